@@ -1,0 +1,34 @@
+# One CMake target per folder. A folder's sources are every .cpp in it (new files need no
+# edit here); a folder without sources yet is an interface target so that links stay valid.
+function(kx_folder_library NAME DIR)
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    file(GLOB KX_SOURCES CONFIGURE_DEPENDS ${DIR}/*.cpp)
+    if(KX_SOURCES)
+        add_library(${NAME} OBJECT ${KX_SOURCES})
+        target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${NAME} PUBLIC ${ARG_LINKS})
+    else()
+        add_library(${NAME} INTERFACE)
+        target_include_directories(${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${NAME} INTERFACE ${ARG_LINKS})
+    endif()
+endfunction()
+
+# A GoogleTest program of one test folder, registered with CTest test by test.
+function(kx_test NAME DIR)
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    file(GLOB KX_SOURCES CONFIGURE_DEPENDS ${DIR}/*.cpp)
+    if(NOT KX_SOURCES)
+        return()
+    endif()
+    add_executable(${NAME} ${KX_SOURCES})
+    target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${NAME} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock Threads::Threads)
+    # A folder that needs its own main (an application object first) has a main.cpp.
+    if(NOT EXISTS ${DIR}/main.cpp)
+        target_link_libraries(${NAME} PRIVATE GTest::gtest_main)
+    endif()
+    target_compile_definitions(${NAME} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BIN_DIR="${KX_BIN_DIR}")
+    gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

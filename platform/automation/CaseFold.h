@@ -1,0 +1,24 @@
+#pragma once
+// Case-insensitive comparison of UTF-8 texts by Unicode case folding (ICU), never by the
+// process locale: collection keys, registry names and member names all compare this way.
+
+#include <string>
+#include <string_view>
+
+namespace kx::text {
+
+std::string FoldCase(std::string_view p_sUtf8);
+bool EqualsNoCase(std::string_view p_sA, std::string_view p_sB);
+std::string ToUpper(std::string_view p_sUtf8);   // locale-independent capitals
+
+// Hash and equality for containers keyed without regard to case.
+struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view p_s) const;
+};
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view p_sA, std::string_view p_sB) const { return EqualsNoCase(p_sA, p_sB); }
+};
+
+} // namespace kx::text

@@ -1,0 +1,165 @@
+#include "platform/automation/CodePage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <iconv.h>
+
+#include "platform/automation/AutomationError.h"
+
+namespace kx {
+
+namespace {
+
+constexpr const char* kDefaultCodePage = "1252";
+constexpr const char* kSetting = "KOLVEX_ANSI_CODEPAGE";
+
+std::string IconvName(std::string_view p_sCodePage) {
+    bool numeric = !p_sCodePage.empty();
+    for (char c : p_sCodePage) {
+        numeric = numeric && c >= '0' && c <= '9';
+    }
+    return numeric ? "CP" + std::string(p_sCodePage) : std::string(p_sCodePage);
+}
+
+// Next code point of a UTF-8 text; a malformed sequence gives U+FFFD and skips one byte.
+char32_t NextCodePoint(std::string_view p_s, size_t& p_nAt) {
+    auto b = static_cast<unsigned char>(p_s[p_nAt]);
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || p_nAt + len > p_s.size()) {
+        ++p_nAt;
+        return 0xFFFD;
+    }
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(p_s[p_nAt + k]);
+        if ((c >> 6) != 2) {
+            ++p_nAt;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    p_nAt += len;
+    return cp;
+}
+
+void AppendUtf8(std::string& p_sOut, char32_t p_c) {
+    if (p_c < 0x80) {
+        p_sOut.push_back(static_cast<char>(p_c));
+    } else if (p_c < 0x800) {
+        p_sOut.push_back(static_cast<char>(0xC0 | (p_c >> 6)));
+        p_sOut.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
+    } else if (p_c < 0x10000) {
+        p_sOut.push_back(static_cast<char>(0xE0 | (p_c >> 12)));
+        p_sOut.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
+        p_sOut.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
+    } else {
+        p_sOut.push_back(static_cast<char>(0xF0 | (p_c >> 18)));
+        p_sOut.push_back(static_cast<char>(0x80 | ((p_c >> 12) & 0x3F)));
+        p_sOut.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
+        p_sOut.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
+    }
+}
+
+struct IconvCloser {
+    void operator()(void* p_h) const { iconv_close(static_cast<iconv_t>(p_h)); }
+};
+
+} // namespace
+
+AnsiCodec::AnsiCodec(std::string_view p_sCodePage) : m_sName(IconvName(p_sCodePage)) {
+    iconv_t raw = iconv_open("UTF-32LE", m_sName.c_str());
+    if (raw == reinterpret_cast<iconv_t>(-1)) {
+        throw RunTimeError(rteInvalidCall, std::string(kSetting) + ": unknown code page \"" +
+                                               std::string(p_sCodePage) + "\"");
+    }
+    std::unique_ptr<void, IconvCloser> handle(raw);
+    // Each byte alone must make one character; a byte that starts a longer sequence
+    // means a multi-byte code page, which the 30-byte text fields cannot hold.
+    for (int b = 0; b < 256; ++b) {
+        iconv(raw, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(b);
+        char* inPtr = &in;
+        size_t inLeft = 1;
+        unsigned char out[16] = {};
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t outLeft = sizeof(out);
+        size_t rc = iconv(raw, &inPtr, &inLeft, &outPtr, &outLeft);
+        if (rc == static_cast<size_t>(-1) && errno == EINVAL) {
+            throw RunTimeError(rteInvalidCall, std::string(kSetting) + ": code page \"" +
+                                                   std::string(p_sCodePage) +
+                                                   "\" is a multi-byte code page; only single-byte code "
+                                                   "pages are supported");
+        }
+        char32_t cp = static_cast<char32_t>(b);   // a byte the code page leaves undefined keeps its value
+        if (rc != static_cast<size_t>(-1) && sizeof(out) - outLeft == 4) {
+            cp = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
+        } else if (rc != static_cast<size_t>(-1) && sizeof(out) - outLeft != 4) {
+            throw RunTimeError(rteInvalidCall, std::string(kSetting) + ": code page \"" +
+                                                   std::string(p_sCodePage) +
+                                                   "\" is not a single-byte code page");
+        }
+        m_aToUnicode[static_cast<size_t>(b)] = cp;
+        m_bAsciiCompatible = m_bAsciiCompatible && (b >= 0x80 || cp == static_cast<char32_t>(b));
+        m_mFromUnicode.emplace(cp, static_cast<unsigned char>(b));
+    }
+}
+
+const AnsiCodec& AnsiCodec::Current() {
+    static std::mutex mutex;
+    static std::string cachedSetting;
+    static std::unique_ptr<AnsiCodec> cached;
+    const char* env = std::getenv(kSetting);
+    std::string setting = (env != nullptr && *env != '\0') ? env : kDefaultCodePage;
+    std::lock_guard lock(mutex);
+    if (!cached || setting != cachedSetting) {
+        auto fresh = std::make_unique<AnsiCodec>(setting);
+        cached = std::move(fresh);
+        cachedSetting = setting;
+    }
+    return *cached;
+}
+
+std::string AnsiCodec::Encode(std::string_view p_sUtf8) const {
+    std::string out;
+    out.reserve(p_sUtf8.size());
+    for (size_t at = 0; at < p_sUtf8.size();) {
+        char32_t cp = NextCodePoint(p_sUtf8, at);
+        if (cp < 0x80 && m_bAsciiCompatible) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        auto it = m_mFromUnicode.find(cp);
+        out.push_back(it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?');
+    }
+    return out;
+}
+
+std::string AnsiCodec::Decode(std::string_view p_sBytes) const {
+    std::string out;
+    out.reserve(p_sBytes.size());
+    for (char c : p_sBytes) {
+        AppendUtf8(out, m_aToUnicode[static_cast<unsigned char>(c)]);
+    }
+    return out;
+}
+
+std::string AnsiCodec::EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, char p_cPad) const {
+    std::string out;
+    out.reserve(p_nChars);
+    for (size_t at = 0; at < p_sUtf8.size() && out.size() < p_nChars;) {
+        char32_t cp = NextCodePoint(p_sUtf8, at);
+        if (cp < 0x80 && m_bAsciiCompatible) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        auto it = m_mFromUnicode.find(cp);
+        out.push_back(it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?');
+    }
+    out.resize(p_nChars, p_cPad);
+    return out;
+}
+
+} // namespace kx

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "model/LColumns.h"
+#include "platform/automation/AutomationError.h"
+
+using kolvex::LColumn;
+using kolvex::LColumns;
+
+namespace {
+
+std::shared_ptr<LColumn> Column(const std::string& p_sKey) {
+    auto c = std::make_shared<LColumn>();
+    c->SetKey(p_sKey);
+    c->SetText("text of " + p_sKey);
+    return c;
+}
+
+int32_t ErrorOf(const std::function<void()>& p_fn) {
+    try {
+        p_fn();
+    } catch (const kx::AutomationError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+std::vector<std::string> Keys(const LColumns& p_cols) {
+    std::vector<std::string> keys;
+    for (const auto& c : p_cols) {
+        keys.push_back(c->Key());
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(LColumn, FreshColumnIsEmptyAndHidden) {
+    LColumn c;
+    EXPECT_EQ(c.Visible(), 0);
+    EXPECT_EQ(c.Width(), 0);
+    EXPECT_EQ(c.Index(), 0);
+    EXPECT_EQ(c.Position(), 0);
+    EXPECT_EQ(c.Text(), "");
+    EXPECT_EQ(c.Key(), "");
+    EXPECT_EQ(c.Tag(), "");
+}
+
+TEST(LColumn, VisibleKeepsAnySixteenBitValue) {
+    LColumn c;
+    c.SetVisible(5);
+    EXPECT_EQ(c.Visible(), 5);
+}
+
+TEST(LColumns, KeyThatDiffersOnlyInCaseIsRefusedWithoutError) {
+    auto cols = std::make_shared<LColumns>();
+    auto a = Column("Name");
+    auto b = Column("NAME");
+    EXPECT_EQ(cols->Add(a), a);
+    EXPECT_EQ(cols->Add(b), nullptr);
+    EXPECT_EQ(cols->Count(), 1);
+    EXPECT_EQ(b->Key(), "NAME");   // the refused column itself is untouched
+}
+
+TEST(LColumns, UnicodeKeysFoldCase) {
+    auto cols = std::make_shared<LColumns>();
+    auto a = Column("Straße");
+    auto b = Column("STRASSE");
+    auto c = Column("ÄRGER");
+    auto d = Column("ärger");
+    cols->Add(a);
+    EXPECT_EQ(cols->Add(b), nullptr);
+    cols->Add(c);
+    EXPECT_EQ(cols->Add(d), nullptr);
+    EXPECT_EQ(cols->Count(), 2);
+}
+
+TEST(LColumns, StoredUnderKeyAtTimeOfAdd) {
+    auto cols = std::make_shared<LColumns>();
+    auto a = Column("A");
+    cols->Add(a);
+    a->SetKey("B");
+    kx::Variant byOld("A");
+    EXPECT_EQ(cols->Item(byOld), a);
+    kx::Variant byNew("B");
+    EXPECT_EQ(ErrorOf([&] { cols->Item(byNew); }), 5);
+    kx::Variant lower("a");
+    EXPECT_EQ(cols->Item(lower), a);
+}
+
+TEST(LColumns, ItemByPositionAndEnumerationInInsertionOrder) {
+    auto cols = std::make_shared<LColumns>();
+    auto a = Column("A");
+    auto b = Column("B");
+    auto c = Column("C");
+    cols->Add(a);
+    cols->Add(b);
+    cols->Add(c);
+    kx::Variant one(1);
+    kx::Variant three(int16_t{3});
+    kx::Variant twoAsDouble(2.0);
+    EXPECT_EQ(cols->Item(one), a);
+    EXPECT_EQ(cols->Item(three), c);
+    EXPECT_EQ(cols->Item(twoAsDouble), b);
+    for (int32_t bad : {0, 4, -1}) {
+        kx::Variant v(bad);
+        EXPECT_EQ(ErrorOf([&] { cols->Item(v); }), 9) << bad;
+    }
+    EXPECT_EQ(Keys(*cols), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(LColumns, EmptyCollection) {
+    LColumns cols;
+    EXPECT_EQ(cols.Count(), 0);
+    EXPECT_TRUE(Keys(cols).empty());
+}
+
+TEST(LColumns, EmptyKeyIsAcceptedOnce) {
+    auto cols = std::make_shared<LColumns>();
+    auto a = Column("");
+    auto b = Column("");
+    EXPECT_EQ(cols->Add(a), a);
+    EXPECT_EQ(cols->Add(b), nullptr);
+    kx::Variant empty("");
+    EXPECT_EQ(cols->Item(empty), a);
+}
+
+TEST(LColumns, AddingNoneIsAbsorbed) {
+    LColumns cols;
+    std::shared_ptr<LColumn> none;
+    EXPECT_EQ(cols.Add(none), nullptr);
+    EXPECT_EQ(cols.Count(), 0);
+}
+
+TEST(LColumns, EnumerationSeesColumnsAddedDuringTheWalk) {
+    auto cols = std::make_shared<LColumns>();
+    auto a = Column("A");
+    cols->Add(a);
+    std::vector<std::string> seen;
+    for (const auto& c : *cols) {
+        seen.push_back(c->Key());
+        if (seen.size() == 1) {
+            auto b = Column("B");
+            cols->Add(b);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(LColumnsLateBound, AddItemCountAndEnumerator) {
+    auto cols = std::make_shared<LColumns>();
+    kx::ObjectRef asObject = cols;
+    auto a = Column("A");
+    std::vector<kx::Variant> args{kx::Variant(a)};
+    kx::Variant added = asObject->Invoke("add", kx::ECallKind::ckMethod, args);
+    EXPECT_EQ(added.ToObject(), a);
+    EXPECT_EQ(args[0].ToObject(), a);   // the by-reference argument still names the column
+    std::vector<kx::Variant> again{kx::Variant(Column("a"))};
+    EXPECT_TRUE(asObject->Invoke("Add", kx::ECallKind::ckMethod, again).IsNothing());
+    EXPECT_EQ(kx::GetProperty(asObject, "COUNT").ToLong(), 1);
+    EXPECT_EQ(kx::CallMethod(asObject, "Item", {kx::Variant("A")}).ToObject(), a);
+    EXPECT_EQ(kx::GetProperty(kx::GetProperty(asObject, "Item", {kx::Variant(1)}).ToObject(), "Text").ToString(),
+              "text of A");
+
+    auto en = kx::CallMethod(asObject, "NewEnum").ToObjectOf<kx::Enumerator>();
+    ASSERT_TRUE(en);
+    std::vector<kx::Variant> slot(1);
+    EXPECT_TRUE(en->Invoke("Next", kx::ECallKind::ckMethod, slot).ToBool());
+    EXPECT_EQ(slot[0].ToObject(), a);
+    EXPECT_FALSE(en->Invoke("Next", kx::ECallKind::ckMethod, slot).ToBool());
+}
+
+TEST(LColumnsLateBound, ErrorsReachTheCaller) {
+    kx::ObjectRef cols = std::make_shared<LColumns>();
+    EXPECT_EQ(ErrorOf([&] { kx::CallMethod(cols, "Item", {kx::Variant(1)}); }), 9);
+    EXPECT_EQ(ErrorOf([&] { kx::CallMethod(cols, "Item", {kx::Variant("x")}); }), 5);
+    EXPECT_EQ(ErrorOf([&] { kx::CallMethod(cols, "Remove", {kx::Variant(1)}); }), 438);
+    EXPECT_EQ(ErrorOf([&] { kx::CallMethod(cols, "Clear"); }), 438);
+    EXPECT_EQ(ErrorOf([&] { kx::LetProperty(cols, "Count", kx::Variant(3)); }), 438);
+}
+
+TEST(LColumnLateBound, PropertiesByNameAnyCase) {
+    auto c = std::make_shared<LColumn>();
+    kx::ObjectRef o = c;
+    kx::LetProperty(o, "width", kx::Variant(1440.5));   // rounds half to even
+    kx::LetProperty(o, "VISIBLE", kx::Variant(true));
+    kx::LetProperty(o, "Position", kx::Variant("3"));
+    kx::LetProperty(o, "Tag", kx::Variant(12));
+    EXPECT_EQ(c->Width(), 1440);
+    EXPECT_EQ(c->Visible(), -1);
+    EXPECT_EQ(c->Position(), 3);
+    EXPECT_EQ(c->Tag(), "12");
+    EXPECT_EQ(kx::GetProperty(o, "Visible").Type(), kx::Variant::EType::vtBoolean);
+    EXPECT_EQ(kx::TypeName(kx::Variant(o)), "LColumn");
+    EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Width", kx::Variant("wide")); }), 13);
+    EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Width", kx::Variant(3e10)); }), 6);
+}
