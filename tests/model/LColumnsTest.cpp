@@ -4,9 +4,13 @@
 
 #include "model/LColumns.h"
 #include "platform/automation/AutomationError.h"
+#include "tests/support/TestSupport.h"
 
 using kolvex::LColumn;
 using kolvex::LColumns;
+
+using kxtest::ErrorOf;
+using kxtest::ScopedEnv;
 
 namespace {
 
@@ -17,14 +21,6 @@ std::shared_ptr<LColumn> Column(const std::string& p_sKey) {
     return c;
 }
 
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 std::vector<std::string> Keys(const LColumns& p_cols) {
     std::vector<std::string> keys;

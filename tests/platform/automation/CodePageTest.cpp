@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
+#include "platform/automation/CodePage.h"
+#include "tests/support/TestSupport.h"
+
+using kxtest::ErrorOf;
+using kxtest::ScopedEnv;
+
+
+TEST(AnsiCodec, Windows1252Table) {
+    kx::AnsiCodec cp("1252");
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"Größe", "Gr\xF6\xDF" "e"},
+        {"€", "\x80"},
+        {"“q”", "\x93q\x94"},
+        {"日本", "??"},
+        {"😀", "?"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"\xFF", "?"},   // malformed UTF-8
+    };
+    for (const auto& [utf8, bytes] : cases) {
+        EXPECT_EQ(cp.Encode(utf8), bytes) << utf8;
+    }
+    EXPECT_EQ(cp.Decode("Gr\xF6\xDF" "e \x80"), "Größe €");
+}
+
+TEST(AnsiCodec, UndefinedBytesRoundTrip) {
+    kx::AnsiCodec cp("1252");
+    std::string undefined = "\x81\x8D\x8F\x90\x9D";
+    EXPECT_EQ(cp.Encode(cp.Decode(undefined)), undefined);
+}
+
+TEST(AnsiCodec, EncodeFixedCutsAndPadsByCharacters) {
+    kx::AnsiCodec cp("1252");
+    EXPECT_EQ(cp.EncodeFixed("Name", 30), "Name" + std::string(26, ' '));
+    EXPECT_EQ(cp.EncodeFixed("", 30), std::string(30, ' '));
+    EXPECT_EQ(cp.EncodeFixed(std::string(40, 'x'), 30), std::string(30, 'x'));
+    // 30 characters of two UTF-8 bytes each still make 30 bytes.
+    std::string umlauts;
+    for (int i = 0; i < 35; ++i) {
+        umlauts += "ä";
+    }
+    EXPECT_EQ(cp.EncodeFixed(umlauts, 30), std::string(30, '\xE4'));
+    EXPECT_EQ(cp.EncodeFixed("日本", 4), "??  ");
+}
+
+TEST(AnsiCodec, OtherSingleByteCodePages) {
+    kx::AnsiCodec cyrillic("1251");
+    EXPECT_EQ(cyrillic.Encode("Да"), "\xC4\xE0");
+    EXPECT_EQ(cyrillic.Decode("\xC4\xE0"), "Да");
+    kx::AnsiCodec latin1("ISO-8859-1");
+    EXPECT_EQ(latin1.Encode("é€"), "\xE9?");
+}
+
+TEST(AnsiCodec, MultiByteAndUnknownCodePagesAreRefused) {
+    std::string description;
+    EXPECT_EQ(ErrorOf([] { kx::AnsiCodec cp("932"); }, &description), 5);
+    EXPECT_NE(description.find("multi-byte"), std::string::npos) << description;
+    EXPECT_NE(description.find("KOLVEX_ANSI_CODEPAGE"), std::string::npos) << description;
+    EXPECT_EQ(ErrorOf([] { kx::AnsiCodec cp("UTF-8"); }), 5);
+    EXPECT_EQ(ErrorOf([] { kx::AnsiCodec cp("no-such-codepage"); }, &description), 5);
+    EXPECT_NE(description.find("no-such-codepage"), std::string::npos);
+}
+
+TEST(AnsiCodec, CurrentFollowsTheSetting) {
+    const char* old = std::getenv("KOLVEX_ANSI_CODEPAGE");
+    std::string saved = old != nullptr ? old : "";
+    unsetenv("KOLVEX_ANSI_CODEPAGE");
+    EXPECT_EQ(kx::AnsiCodec::Current().Encode("€"), "\x80");
+    setenv("KOLVEX_ANSI_CODEPAGE", "1251", 1);
+    EXPECT_EQ(kx::AnsiCodec::Current().Encode("Д"), "\xC4");
+    setenv("KOLVEX_ANSI_CODEPAGE", "936", 1);
+    EXPECT_EQ(ErrorOf([] { (void)kx::AnsiCodec::Current(); }), 5);
+    if (old != nullptr) {
+        setenv("KOLVEX_ANSI_CODEPAGE", saved.c_str(), 1);
+    } else {
+        unsetenv("KOLVEX_ANSI_CODEPAGE");
+    }
+}
+
+TEST(CaseFold, UnicodeCaseInsensitiveComparison) {
+    using kx::text::EqualsNoCase;
+    EXPECT_TRUE(EqualsNoCase("Name", "NAME"));
+    EXPECT_TRUE(EqualsNoCase("straße", "STRASSE"));
+    EXPECT_TRUE(EqualsNoCase("ΣΊΣΥΦΟΣ", "σίσυφος"));
+    EXPECT_TRUE(EqualsNoCase("Äpfel", "äPFEL"));
+    EXPECT_FALSE(EqualsNoCase("Name", "Names"));
+    EXPECT_FALSE(EqualsNoCase("a", "á"));
+    EXPECT_EQ(kx::text::ToUpper("hkey_current_user"), "HKEY_CURRENT_USER");
+    EXPECT_EQ(kx::text::ToUpper("straße"), "STRASSE");
+    // Independent of the process locale: the Turkish dotless rule does not apply.
+    EXPECT_EQ(kx::text::ToUpper("i"), "I");
+}
