@@ -712,6 +712,11 @@ int32_t RegistryStore::Values(HKEY p_hKey, std::vector<RegValue>& p_aValues) {
     });
 }
 
+size_t RegistryStore::OpenHandles() {
+    std::lock_guard lock(m_pImpl->mutex);
+    return m_pImpl->mHandles.size();
+}
+
 void RegistryStore::Reset() {
     std::lock_guard lock(m_pImpl->mutex);
     m_pImpl->Disconnect();

@@ -43,6 +43,8 @@ public:
     int32_t SubKeyNames(HKEY p_hKey, std::vector<std::string>& p_aNames);
     int32_t Values(HKEY p_hKey, std::vector<RegValue>& p_aValues);
 
+    // How many keys this process holds open (for leak checks).
+    size_t OpenHandles();
     // Closes the connection and forgets every open handle.
     void Reset();
 
