@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "model/GetPathFromReg.h"
+#include "platform/automation/CaseFold.h"
 #include "platform/registry/RegKey.h"
 #include "tools/kolvex-reg/Commands.h"
 #include "tools/kolvex-reg/ValueText.h"
@@ -80,6 +81,14 @@ int RunQuery(const CommandLine& p_line) {
         reg::RegValue v{*p_line.sValueName, 0, {}};
         if ((rc = k.Query(v.sName, v.nType, v.sData)) != reg::ERROR_SUCCESS) {
             return Failed("cannot read " + ValueLabel(v.sName) + " of " + key.Full() + ": " + ResultText(rc));
+        }
+        std::vector<reg::RegValue> all;   // for the name as it is stored
+        if (k.Values(all) == reg::ERROR_SUCCESS) {
+            for (const auto& stored : all) {
+                if (kx::text::EqualsNoCase(stored.sName, v.sName)) {
+                    v.sName = stored.sName;
+                }
+            }
         }
         std::cout << "\n" << key.Full() << "\n";
         PrintValue(v);
