@@ -19,7 +19,9 @@ constexpr uint32_t kAccess = 0x2001F;
 constexpr uint32_t kTextBuffer = 1024;
 constexpr uint32_t kArrayBuffer = 4000;
 
-std::string Ansi(const std::string& p_sText) { return kx::AnsiCodec::Current().Encode(p_sText); }
+std::string Ansi(const std::string& p_sText) {
+    return kx::AnsiCodec::Current().Encode(p_sText);
+}
 
 bool OpenKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, reg::Key& p_oKey) {
     return reg::RegOpenKeyEx(p_nKeyRoot, Ansi(p_sKeyName).c_str(), 0, kAccess, p_oKey.Receive()) ==
@@ -125,23 +127,24 @@ bool Registry::UpdateKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, cons
                               static_cast<uint32_t>(bytes.size())) == reg::ERROR_SUCCESS;
 }
 
-bool Registry::UpdateKeyBin(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyName,
+bool Registry::UpdateKeyBin(int32_t p_nKeyRoot, const std::string& p_sKeyName,
+                            const std::string& p_sSubKeyName,
                             const SafeArray<int32_t>& p_aSubKeyValue) const {
     return WriteArray(p_nKeyRoot, p_sKeyName, p_sSubKeyName, p_aSubKeyValue);
 }
 
-bool Registry::UpdateKeyBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyName,
-                             const SafeArray<float>& p_aSubKeyValue) const {
+bool Registry::UpdateKeyBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName,
+                             const std::string& p_sSubKeyName, const SafeArray<float>& p_aSubKeyValue) const {
     return WriteArray(p_nKeyRoot, p_sKeyName, p_sSubKeyName, p_aSubKeyValue);
 }
 
-bool Registry::GetKeyValueBin(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyRef,
-                              SafeArray<int32_t>& p_aKeyVal) const {
+bool Registry::GetKeyValueBin(int32_t p_nKeyRoot, const std::string& p_sKeyName,
+                              const std::string& p_sSubKeyRef, SafeArray<int32_t>& p_aKeyVal) const {
     return ReadArray(p_nKeyRoot, p_sKeyName, p_sSubKeyRef, p_aKeyVal);
 }
 
-bool Registry::GetKeyValueBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyRef,
-                               SafeArray<float>& p_aKeyVal) const {
+bool Registry::GetKeyValueBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName,
+                               const std::string& p_sSubKeyRef, SafeArray<float>& p_aKeyVal) const {
     return ReadArray(p_nKeyRoot, p_sKeyName, p_sSubKeyRef, p_aKeyVal);
 }
 

@@ -9,8 +9,8 @@
 namespace kolvex {
 
 template <typename T> struct SafeArray {
-    std::vector<T> aItems;     // every element, the first dimension varying fastest
-    int32_t nLowerBound = 0;   // of the first dimension
+    std::vector<T> aItems;   // every element, the first dimension varying fastest
+    int32_t nLowerBound = 0; // of the first dimension
     int32_t nDimensions = 1;
 
     // The upper bound of a one-dimensional array.

@@ -29,17 +29,20 @@ template <typename Fn> int32_t Safely(Fn&& p_fn) {
 
 } // namespace
 
-int32_t RegOpenKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nOptions, uint32_t p_nSam, HKEY* p_phResult) {
+int32_t RegOpenKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nOptions, uint32_t p_nSam,
+                     HKEY* p_phResult) {
     if (p_phResult == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     *p_phResult = 0;
-    return Safely([&]() -> int32_t { return RegistryStore::Instance().Open(p_hKey, Name(p_sSubKey), p_nSam, *p_phResult); });
+    return Safely([&]() -> int32_t {
+        return RegistryStore::Instance().Open(p_hKey, Name(p_sSubKey), p_nSam, *p_phResult);
+    });
 }
 
 int32_t RegCreateKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nReserved, const char* p_sClass,
-                       uint32_t p_nOptions, uint32_t p_nSam, const SecurityAttributes* p_pSecurity, HKEY* p_phResult,
-                       uint32_t* p_pnDisposition) {
+                       uint32_t p_nOptions, uint32_t p_nSam, const SecurityAttributes* p_pSecurity,
+                       HKEY* p_phResult, uint32_t* p_pnDisposition) {
     if (p_phResult == nullptr || p_sSubKey == nullptr || p_nOptions != REG_OPTION_NON_VOLATILE) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -100,21 +103,24 @@ int32_t RegSetValueEx(HKEY p_hKey, const char* p_sValueName, uint32_t p_nReserve
 }
 
 int32_t RegDeleteValue(HKEY p_hKey, const char* p_sValueName) {
-    return Safely([&]() -> int32_t { return RegistryStore::Instance().DeleteValue(p_hKey, Name(p_sValueName)); });
+    return Safely(
+        [&]() -> int32_t { return RegistryStore::Instance().DeleteValue(p_hKey, Name(p_sValueName)); });
 }
 
 int32_t RegDeleteKey(HKEY p_hKey, const char* p_sSubKey) {
     if (p_sSubKey == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    return Safely([&]() -> int32_t { return RegistryStore::Instance().DeleteKey(p_hKey, Name(p_sSubKey), false); });
+    return Safely(
+        [&]() -> int32_t { return RegistryStore::Instance().DeleteKey(p_hKey, Name(p_sSubKey), false); });
 }
 
 int32_t RegDeleteTree(HKEY p_hKey, const char* p_sSubKey) {
     if (p_sSubKey == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    return Safely([&]() -> int32_t { return RegistryStore::Instance().DeleteKey(p_hKey, Name(p_sSubKey), true); });
+    return Safely(
+        [&]() -> int32_t { return RegistryStore::Instance().DeleteKey(p_hKey, Name(p_sSubKey), true); });
 }
 
 int32_t RegCloseKey(HKEY p_hKey) {

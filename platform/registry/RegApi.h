@@ -17,10 +17,11 @@ struct SecurityAttributes {
     int32_t bInheritHandle = 0;
 };
 
-int32_t RegOpenKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nOptions, uint32_t p_nSam, HKEY* p_phResult);
+int32_t RegOpenKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nOptions, uint32_t p_nSam,
+                     HKEY* p_phResult);
 int32_t RegCreateKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nReserved, const char* p_sClass,
-                       uint32_t p_nOptions, uint32_t p_nSam, const SecurityAttributes* p_pSecurity, HKEY* p_phResult,
-                       uint32_t* p_pnDisposition);
+                       uint32_t p_nOptions, uint32_t p_nSam, const SecurityAttributes* p_pSecurity,
+                       HKEY* p_phResult, uint32_t* p_pnDisposition);
 // On success the size holds the number of bytes written; a value larger than the buffer
 // gives ERROR_MORE_DATA with the size it needs (the buffer is left alone). Without a
 // buffer only the type and size are returned.

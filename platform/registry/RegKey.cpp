@@ -32,7 +32,8 @@ int32_t Key::Open(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, Key
     return RegistryStore::Instance().Open(p_hParent, p_sPath, p_nSam, *p_oKey.Receive());
 }
 
-int32_t Key::Create(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, Key& p_oKey, bool* p_pbCreated) {
+int32_t Key::Create(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, Key& p_oKey,
+                    bool* p_pbCreated) {
     bool created = false;
     int32_t rc = RegistryStore::Instance().Create(p_hParent, p_sPath, p_nSam, *p_oKey.Receive(), created);
     if (p_pbCreated != nullptr) {

@@ -96,7 +96,8 @@ std::vector<std::string> SplitPath(std::string_view p_sPath) {
     return parts;
 }
 
-std::vector<std::string> Joined(const std::vector<std::string>& p_aHead, const std::vector<std::string>& p_aTail) {
+std::vector<std::string> Joined(const std::vector<std::string>& p_aHead,
+                                const std::vector<std::string>& p_aTail) {
     std::vector<std::string> all = p_aHead;
     all.insert(all.end(), p_aTail.begin(), p_aTail.end());
     return all;
@@ -161,9 +162,9 @@ private:
 struct RegistryStore::Impl {
     // What an open handle refers to.
     struct KeyEntry {
-        bool bClasses = false;            // a key of the merged HKEY_CLASSES_ROOT view
-        int64_t nId = 0;                  // a key of a real tree: its row
-        std::vector<std::string> aRel;    // a classes key: its path below Software\Classes
+        bool bClasses = false;         // a key of the merged HKEY_CLASSES_ROOT view
+        int64_t nId = 0;               // a key of a real tree: its row
+        std::vector<std::string> aRel; // a classes key: its path below Software\Classes
         uint32_t nSam = 0;
     };
 
@@ -186,7 +187,8 @@ struct RegistryStore::Impl {
     }
 
     bool HasSchema() {
-        SqliteStatement st(pDb, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+        SqliteStatement st(
+            pDb, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
         return st.Step() && st.ColumnInt(0) == 2;
     }
 
@@ -195,10 +197,10 @@ struct RegistryStore::Impl {
     sqlite3* Connect(bool p_bWrite) {
         std::string path = CurrentPath();
         if (pDb != nullptr && (path != sPath || getpid() != nPid)) {
-            Disconnect();   // another store, or a connection inherited across fork
+            Disconnect(); // another store, or a connection inherited across fork
         }
         if (pDb != nullptr && p_bWrite && sqlite3_db_readonly(pDb, "main") == 1) {
-            Disconnect();   // opened read-only earlier; it may be writable now
+            Disconnect(); // opened read-only earlier; it may be writable now
         }
         if (pDb == nullptr) {
             std::error_code ec;
@@ -252,7 +254,8 @@ struct RegistryStore::Impl {
             return KeyEntry{true, 0, {}, KEY_ALL_ACCESS};
         }
         if (IsPredefinedRoot(p_hKey)) {
-            return KeyEntry{false, static_cast<int64_t>(static_cast<uint32_t>(p_hKey) & 0xFFu), {}, KEY_ALL_ACCESS};
+            return KeyEntry{
+                false, static_cast<int64_t>(static_cast<uint32_t>(p_hKey) & 0xFFu), {}, KEY_ALL_ACCESS};
         }
         auto it = mHandles.find(p_hKey);
         if (it == mHandles.end()) {
@@ -284,7 +287,8 @@ struct RegistryStore::Impl {
         return st.Step();
     }
 
-    static std::optional<int64_t> Walk(sqlite3* p_pDb, int64_t p_nFrom, const std::vector<std::string>& p_aPath) {
+    static std::optional<int64_t> Walk(sqlite3* p_pDb, int64_t p_nFrom,
+                                       const std::vector<std::string>& p_aPath) {
         if (p_aPath.empty()) {
             return KeyExists(p_pDb, p_nFrom) ? std::optional<int64_t>(p_nFrom) : std::nullopt;
         }
@@ -436,7 +440,7 @@ std::string RegistryStore::CurrentPath() {
     }
     std::string base;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg == '/') {   // a relative value is to be ignored
+    if (xdg != nullptr && *xdg == '/') { // a relative value is to be ignored
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
@@ -532,7 +536,8 @@ int32_t RegistryStore::Close(HKEY p_hKey) {
     });
 }
 
-int32_t RegistryStore::QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_t& p_nType, std::string& p_sData) {
+int32_t RegistryStore::QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_t& p_nType,
+                                  std::string& p_sData) {
     return Guarded(m_pImpl->mutex, [&]() -> int32_t {
         Impl& s = *m_pImpl;
         Impl::KeyEntry entry = s.EntryOf(p_hKey);
@@ -559,7 +564,8 @@ int32_t RegistryStore::QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_
     });
 }
 
-int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t p_nType, std::string_view p_sData) {
+int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t p_nType,
+                                std::string_view p_sData) {
     return Guarded(m_pImpl->mutex, [&]() -> int32_t {
         Impl& s = *m_pImpl;
         Impl::KeyEntry entry = s.EntryOf(p_hKey);
@@ -570,8 +576,9 @@ int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t 
         sqlite3* db = s.Connect(true);
         Transaction t(db, true);
         int64_t row = Impl::WriteRow(db, entry);
-        SqliteStatement st(db, "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
-                               "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+        SqliteStatement st(
+            db, "INSERT INTO vals(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
         st.Bind(1, row)
             .BindText(2, p_sName)
             .BindText(3, text::FoldCase(p_sName))
@@ -605,7 +612,7 @@ int32_t RegistryStore::DeleteValue(HKEY p_hKey, std::string_view p_sName) {
         }
         sqlite3* db = s.Connect(true);
         Transaction t(db, true);
-        for (int64_t row : Impl::ReadRows(db, entry)) {   // the first that holds it: the user's first
+        for (int64_t row : Impl::ReadRows(db, entry)) { // the first that holds it: the user's first
             if (Impl::FindValue(db, row, folded)) {
                 SqliteStatement st(db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
                 st.Bind(1, row).BindText(2, folded).Run();
@@ -665,7 +672,7 @@ int32_t RegistryStore::SubKeyNames(HKEY p_hKey, std::vector<std::string>& p_aNam
         if (db == nullptr) {
             return ERROR_SUCCESS;
         }
-        std::map<std::string, std::string> byFolded;   // the user's spelling wins in the merged view
+        std::map<std::string, std::string> byFolded; // the user's spelling wins in the merged view
         for (int64_t row : rows) {
             SqliteStatement st(db, "SELECT folded, name FROM keys WHERE parent = ?1");
             st.Bind(1, row);

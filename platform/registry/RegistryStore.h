@@ -32,7 +32,8 @@ public:
     // A key path is backslash-separated; empty parts are skipped, an empty path names the
     // parent itself.
     int32_t Open(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, HKEY& p_hResult);
-    int32_t Create(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, HKEY& p_hResult, bool& p_bCreated);
+    int32_t Create(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, HKEY& p_hResult,
+                   bool& p_bCreated);
     int32_t Close(HKEY p_hKey);
     int32_t QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_t& p_nType, std::string& p_sData);
     int32_t SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t p_nType, std::string_view p_sData);

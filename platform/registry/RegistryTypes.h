@@ -20,8 +20,8 @@ inline constexpr HKEY HKEY_DYN_DATA = static_cast<HKEY>(0x80000006u);
 
 struct PredefinedRoot {
     HKEY hKey;
-    std::string_view sName;    // as written in registry locations
-    std::string_view sShort;   // the abbreviation registry tools accept ("" for none)
+    std::string_view sName;  // as written in registry locations
+    std::string_view sShort; // the abbreviation registry tools accept ("" for none)
 };
 
 inline constexpr std::array<PredefinedRoot, 6> kPredefinedRoots{{

@@ -18,7 +18,9 @@ SqliteStatement::SqliteStatement(sqlite3* p_pDb, std::string_view p_sSql) : m_pD
     }
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_pStmt); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(m_pStmt);
+}
 
 SqliteStatement& SqliteStatement::Bind(int p_nIndex, int64_t p_nValue) {
     int rc = sqlite3_bind_int64(m_pStmt, p_nIndex, p_nValue);
@@ -63,7 +65,9 @@ void SqliteStatement::Run() {
     }
 }
 
-int64_t SqliteStatement::ColumnInt(int p_nColumn) const { return sqlite3_column_int64(m_pStmt, p_nColumn); }
+int64_t SqliteStatement::ColumnInt(int p_nColumn) const {
+    return sqlite3_column_int64(m_pStmt, p_nColumn);
+}
 
 std::string SqliteStatement::ColumnText(int p_nColumn) const {
     const auto* text = sqlite3_column_text(m_pStmt, p_nColumn);

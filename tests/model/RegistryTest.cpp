@@ -75,16 +75,19 @@ TEST_F(RegistryTest, GetKeyValueReadsStringsAndNumbersAsText) {
         std::string sText;
     };
     const std::vector<Case> cases{
-        {reg::REG_SZ, std::string("/srv/a.dat\0", 11), "/srv/a.dat"},   // with its zero byte
+        {reg::REG_SZ, std::string("/srv/a.dat\0", 11), "/srv/a.dat"},    // with its zero byte
         {reg::REG_SZ, "/srv/a.dat", "/srv/a.dat"},                       // and without
-        {reg::REG_SZ, std::string("ab\0\0", 4), std::string("ab\0", 3)},  // only one is dropped
+        {reg::REG_SZ, std::string("ab\0\0", 4), std::string("ab\0", 3)}, // only one is dropped
         {reg::REG_SZ, "", ""},
-        {reg::REG_SZ, "Gr\xF6\xDF" "e", "Größe"},                        // the ANSI code page
+        {reg::REG_SZ,
+         "Gr\xF6\xDF"
+         "e",
+         "Größe"}, // the ANSI code page
         {reg::REG_DWORD, Number(5), "5"},
         {reg::REG_DWORD, Number(300), "300"},
         {reg::REG_DWORD, Number(65536), "65536"},
         {reg::REG_DWORD, Number(-1), "-1"},
-        {reg::REG_DWORD, Number(0x00800000), "8388608"},   // a last byte of zero is part of the number
+        {reg::REG_DWORD, Number(0x00800000), "8388608"}, // a last byte of zero is part of the number
         {reg::REG_DWORD, Number(0), "0"},
         {reg::REG_DWORD, Number(INT32_MIN), "-2147483648"},
     };
@@ -173,7 +176,7 @@ TEST_F(RegistryTest, ArrayReadsOfOddSizesEmptyAndOversizedValues) {
     Raw(kUser, "Software\\Bin", "six", reg::REG_BINARY, "\x01\x02\x03\x04\x05\x06");
     SafeArray<int32_t> a;
     EXPECT_TRUE(m_reg.GetKeyValueBin(kUser, "Software\\Bin", "six", a));
-    EXPECT_EQ(a.aItems, (std::vector<int32_t>{0x04030201, 0x0605}));   // the rest zero-padded
+    EXPECT_EQ(a.aItems, (std::vector<int32_t>{0x04030201, 0x0605})); // the rest zero-padded
 
     Raw(kUser, "Software\\Bin", "empty", reg::REG_BINARY, "");
     SafeArray<int32_t> kept{{42}, 3, 1};
@@ -193,10 +196,10 @@ TEST_F(RegistryTest, ArrayReadsOfOddSizesEmptyAndOversizedValues) {
 
 TEST_F(RegistryTest, ArrayWritersRaiseNineForAnArrayWithoutIndexZeroOrOfTwoDimensions) {
     const std::vector<SafeArray<int32_t>> bad{
-        {{1, 2}, 1, 1},   // 1 to 2
+        {{1, 2}, 1, 1}, // 1 to 2
         {{1, 2, 3, 4}, 0, 2},
-        {{}, 0, 0},        // never dimensioned
-        {{1, 2}, -5, 1},   // -5 to -4
+        {{}, 0, 0},      // never dimensioned
+        {{1, 2}, -5, 1}, // -5 to -4
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         std::string key = "Software\\Bad" + std::to_string(i);
@@ -205,7 +208,9 @@ TEST_F(RegistryTest, ArrayWritersRaiseNineForAnArrayWithoutIndexZeroOrOfTwoDimen
         reg::Key k;
         EXPECT_EQ(reg::Key::Open(kUser, key, reg::KEY_READ, k), 0) << "the key was created first";
     }
-    EXPECT_EQ(ErrorOf([&] { m_reg.UpdateKeyBinS(kUser, "Software\\BadS", "v", SafeArray<float>{{1.0F}, 1, 1}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  m_reg.UpdateKeyBinS(kUser, "Software\\BadS", "v", SafeArray<float>{{1.0F}, 1, 1});
+              }),
               9);
     // A registry failure comes first and is a result, not an error.
     EXPECT_EQ(ErrorOf([&] { EXPECT_FALSE(m_reg.UpdateKeyBin(0, "Software", "v", bad[0])); }), 0);
@@ -213,7 +218,7 @@ TEST_F(RegistryTest, ArrayWritersRaiseNineForAnArrayWithoutIndexZeroOrOfTwoDimen
 
 TEST_F(RegistryTest, DeleteKeyReportsWhetherTheKeyWent) {
     EXPECT_TRUE(m_reg.UpdateKey(kMachine, "Software\\Del\\Leaf", "v", "x"));
-    EXPECT_FALSE(m_reg.DeleteKey(kMachine, "Software\\Del"));   // it has a subkey
+    EXPECT_FALSE(m_reg.DeleteKey(kMachine, "Software\\Del")); // it has a subkey
     EXPECT_TRUE(m_reg.DeleteKey(kMachine, "Software\\Del\\Leaf"));
     EXPECT_FALSE(m_reg.DeleteKey(kMachine, "Software\\Del\\Leaf"));
     EXPECT_TRUE(m_reg.DeleteKey(kMachine, "Software\\Del"));
@@ -227,7 +232,7 @@ TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
     Raw(kUser, "A\\B", "Number", reg::REG_DWORD, Number(300));
     Raw(kMachine, "SOFTWARE\\Classes\\TypeLib\\{831FDD16-0C5C-11D2-A9FC-0000F8754DA1}\\2.0", "", reg::REG_SZ,
         "Microsoft Windows Common Controls 6.0 (SP6)");
-    Raw(kUser, "A\\B", "C:\\odd", reg::REG_SZ, "never");   // a value name the notation cannot reach
+    Raw(kUser, "A\\B", "C:\\odd", reg::REG_SZ, "never"); // a value name the notation cannot reach
 
     const std::vector<std::pair<std::string, std::string>> cases{
         {"hkey_current_user\\A\\B\\C", "/srv/c.dat"},
@@ -240,7 +245,7 @@ TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
         {"HKEY_CURRENT_USER\\A\\B\\Expand", ""},
         {"HKEY_CURRENT_USER\\A\\B\\Missing", ""},
         {"HKEY_CURRENT_USER\\A\\Missing\\C", ""},
-        {"HKCU\\A\\B\\C", ""},   // abbreviations are not root names here
+        {"HKCU\\A\\B\\C", ""}, // abbreviations are not root names here
         {"HKEY_NOWHERE\\A\\B\\C", ""},
         {"no backslash at all", ""},
         {"", ""},

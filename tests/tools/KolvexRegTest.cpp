@@ -122,7 +122,8 @@ TEST_F(KolvexRegTest, AddedPathResolvesForTheAddOn) {
     EXPECT_EQ(resolve.nStatus, 0);
     EXPECT_EQ(resolve.sOut, "/srv/app/layout.dat\n");
     // Stored as that tool stores texts: with a terminating zero byte.
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile"), std::string("/srv/app/layout.dat\0", 20));
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile"),
+              std::string("/srv/app/layout.dat\0", 20));
 
     Outcome missing = Tool({"resolve", "HKEY_CURRENT_USER\\Software\\Demo\\Other"});
     EXPECT_EQ(missing.nStatus, 1);
@@ -134,7 +135,8 @@ TEST_F(KolvexRegTest, SwitchesInAnyFormAndTheirValuesWhateverTheyLookLike) {
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "/f"), std::string("/ve\0", 4));
     EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "n", "/t", "reg_dword", "/d", "0x12C"}).nStatus, 0);
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "n"), std::string("\x2C\x01\0\0", 4));
-    EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "big", "/t", "REG_DWORD", "/d", "4294967295"}).nStatus, 0);
+    EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "big", "/t", "REG_DWORD", "/d", "4294967295"}).nStatus,
+              0);
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "big"), "\xFF\xFF\xFF\xFF");
     EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "bin", "/t", "REG_BINARY", "/d", "00ff7A"}).nStatus, 0);
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "bin"), std::string("\0\xFF\x7A", 3));
@@ -155,7 +157,7 @@ TEST_F(KolvexRegTest, AddLeavesAnExistingValueAloneWithoutForce) {
     EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("old\0", 4));
     EXPECT_EQ(Tool({"add", "HKCU\\Software\\F", "/v", "V", "/d", "new", "/F"}).nStatus, 0);
     EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("new\0", 4));
-    EXPECT_EQ(Tool({"add", "HKCU\\Software\\F"}).nStatus, 0);   // the key alone: nothing to refuse
+    EXPECT_EQ(Tool({"add", "HKCU\\Software\\F"}).nStatus, 0); // the key alone: nothing to refuse
 }
 
 TEST_F(KolvexRegTest, UsageErrorsExitWithTwo) {
@@ -212,30 +214,35 @@ TEST_F(KolvexRegTest, DeleteNeedsForceAndReportsWhatIsMissing) {
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w", "/f"}).nStatus, 0);
     EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D", "w"), "<missing>");
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w", "/f"}).nStatus, 1);
-    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "-f"}).nStatus, 0);   // with its subkeys
+    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "-f"}).nStatus, 0); // with its subkeys
     EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D\\Sub", "v"), "<missing>");
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/f"}).nStatus, 1);
     EXPECT_EQ(Tool({"delete", "HKCU", "/f"}).nStatus, 1);
 }
 
 TEST_F(KolvexRegTest, ExportedFilesImportToTheSameStore) {
-    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round", "/v", "quoted \"name\" \\ here", "/d", "C:\\dir\\\"x\""}).nStatus,
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round", "/v", "quoted \"name\" \\ here", "/d", "C:\\dir\\\"x\""})
+                  .nStatus,
               0);
     ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round", "/ve", "/d", "Größe"}).nStatus, 0);
-    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round\\Numbers", "/v", "n", "/t", "REG_DWORD", "/d", "0xdeadbeef"}).nStatus,
-              0);
-    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round\\Numbers", "/v", "e", "/t", "REG_EXPAND_SZ", "/d", "%X%é"}).nStatus,
+    ASSERT_EQ(
+        Tool({"add", "HKCU\\Software\\Round\\Numbers", "/v", "n", "/t", "REG_DWORD", "/d", "0xdeadbeef"})
+            .nStatus,
+        0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round\\Numbers", "/v", "e", "/t", "REG_EXPAND_SZ", "/d", "%X%é"})
+                  .nStatus,
               0);
     {
-        kolvex::Registry r;   // the add-on's own writes: no terminating zero
+        kolvex::Registry r; // the add-on's own writes: no terminating zero
         ASSERT_TRUE(r.UpdateKey(reg::HKEY_CURRENT_USER, "Software\\Round", "Layout", "/srv/l.dat"));
         reg::Key k;
-        ASSERT_EQ(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Round\\Raw", reg::KEY_ALL_ACCESS, k), 0);
+        ASSERT_EQ(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Round\\Raw", reg::KEY_ALL_ACCESS, k),
+                  0);
         std::string bytes;
         for (int i = 0; i < 300; ++i) {
             bytes.push_back(static_cast<char>(i));
         }
-        ASSERT_EQ(k.Set("long", reg::REG_BINARY, bytes), 0);   // wraps over several lines
+        ASSERT_EQ(k.Set("long", reg::REG_BINARY, bytes), 0); // wraps over several lines
         ASSERT_EQ(k.Set("empty", reg::REG_BINARY, ""), 0);
         ASSERT_EQ(k.Set("short dword", reg::REG_DWORD, "\x01\x02"), 0);
         ASSERT_EQ(k.Set("multi", reg::REG_MULTI_SZ, std::string("a\0b\0\0", 5)), 0);
@@ -271,7 +278,8 @@ TEST_F(KolvexRegTest, ImportReadsRegedit4AndDeletions) {
                                          "\"ignored\"=\"under a deleted key\"\n"
                                          "[HKEY_LOCAL_MACHINE\\Software\\Keep]\n"
                                          "\"old\"=-\n"
-                                         "@=\"Gr\xC3\xB6\xC3\x9F" "e\"\n"
+                                         "@=\"Gr\xC3\xB6\xC3\x9F"
+                                         "e\"\n"
                                          "\"Path\"=\"C:\\\\Program Files\\\\x\"\n"
                                          "\"n\" = dword:0000012c\n"
                                          "\"bin\"=hex:01,02,\\\n"
@@ -282,11 +290,15 @@ TEST_F(KolvexRegTest, ImportReadsRegedit4AndDeletions) {
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone\\Deep", "v"), "<missing>");
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone", "ignored"), "<missing>");
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "old"), "<missing>");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Gr\xF6\xDF" "e\0", 6));
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "Path"), std::string("C:\\Program Files\\x\0", 19));
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Gr\xF6\xDF"
+                                                                               "e\0",
+                                                                               6));
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "Path"),
+              std::string("C:\\Program Files\\x\0", 19));
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "n"), std::string("\x2C\x01\0\0", 4));
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "bin"), "\x01\x02\x03\x04");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "exp"), std::string("%H\0", 3));   // ANSI bytes here
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "exp"),
+              std::string("%H\0", 3)); // ANSI bytes here
 }
 
 TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
@@ -295,12 +307,13 @@ TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
                        "@=\"\xC3\x84rger\"\r\n"
                        "\"exp\"=hex(2):25,00,48,00,e4,00,00,00\r\n";
     std::string utf16 = "\xFF\xFE";
-    for (unsigned char c : std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Kolvex.Test]"
-                                       "\r\n@=\"")) {
+    for (unsigned char c :
+         std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Kolvex.Test]"
+                     "\r\n@=\"")) {
         utf16 += static_cast<char>(c);
         utf16 += '\0';
     }
-    utf16 += std::string("\xC4\0", 2);   // A with diaeresis, one UTF-16 unit
+    utf16 += std::string("\xC4\0", 2); // A with diaeresis, one UTF-16 unit
     for (unsigned char c : std::string("rger\"\r\n\"exp\"=hex(2):25,00,48,00,e4,00,00,00\r\n")) {
         utf16 += static_cast<char>(c);
         utf16 += '\0';
@@ -308,7 +321,8 @@ TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
     Outcome o = Tool({"import", Write("five.reg", utf16)});
     ASSERT_EQ(o.nStatus, 0) << o.sErr;
     // The merged classes view writes to the user's classes.
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""), std::string("\xC4rger\0", 6));
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""),
+              std::string("\xC4rger\0", 6));
     EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%H\xE4\0", 4));
 
     // The same file in UTF-8 reads the same.

@@ -56,7 +56,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& p_aWords, std::stri
             if (i + 1 >= p_aWords.size()) {
                 throw UsageError("the switch " + word + " needs a value");
             }
-            return p_aWords[++i];   // whatever it looks like
+            return p_aWords[++i]; // whatever it looks like
         };
         auto once = [&](bool p_bSeen) {
             if (p_bSeen) {
@@ -105,8 +105,9 @@ std::optional<KeyName> TryParseKeyName(const std::string& p_sKey) {
 KeyName ParseKeyName(const std::string& p_sKey) {
     auto key = TryParseKeyName(p_sKey);
     if (!key) {
-        throw UsageError("\"" + p_sKey + "\" is not a registry key (it must begin with a root such as "
-                                         "HKEY_CURRENT_USER or HKCU)");
+        throw UsageError("\"" + p_sKey +
+                         "\" is not a registry key (it must begin with a root such as "
+                         "HKEY_CURRENT_USER or HKCU)");
     }
     return *key;
 }

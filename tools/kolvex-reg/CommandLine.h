@@ -20,11 +20,11 @@ public:
 
 struct CommandLine {
     std::vector<std::string> aPositional;
-    std::optional<std::string> sValueName;   // /v NAME; "" for /ve
-    std::optional<std::string> sType;        // /t
-    std::optional<std::string> sData;        // /d
-    bool bForce = false;                     // /f
-    bool bHelp = false;                      // --help, -h or /?
+    std::optional<std::string> sValueName; // /v NAME; "" for /ve
+    std::optional<std::string> sType;      // /t
+    std::optional<std::string> sData;      // /d
+    bool bForce = false;                   // /f
+    bool bHelp = false;                    // --help, -h or /?
 };
 
 // p_sSwitches lists the switches the subcommand takes ("v ve t d f"); with none every
@@ -33,8 +33,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& p_aWords, std::stri
 
 struct KeyName {
     int32_t hRoot = 0;
-    std::string sRootName;   // the full name, as files and listings write it
-    std::string sPath;       // below the root, without empty parts
+    std::string sRootName; // the full name, as files and listings write it
+    std::string sPath;     // below the root, without empty parts
     std::string Full() const { return sPath.empty() ? sRootName : sRootName + "\\" + sPath; }
 };
 

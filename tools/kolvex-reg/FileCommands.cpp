@@ -39,7 +39,8 @@ int32_t Collect(const reg::Key& p_key, const std::string& p_sName, std::vector<R
 int32_t Apply(const RegFileEntry& p_e, const KeyName& p_key) {
     using EKind = RegFileEntry::EKind;
     if (p_e.eKind == EKind::rfDeleteKey) {
-        int32_t rc = p_key.sPath.empty() ? reg::ERROR_ACCESS_DENIED : reg::Key::DeleteTree(p_key.hRoot, p_key.sPath);
+        int32_t rc =
+            p_key.sPath.empty() ? reg::ERROR_ACCESS_DENIED : reg::Key::DeleteTree(p_key.hRoot, p_key.sPath);
         return rc == reg::ERROR_FILE_NOT_FOUND ? reg::ERROR_SUCCESS : rc;
     }
     reg::Key k;

@@ -117,8 +117,9 @@ public:
             Expect(')');
             Expect(':');
             e.sData = Bytes();
-            bool text = e.nType == reg::REG_SZ || e.nType == reg::REG_EXPAND_SZ || e.nType == reg::REG_MULTI_SZ;
-            if (text && m_bUnicode) {   // such data are UTF-16 in these files
+            bool text =
+                e.nType == reg::REG_SZ || e.nType == reg::REG_EXPAND_SZ || e.nType == reg::REG_MULTI_SZ;
+            if (text && m_bUnicode) { // such data are UTF-16 in these files
                 if (e.sData.size() % 2 != 0) {
                     Fail("UTF-16 text data of an odd number of bytes");
                 }
@@ -309,8 +310,8 @@ std::vector<RegFileEntry> ParseRegFile(const std::string& p_sFileBytes) {
     std::string header = first < lines.size() ? Trim(lines[first]) : "";
     bool unicode = header == kHeader5;
     if (!unicode && header != kHeader4) {
-        throw RegFileError("not a registry file (the first line must be \"" + std::string(kHeader5) + "\" or \"" +
-                           kHeader4 + "\")");
+        throw RegFileError("not a registry file (the first line must be \"" + std::string(kHeader5) +
+                           "\" or \"" + kHeader4 + "\")");
     }
     std::vector<RegFileEntry> entries;
     std::string key;
@@ -341,13 +342,14 @@ std::vector<RegFileEntry> ParseRegFile(const std::string& p_sFileBytes) {
             line += Trim(lines[++i]);
         }
         if (line[0] != '"' && line[0] != '@') {
-            throw RegFileError("line " + std::to_string(lineNo) + ": expected [KEY], \"name\"=value or @=value");
+            throw RegFileError("line " + std::to_string(lineNo) +
+                               ": expected [KEY], \"name\"=value or @=value");
         }
         if (key.empty()) {
             throw RegFileError("line " + std::to_string(lineNo) + ": a value before the first [KEY]");
         }
         RegFileEntry e = LineParser(line, lineNo, unicode).Value(key);
-        if (!inDeleted) {   // values of a deleted key are not written back
+        if (!inDeleted) { // values of a deleted key are not written back
             entries.push_back(e);
         }
     }

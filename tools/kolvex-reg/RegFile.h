@@ -22,8 +22,8 @@ public:
 struct RegFileEntry {
     enum class EKind { rfKey, rfDeleteKey, rfValue, rfDeleteValue };
     EKind eKind = EKind::rfKey;
-    std::string sKey;   // as the file names it
-    std::string sName;  // value name, "" for the default value
+    std::string sKey;  // as the file names it
+    std::string sName; // value name, "" for the default value
     uint32_t nType = 0;
     std::string sData;
     int nLine = 0;
@@ -33,7 +33,7 @@ struct RegFileEntry {
 std::vector<RegFileEntry> ParseRegFile(const std::string& p_sFileBytes);
 
 struct RegFileSection {
-    std::string sKey;   // full name, root first
+    std::string sKey; // full name, root first
     std::vector<kx::registry::RegValue> aValues;
 };
 

@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint32_t kReadWrite = reg::KEY_READ | reg::KEY_WRITE;
 
-std::string ValueLabel(const std::string& p_sName) { return p_sName.empty() ? "(Default)" : p_sName; }
+std::string ValueLabel(const std::string& p_sName) {
+    return p_sName.empty() ? "(Default)" : p_sName;
+}
 
 void PrintValue(const reg::RegValue& p_v) {
     std::cout << "    " << ValueLabel(p_v.sName) << "    " << TypeName(p_v.nType) << "    "
@@ -82,7 +84,7 @@ int RunQuery(const CommandLine& p_line) {
         if ((rc = k.Query(v.sName, v.nType, v.sData)) != reg::ERROR_SUCCESS) {
             return Failed("cannot read " + ValueLabel(v.sName) + " of " + key.Full() + ": " + ResultText(rc));
         }
-        std::vector<reg::RegValue> all;   // for the name as it is stored
+        std::vector<reg::RegValue> all; // for the name as it is stored
         if (k.Values(all) == reg::ERROR_SUCCESS) {
             for (const auto& stored : all) {
                 if (kx::text::EqualsNoCase(stored.sName, v.sName)) {
@@ -97,7 +99,8 @@ int RunQuery(const CommandLine& p_line) {
     }
     std::vector<reg::RegValue> values;
     std::vector<std::string> subKeys;
-    if ((rc = k.Values(values)) != reg::ERROR_SUCCESS || (rc = k.SubKeyNames(subKeys)) != reg::ERROR_SUCCESS) {
+    if ((rc = k.Values(values)) != reg::ERROR_SUCCESS ||
+        (rc = k.SubKeyNames(subKeys)) != reg::ERROR_SUCCESS) {
         return Failed("cannot read " + key.Full() + ": " + ResultText(rc));
     }
     std::cout << "\n" << key.Full() << "\n";
@@ -119,7 +122,7 @@ int RunDelete(const CommandLine& p_line) {
     if (!p_line.sValueName && key.sPath.empty()) {
         return Failed("a root key cannot be deleted");
     }
-    if (!p_line.bForce) {   // no prompt: the deletion needs /f
+    if (!p_line.bForce) { // no prompt: the deletion needs /f
         return Failed("this would delete " + what + "; nothing changed (add /f to delete)");
     }
     int32_t rc = reg::ERROR_SUCCESS;

@@ -39,7 +39,8 @@ std::string NumberBytes(const std::string& p_sData) {
     }
     if (!ok || value > 0xFFFFFFFFULL) {
         throw UsageError("REG_DWORD data must be a number from 0 to 4294967295, in decimal or as 0x and "
-                         "hexadecimal digits, not \"" + p_sData + "\"");
+                         "hexadecimal digits, not \"" +
+                         p_sData + "\"");
     }
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) {
@@ -73,7 +74,8 @@ uint32_t ParseTypeName(const std::string& p_sType) {
             return t;
         }
     }
-    throw UsageError("unknown value type \"" + p_sType + "\" (REG_SZ, REG_EXPAND_SZ, REG_DWORD or REG_BINARY)");
+    throw UsageError("unknown value type \"" + p_sType +
+                     "\" (REG_SZ, REG_EXPAND_SZ, REG_DWORD or REG_BINARY)");
 }
 
 std::string TypeName(uint32_t p_nType) {
@@ -139,15 +141,20 @@ std::string Hex(const std::string& p_sBytes) {
     return out;
 }
 
-std::string AnsiBytes(const std::string& p_sUtf8) { return kx::AnsiCodec::Current().Encode(p_sUtf8); }
-std::string FromAnsi(const std::string& p_sBytes) { return kx::AnsiCodec::Current().Decode(p_sBytes); }
+std::string AnsiBytes(const std::string& p_sUtf8) {
+    return kx::AnsiCodec::Current().Encode(p_sUtf8);
+}
+std::string FromAnsi(const std::string& p_sBytes) {
+    return kx::AnsiCodec::Current().Decode(p_sBytes);
+}
 
 std::string ResultText(int32_t p_nCode) {
     switch (p_nCode) {
     case reg::ERROR_FILE_NOT_FOUND:
         return "the registry key or value was not found";
     case reg::ERROR_ACCESS_DENIED:
-        return "access denied (the registry store " + reg::RegistryStore::CurrentPath() + " cannot be written, "
+        return "access denied (the registry store " + reg::RegistryStore::CurrentPath() +
+               " cannot be written, "
                "or the key refuses the change)";
     case reg::ERROR_BUSY:
         return "the registry store is busy (another program holds it)";

@@ -15,7 +15,7 @@ using namespace kolvex::regtool;
 
 struct Command {
     std::string_view sName;
-    std::string_view sSwitches;   // those it takes; with none every word is positional
+    std::string_view sSwitches; // those it takes; with none every word is positional
     std::string_view sUsage;
     std::string_view sHelp;
     int (*fnRun)(const CommandLine&);
@@ -50,7 +50,8 @@ const std::vector<Command>& Commands() {
 
 void PrintHelp(std::ostream& p_out) {
     p_out << "Usage: kolvex-reg COMMAND ARGUMENTS\n\n"
-             "Reads and changes the Kolvex registry store, " << kx::registry::RegistryStore::CurrentPath()
+             "Reads and changes the Kolvex registry store, "
+          << kx::registry::RegistryStore::CurrentPath()
           << "\n(the file KOLVEX_REGISTRY names, else $XDG_CONFIG_HOME/kolvex/registry.db).\n\nCommands:\n";
     for (const auto& c : Commands()) {
         p_out << "  kolvex-reg " << c.sUsage << "\n";

@@ -54,7 +54,8 @@ void PutString(HKEY p_hRoot, const char* p_sPath, const char* p_sName, const std
               0);
 }
 
-std::string Read(HKEY p_hRoot, const char* p_sPath, const char* p_sName, uint32_t p_nSam, int32_t& p_nResult) {
+std::string Read(HKEY p_hRoot, const char* p_sPath, const char* p_sName, uint32_t p_nSam,
+                 int32_t& p_nResult) {
     Key k;
     p_nResult = RegOpenKeyEx(p_hRoot, p_sPath, 0, p_nSam, k.Receive());
     if (p_nResult != 0) {
@@ -62,7 +63,8 @@ std::string Read(HKEY p_hRoot, const char* p_sPath, const char* p_sName, uint32_
     }
     std::string buf(8192, '\0');
     uint32_t size = static_cast<uint32_t>(buf.size());
-    p_nResult = RegQueryValueEx(k.Get(), p_sName, nullptr, nullptr, reinterpret_cast<uint8_t*>(buf.data()), &size);
+    p_nResult =
+        RegQueryValueEx(k.Get(), p_sName, nullptr, nullptr, reinterpret_cast<uint8_t*>(buf.data()), &size);
     buf.resize(p_nResult == 0 ? size : 0);
     return buf;
 }
@@ -74,7 +76,8 @@ int ChecksOnAReadOnlyStore() {
     if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Demo", 0, kAccess, &h) != ERROR_ACCESS_DENIED) {
         return 1;
     }
-    if (Read(HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile", KEY_READ, rc) != "/srv/app/layout.dat" || rc != 0) {
+    if (Read(HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile", KEY_READ, rc) != "/srv/app/layout.dat" ||
+        rc != 0) {
         return 2;
     }
     if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, kAccess, nullptr, &h, nullptr) !=
@@ -190,7 +193,8 @@ TEST_F(RegistryAccessTest, ProcessesWritingOneStoreNeverSeeHalfAValue) {
                 // Every read of the value all write sees one writer's bytes, whole.
                 int32_t result = -1;
                 std::string seen = Read(HKEY_CURRENT_USER, "Software\\Shared", "shared", KEY_READ, result);
-                if (result != 0 || seen.size() != kSize || seen.find_first_not_of(seen[0]) != std::string::npos) {
+                if (result != 0 || seen.size() != kSize ||
+                    seen.find_first_not_of(seen[0]) != std::string::npos) {
                     rc = 2;
                 }
             }

@@ -24,7 +24,8 @@ protected:
                     const std::string& p_sData) {
         Key k;
         ASSERT_EQ(RegCreateKeyEx(p_hRoot, p_sPath, 0, nullptr, 0, kAccess, nullptr, k.Receive(), nullptr), 0);
-        ASSERT_EQ(RegSetValueEx(k.Get(), p_sName, 0, p_nType, reinterpret_cast<const uint8_t*>(p_sData.data()),
+        ASSERT_EQ(RegSetValueEx(k.Get(), p_sName, 0, p_nType,
+                                reinterpret_cast<const uint8_t*>(p_sData.data()),
                                 static_cast<uint32_t>(p_sData.size())),
                   0);
     }
@@ -98,16 +99,23 @@ TEST_F(RegistryStoreTest, NamesCompareWithoutCaseAndKeepTheirFirstSpelling) {
     Put(HKEY_CURRENT_USER, "Software\\MyApp", "LayoutFile", REG_SZ, "one");
     Put(HKEY_CURRENT_USER, "SOFTWARE\\myapp", "LAYOUTFILE", REG_SZ, "two");
     // Names in the ANSI code page (1252): \xC4 is A with diaeresis, \xE4 its small letter.
-    Put(HKEY_CURRENT_USER, "Software\\\xC4rger", "Gr\xD6\xDF" "e", REG_SZ, "three");
+    Put(HKEY_CURRENT_USER, "Software\\\xC4rger",
+        "Gr\xD6\xDF"
+        "e",
+        REG_SZ, "three");
 
     EXPECT_EQ(Get(HKEY_CURRENT_USER, "software\\MYAPP", "layoutfile").sData, "two");
-    EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software\\\xE4RGER", "gr\xF6\xDF" "E").sData, "three");
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software\\\xE4RGER",
+                  "gr\xF6\xDF"
+                  "E")
+                  .sData,
+              "three");
 
     Key k;
     ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Software", KEY_READ, k), 0);
     std::vector<std::string> subKeys;
     ASSERT_EQ(k.SubKeyNames(subKeys), 0);
-    EXPECT_EQ(subKeys, (std::vector<std::string>{"MyApp", "Ärger"}));   // UTF-8, in folded byte order
+    EXPECT_EQ(subKeys, (std::vector<std::string>{"MyApp", "Ärger"})); // UTF-8, in folded byte order
     Key app;
     ASSERT_EQ(Key::Open(k.Get(), "MyApp", KEY_READ, app), 0);
     std::vector<RegValue> values;
@@ -123,12 +131,13 @@ TEST_F(RegistryStoreTest, NamesWithSqlAndQuotesAreStoredLiterally) {
         "a; DROP TABLE keys; --",
         "x' OR '1'='1",
         "Robert'); DELETE FROM vals; --",
-        "C:\\dir\\file.dat",   // a value name may hold backslashes
+        "C:\\dir\\file.dat", // a value name may hold backslashes
         "100%_*?",
         "SELECT * FROM keys",
     };
     for (size_t i = 0; i < names.size(); ++i) {
-        Put(HKEY_CURRENT_USER, "Software\\It's; \"odd\" -- DROP", names[i].c_str(), REG_SZ, "v" + std::to_string(i));
+        Put(HKEY_CURRENT_USER, "Software\\It's; \"odd\" -- DROP", names[i].c_str(), REG_SZ,
+            "v" + std::to_string(i));
     }
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software\\IT'S; \"ODD\" -- drop", names[i].c_str()).sData,
@@ -152,7 +161,7 @@ TEST_F(RegistryStoreTest, QueryReportsSizeAndRefusesASmallBuffer) {
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Q", 0, kAccess, k.Receive()), 0);
     uint32_t type = 0;
     uint32_t size = 0;
-    EXPECT_EQ(RegQueryValueEx(k.Get(), "v", nullptr, &type, nullptr, &size), 0);   // size only
+    EXPECT_EQ(RegQueryValueEx(k.Get(), "v", nullptr, &type, nullptr, &size), 0); // size only
     EXPECT_EQ(size, 10U);
     EXPECT_EQ(type, static_cast<uint32_t>(REG_BINARY));
 
@@ -161,7 +170,7 @@ TEST_F(RegistryStoreTest, QueryReportsSizeAndRefusesASmallBuffer) {
     size = 9;
     EXPECT_EQ(RegQueryValueEx(k.Get(), "v", nullptr, &type, buf, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 10U);
-    EXPECT_EQ(buf[0], 'z');   // nothing written
+    EXPECT_EQ(buf[0], 'z'); // nothing written
 
     size = 10;
     EXPECT_EQ(RegQueryValueEx(k.Get(), "v", nullptr, &type, buf, &size), 0);
@@ -200,7 +209,8 @@ TEST_F(RegistryStoreTest, ClassesRootReadsTheUsersClassesThenTheMachines) {
     // A write through the view lands in the user's classes.
     Put(HKEY_CLASSES_ROOT, "Kolvex.QzListAddon\\CLSID", "", REG_SZ, "{id}");
     EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.QzListAddon\\CLSID", "").sData, "{id}");
-    EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, "Software\\Classes\\Kolvex.QzListAddon", "").nResult, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, "Software\\Classes\\Kolvex.QzListAddon", "").nResult,
+              ERROR_FILE_NOT_FOUND);
     Put(HKEY_CLASSES_ROOT, typeLib, "MachineOnly", REG_SZ, "changed");
     EXPECT_EQ(Get(HKEY_LOCAL_MACHINE, machineKey.c_str(), "MachineOnly").sData, "m");
     EXPECT_EQ(Get(HKEY_CLASSES_ROOT, typeLib, "MachineOnly").sData, "changed");
@@ -218,7 +228,7 @@ TEST_F(RegistryStoreTest, DeleteKeyTakesLeavesOnlyAndOpenHandlesSeeTheDeletion) 
     Key open;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Tree\\Leaf", 0, kAccess, open.Receive()), 0);
 
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Tree"), ERROR_ACCESS_DENIED);   // has a subkey
+    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Tree"), ERROR_ACCESS_DENIED); // has a subkey
     EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "software\\tree\\LEAF"), 0);
     EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software\\Tree\\Leaf", "v").nResult, ERROR_FILE_NOT_FOUND);
     uint32_t size = 0;
@@ -230,7 +240,8 @@ TEST_F(RegistryStoreTest, DeleteKeyTakesLeavesOnlyAndOpenHandlesSeeTheDeletion) 
     Put(HKEY_CURRENT_USER, "Software\\Tree\\A\\B", "v", REG_SZ, "x");
     EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Tree"), 0);
     EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software\\Tree", "").nResult, ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software", "").nResult, ERROR_FILE_NOT_FOUND);   // the key stays, no value
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, "Software", "").nResult,
+              ERROR_FILE_NOT_FOUND); // the key stays, no value
     Key software;
     EXPECT_EQ(Key::Open(HKEY_CURRENT_USER, "Software", KEY_READ, software), 0);
 }
@@ -255,8 +266,8 @@ TEST_F(RegistryStoreTest, KeysCloseThemselves) {
     HKEY h = 0;
     {
         Key k;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\C", 0, nullptr, 0, kAccess, nullptr, k.Receive(),
-                                 nullptr),
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\C", 0, nullptr, 0, kAccess, nullptr,
+                                 k.Receive(), nullptr),
                   0);
         h = k.Get();
         EXPECT_GT(h, 0);
