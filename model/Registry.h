@@ -31,6 +31,7 @@ public:
                          SafeArray<float>& p_aKeyVal) const;
     bool DeleteKey(int32_t p_nKeyRoot, const std::string& p_sKeyName) const;
     // The text value, or p_sDefValue (written there) when it is empty or cannot be read.
+    // The value name is taken by value, as the accessor's callers have always passed it.
     std::string LoadString(int32_t p_nKeyRoot, const std::string& p_sKeyName, std::string p_sSubKeyRef,
                            const std::string& p_sDefValue) const;
 };

@@ -325,6 +325,15 @@ TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
               std::string("\xC4rger\0", 6));
     EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%H\xE4\0", 4));
 
+    // An older file in the ANSI code page.
+    ASSERT_EQ(Tool({"import", Write("ansi.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"t\"=\"Gr\xF6\xDF"
+                                                "e\"\r\n")})
+                  .nStatus,
+              0);
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "A", "t"), std::string("Gr\xF6\xDF"
+                                                                  "e\0",
+                                                                  6));
+
     // The same file in UTF-8 reads the same.
     ASSERT_EQ(Tool({"delete", "HKCR\\Kolvex.Test", "/f"}).nStatus, 0);
     ASSERT_EQ(Tool({"import", Write("five8.reg", "\xEF\xBB\xBF" + text)}).nStatus, 0);

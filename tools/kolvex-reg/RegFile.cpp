@@ -76,7 +76,12 @@ std::string FileText(const std::string& p_sBytes) {
     if (starts("\xEF\xBB\xBF", 3)) {
         return p_sBytes.substr(3);
     }
-    return p_sBytes;
+    try {
+        return Convert("UTF-8", "UTF-8", p_sBytes);
+    } catch (const RegFileError&) {
+        // Not UTF-8: an older file in the ANSI code page.
+        return FromAnsi(p_sBytes);
+    }
 }
 
 class LineParser {

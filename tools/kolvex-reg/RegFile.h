@@ -1,6 +1,7 @@
 #pragma once
 // The registry editor's text files (.reg): "REGEDIT4" and "Windows Registry Editor
-// Version 5.00", in UTF-8 or UTF-16 with a byte-order mark. Values are string, dword:,
+// Version 5.00", in UTF-8 or UTF-16 with a byte-order mark (a file that is not UTF-8 is
+// read in the ANSI code page). Values are string, dword:,
 // hex: and hex(n): entries; [-KEY] and "name"=- delete; a line ending in a backslash
 // continues on the next. Value data are the bytes the single-byte registry calls see.
 
