@@ -105,7 +105,7 @@ bool Registry::GetKeyValue(int32_t p_nKeyRoot, const std::string& p_sKeyName, co
             std::string_view(reinterpret_cast<const char*>(buffer.data()), length));
     } else if (type == reg::REG_DWORD) {
         // All four bytes, little-endian: a last byte of zero is part of the number, not an
-        // end mark (a shorter value is read as if padded with zero bytes).
+        // end mark (a shorter value reads as if padded with zero bytes, a longer one by its first four).
         uint32_t raw = 0;
         for (uint32_t i = 0; i < 4 && i < size; ++i) {
             raw |= static_cast<uint32_t>(buffer[i]) << (8 * i);

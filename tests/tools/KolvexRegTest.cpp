@@ -128,6 +128,7 @@ TEST_F(KolvexRegTest, AddedPathResolvesForTheAddOn) {
     Outcome missing = Tool({"resolve", "HKEY_CURRENT_USER\\Software\\Demo\\Other"});
     EXPECT_EQ(missing.nStatus, 1);
     EXPECT_EQ(missing.sOut, "\n");
+    EXPECT_FALSE(missing.sErr.empty());
 }
 
 TEST_F(KolvexRegTest, SwitchesInAnyFormAndTheirValuesWhateverTheyLookLike) {

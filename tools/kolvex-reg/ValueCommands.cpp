@@ -146,7 +146,13 @@ int RunResolve(const CommandLine& p_line) {
     NeedPositional(p_line, 1, "LOCATION");
     std::string path = GetPathFromReg(p_line.aPositional[0]);
     std::cout << path << "\n";
-    return path.empty() ? 1 : 0;
+    if (path.empty()) {
+        return Failed(
+            "\"" + p_line.aPositional[0] +
+            "\" gives no path (no such value, not a text or number, or not ROOT\\KEY PATH\\VALUE with a "
+            "full root name)");
+    }
+    return 0;
 }
 
 } // namespace kolvex::regtool
