@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "model/Registry.h"
+#include "platform/registry/RegKey.h"
+#include "tests/support/TempRegistry.h"
+
+extern char** environ;
+
+namespace reg = kx::registry;
+
+namespace {
+
+struct Outcome {
+    int nStatus = -1;
+    std::string sOut;
+    std::string sErr;
+};
+
+std::string Slurp(const std::filesystem::path& p_path) {
+    std::ifstream in(p_path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class KolvexRegTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(reg::RegistryStore::Instance().OpenHandles(), 0U); }
+
+    // Runs the built tool with the store of this test.
+    Outcome Tool(const std::vector<std::string>& p_aArgs) {
+        std::string exe = std::string(KX_BIN_DIR) + "/kolvex-reg";
+        std::vector<char*> argv{exe.data()};
+        std::vector<std::string> args = p_aArgs;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        std::string out = (m_tmp.Dir() / "out.txt").string();
+        std::string err = (m_tmp.Dir() / "err.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        Outcome o;
+        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            o.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        o.sOut = Slurp(out);
+        o.sErr = Slurp(err);
+        return o;
+    }
+
+    static std::string Data(reg::HKEY p_hRoot, const std::string& p_sKey, const std::string& p_sName,
+                            uint32_t* p_pnType = nullptr) {
+        reg::Key k;
+        uint32_t type = 0;
+        std::string data;
+        if (reg::Key::Open(p_hRoot, p_sKey, reg::KEY_READ, k) != 0 || k.Query(p_sName, type, data) != 0) {
+            return "<missing>";
+        }
+        if (p_pnType != nullptr) {
+            *p_pnType = type;
+        }
+        return data;
+    }
+
+    // Every key below a root with every value: name -> (type, bytes), keys as "\\path".
+    static std::map<std::string, std::pair<uint32_t, std::string>> Snapshot(reg::HKEY p_hRoot) {
+        std::map<std::string, std::pair<uint32_t, std::string>> all;
+        std::function<void(const reg::Key&, const std::string&)> walk = [&](const reg::Key& p_k,
+                                                                            const std::string& p_sPath) {
+            all[p_sPath + "\\"] = {0, "key"};
+            std::vector<reg::RegValue> values;
+            std::vector<std::string> subKeys;
+            ASSERT_EQ(p_k.Values(values), 0);
+            ASSERT_EQ(p_k.SubKeyNames(subKeys), 0);
+            for (const auto& v : values) {
+                all[p_sPath + "|" + v.sName] = {v.nType, v.sData};
+            }
+            for (const auto& s : subKeys) {
+                reg::Key child;
+                ASSERT_EQ(reg::Key::Open(p_k.Get(), s, reg::KEY_READ, child), 0);
+                walk(child, p_sPath + "\\" + s);
+            }
+        };
+        reg::Key root;
+        EXPECT_EQ(reg::Key::Open(p_hRoot, "", reg::KEY_READ, root), 0);
+        walk(root, "");
+        return all;
+    }
+
+    std::string Write(const std::string& p_sName, const std::string& p_sBytes) {
+        std::string path = (m_tmp.Dir() / p_sName).string();
+        std::ofstream(path, std::ios::binary) << p_sBytes;
+        return path;
+    }
+
+    kxtest::TempRegistry m_tmp;
+};
+
+} // namespace
+
+TEST_F(KolvexRegTest, AddedPathResolvesForTheAddOn) {
+    Outcome add = Tool({"add", "HKCU\\Software\\Demo", "/v", "LayoutFile", "/d", "/srv/app/layout.dat"});
+    EXPECT_EQ(add.nStatus, 0) << add.sErr;
+    Outcome resolve = Tool({"resolve", "HKEY_CURRENT_USER\\Software\\Demo\\LayoutFile"});
+    EXPECT_EQ(resolve.nStatus, 0);
+    EXPECT_EQ(resolve.sOut, "/srv/app/layout.dat\n");
+    // Stored as that tool stores texts: with a terminating zero byte.
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile"),
+              std::string("/srv/app/layout.dat\0", 20));
+
+    Outcome missing = Tool({"resolve", "HKEY_CURRENT_USER\\Software\\Demo\\Other"});
+    EXPECT_EQ(missing.nStatus, 1);
+    EXPECT_EQ(missing.sOut, "\n");
+    EXPECT_FALSE(missing.sErr.empty());
+}
+
+TEST_F(KolvexRegTest, SwitchesInAnyFormAndTheirValuesWhateverTheyLookLike) {
+    EXPECT_EQ(Tool({"add", "hkey_local_machine\\Software\\K", "-V", "/f", "/D", "/ve"}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "/f"), std::string("/ve\0", 4));
+    EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "n", "/t", "reg_dword", "/d", "0x12C"}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "n"), std::string("\x2C\x01\0\0", 4));
+    EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "big", "/t", "REG_DWORD", "/d", "4294967295"}).nStatus,
+              0);
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "big"), "\xFF\xFF\xFF\xFF");
+    EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "bin", "/t", "REG_BINARY", "/d", "00ff7A"}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "bin"), std::string("\0\xFF\x7A", 3));
+    uint32_t type = 0;
+    EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/ve", "/t", "REG_EXPAND_SZ", "/d", "%HOME%"}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "", &type), std::string("%HOME%\0", 7));
+    EXPECT_EQ(type, static_cast<uint32_t>(reg::REG_EXPAND_SZ));
+    // A bare root is a key: the value lies directly under it.
+    EXPECT_EQ(Tool({"add", "HKCU", "/v", "Top", "/d", "/srv/top.dat"}).nStatus, 0);
+    EXPECT_EQ(Tool({"resolve", "HKEY_CURRENT_USER\\Top"}).sOut, "/srv/top.dat\n");
+}
+
+TEST_F(KolvexRegTest, AddLeavesAnExistingValueAloneWithoutForce) {
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\F", "/v", "v", "/d", "old"}).nStatus, 0);
+    Outcome again = Tool({"add", "HKCU\\Software\\F", "/v", "V", "/d", "new"});
+    EXPECT_EQ(again.nStatus, 1);
+    EXPECT_NE(again.sErr.find("/f"), std::string::npos);
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("old\0", 4));
+    EXPECT_EQ(Tool({"add", "HKCU\\Software\\F", "/v", "V", "/d", "new", "/F"}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("new\0", 4));
+    EXPECT_EQ(Tool({"add", "HKCU\\Software\\F"}).nStatus, 0); // the key alone: nothing to refuse
+}
+
+TEST_F(KolvexRegTest, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases{
+        {},
+        {"frobnicate"},
+        {"add"},
+        {"add", "HKEY_NOWHERE\\Software"},
+        {"add", "HKCU\\Software", "/v"},
+        {"add", "HKCU\\Software", "/v", "a", "/ve"},
+        {"add", "HKCU\\Software", "/t", "REG_MULTI_SZ", "/d", "x"},
+        {"add", "HKCU\\Software", "/v", "n", "/t", "REG_DWORD", "/d", "12x"},
+        {"add", "HKCU\\Software", "/v", "n", "/t", "REG_DWORD", "/d", "4294967296"},
+        {"add", "HKCU\\Software", "/v", "b", "/t", "REG_BINARY", "/d", "abc"},
+        {"add", "HKCU\\Software", "extra"},
+        {"query", "HKCU\\Software", "/d", "x"},
+        {"export", "HKCU\\Software"},
+        {"resolve"},
+    };
+    for (const auto& args : cases) {
+        Outcome o = Tool(args);
+        EXPECT_EQ(o.nStatus, 2) << (args.empty() ? "(none)" : args[0]) << " " << o.sErr;
+        EXPECT_FALSE(o.sErr.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_tmp.Store()));
+    Outcome help = Tool({"--help"});
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_NE(help.sOut.find("kolvex-reg add KEY"), std::string::npos);
+    EXPECT_EQ(Tool({"import", "--help"}).nStatus, 0);
+}
+
+TEST_F(KolvexRegTest, QueryListsValuesAndSubkeys) {
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Q", "/ve", "/d", "dflt"}).nStatus, 0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Q", "/v", "n", "/t", "REG_DWORD", "/d", "300"}).nStatus, 0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Q\\Sub"}).nStatus, 0);
+    Outcome all = Tool({"query", "hkcu\\software\\q"});
+    EXPECT_EQ(all.nStatus, 0);
+    EXPECT_NE(all.sOut.find("    (Default)    REG_SZ    dflt\n"), std::string::npos) << all.sOut;
+    EXPECT_NE(all.sOut.find("    n    REG_DWORD    0x12c\n"), std::string::npos) << all.sOut;
+    EXPECT_NE(all.sOut.find("HKEY_CURRENT_USER\\software\\q\\Sub\n"), std::string::npos) << all.sOut;
+    Outcome one = Tool({"query", "HKCU\\Software\\Q", "/v", "N"});
+    EXPECT_EQ(one.nStatus, 0);
+    EXPECT_NE(one.sOut.find("    n    REG_DWORD    0x12c"), std::string::npos);
+    EXPECT_EQ(one.sOut.find("(Default)"), std::string::npos);
+    EXPECT_EQ(Tool({"query", "HKCU\\Software\\Q", "/v", "missing"}).nStatus, 1);
+    EXPECT_EQ(Tool({"query", "HKCU\\Software\\Missing"}).nStatus, 1);
+}
+
+TEST_F(KolvexRegTest, DeleteNeedsForceAndReportsWhatIsMissing) {
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\D\\Sub", "/v", "v", "/d", "x"}).nStatus, 0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\D", "/v", "w", "/d", "x"}).nStatus, 0);
+    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w"}).nStatus, 1);
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D", "w"), std::string("x\0", 2));
+    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w", "/f"}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D", "w"), "<missing>");
+    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w", "/f"}).nStatus, 1);
+    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "-f"}).nStatus, 0); // with its subkeys
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D\\Sub", "v"), "<missing>");
+    EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/f"}).nStatus, 1);
+    EXPECT_EQ(Tool({"delete", "HKCU", "/f"}).nStatus, 1);
+}
+
+TEST_F(KolvexRegTest, ExportedFilesImportToTheSameStore) {
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round", "/v", "quoted \"name\" \\ here", "/d", "C:\\dir\\\"x\""})
+                  .nStatus,
+              0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round", "/ve", "/d", "Größe"}).nStatus, 0);
+    ASSERT_EQ(
+        Tool({"add", "HKCU\\Software\\Round\\Numbers", "/v", "n", "/t", "REG_DWORD", "/d", "0xdeadbeef"})
+            .nStatus,
+        0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Round\\Numbers", "/v", "e", "/t", "REG_EXPAND_SZ", "/d", "%X%é"})
+                  .nStatus,
+              0);
+    {
+        kolvex::Registry r; // the add-on's own writes: no terminating zero
+        ASSERT_TRUE(r.UpdateKey(reg::HKEY_CURRENT_USER, "Software\\Round", "Layout", "/srv/l.dat"));
+        reg::Key k;
+        ASSERT_EQ(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Round\\Raw", reg::KEY_ALL_ACCESS, k),
+                  0);
+        std::string bytes;
+        for (int i = 0; i < 300; ++i) {
+            bytes.push_back(static_cast<char>(i));
+        }
+        ASSERT_EQ(k.Set("long", reg::REG_BINARY, bytes), 0); // wraps over several lines
+        ASSERT_EQ(k.Set("empty", reg::REG_BINARY, ""), 0);
+        ASSERT_EQ(k.Set("short dword", reg::REG_DWORD, "\x01\x02"), 0);
+        ASSERT_EQ(k.Set("multi", reg::REG_MULTI_SZ, std::string("a\0b\0\0", 5)), 0);
+        ASSERT_EQ(k.Set("odd type", 0x20001, "\x7F"), 0);
+        ASSERT_EQ(k.Set("two lines", reg::REG_SZ, std::string("a\r\nb\0", 5)), 0);
+        ASSERT_EQ(k.Set("inner zero", reg::REG_SZ, std::string("a\0b\0", 4)), 0);
+        ASSERT_EQ(k.Set("undefined byte", reg::REG_SZ, std::string("\x81\x8D\0", 3)), 0);
+    }
+    auto before = Snapshot(reg::HKEY_CURRENT_USER);
+    std::string file = (m_tmp.Dir() / "round.reg").string();
+    Outcome exported = Tool({"export", "HKCU\\Software\\Round", file});
+    ASSERT_EQ(exported.nStatus, 0) << exported.sErr;
+    EXPECT_EQ(Slurp(file).substr(0, 2), "\xFF\xFE");
+
+    ASSERT_EQ(Tool({"delete", "HKCU\\Software\\Round", "/f"}).nStatus, 0);
+    ASSERT_NE(Snapshot(reg::HKEY_CURRENT_USER), before);
+    Outcome imported = Tool({"import", file});
+    ASSERT_EQ(imported.nStatus, 0) << imported.sErr;
+    EXPECT_EQ(Snapshot(reg::HKEY_CURRENT_USER), before);
+
+    std::string again = (m_tmp.Dir() / "again.reg").string();
+    ASSERT_EQ(Tool({"export", "HKCU\\Software\\Round", again}).nStatus, 0);
+    EXPECT_EQ(Slurp(again), Slurp(file));
+}
+
+TEST_F(KolvexRegTest, ImportReadsRegedit4AndDeletions) {
+    ASSERT_EQ(Tool({"add", "HKLM\\Software\\Gone\\Deep", "/v", "v", "/d", "x"}).nStatus, 0);
+    ASSERT_EQ(Tool({"add", "HKLM\\Software\\Keep", "/v", "old", "/d", "x"}).nStatus, 0);
+    std::string file = Write("four.reg", "REGEDIT4\n"
+                                         "; a comment\n"
+                                         "\n"
+                                         "[-HKEY_LOCAL_MACHINE\\Software\\Gone]\n"
+                                         "\"ignored\"=\"under a deleted key\"\n"
+                                         "[HKEY_LOCAL_MACHINE\\Software\\Keep]\n"
+                                         "\"old\"=-\n"
+                                         "@=\"Gr\xC3\xB6\xC3\x9F"
+                                         "e\"\n"
+                                         "\"Path\"=\"C:\\\\Program Files\\\\x\"\n"
+                                         "\"n\" = dword:0000012c\n"
+                                         "\"bin\"=hex:01,02,\\\n"
+                                         "  03,04\n"
+                                         "\"exp\"=hex(2):25,48,00\n");
+    Outcome o = Tool({"import", file});
+    ASSERT_EQ(o.nStatus, 0) << o.sErr;
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone\\Deep", "v"), "<missing>");
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone", "ignored"), "<missing>");
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "old"), "<missing>");
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Gr\xF6\xDF"
+                                                                               "e\0",
+                                                                               6));
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "Path"),
+              std::string("C:\\Program Files\\x\0", 19));
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "n"), std::string("\x2C\x01\0\0", 4));
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "bin"), "\x01\x02\x03\x04");
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "exp"),
+              std::string("%H\0", 3)); // ANSI bytes here
+}
+
+TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_CLASSES_ROOT\\Kolvex.Test]\r\n"
+                       "@=\"\xC3\x84rger\"\r\n"
+                       "\"exp\"=hex(2):25,00,48,00,e4,00,00,00\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (unsigned char c :
+         std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\Kolvex.Test]"
+                     "\r\n@=\"")) {
+        utf16 += static_cast<char>(c);
+        utf16 += '\0';
+    }
+    utf16 += std::string("\xC4\0", 2); // A with diaeresis, one UTF-16 unit
+    for (unsigned char c : std::string("rger\"\r\n\"exp\"=hex(2):25,00,48,00,e4,00,00,00\r\n")) {
+        utf16 += static_cast<char>(c);
+        utf16 += '\0';
+    }
+    Outcome o = Tool({"import", Write("five.reg", utf16)});
+    ASSERT_EQ(o.nStatus, 0) << o.sErr;
+    // The merged classes view writes to the user's classes.
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""),
+              std::string("\xC4rger\0", 6));
+    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%H\xE4\0", 4));
+
+    // An older file in the ANSI code page.
+    ASSERT_EQ(Tool({"import", Write("ansi.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"t\"=\"Gr\xF6\xDF"
+                                                "e\"\r\n")})
+                  .nStatus,
+              0);
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "A", "t"), std::string("Gr\xF6\xDF"
+                                                                  "e\0",
+                                                                  6));
+
+    // The same file in UTF-8 reads the same.
+    ASSERT_EQ(Tool({"delete", "HKCR\\Kolvex.Test", "/f"}).nStatus, 0);
+    ASSERT_EQ(Tool({"import", Write("five8.reg", "\xEF\xBB\xBF" + text)}).nStatus, 0);
+    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", ""), std::string("\xC4rger\0", 6));
+}
+
+TEST_F(KolvexRegTest, ABadFileChangesNothing) {
+    const std::vector<std::string> files{
+        "not a registry file\n[HKEY_CURRENT_USER\\Software\\X]\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"ok\"\n\"b\"=dword:xyz\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"ok\"\n[HKEY_NOWHERE\\Y]\n",
+        "REGEDIT4\n\"a\"=\"value before a key\"\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=hex:1,2,300\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X\n",
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        Outcome o = Tool({"import", Write("bad" + std::to_string(i) + ".reg", files[i])});
+        EXPECT_EQ(o.nStatus, 1) << i;
+        EXPECT_FALSE(o.sErr.empty()) << i;
+    }
+    EXPECT_EQ(Tool({"import", (m_tmp.Dir() / "missing.reg").string()}).nStatus, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_tmp.Store()));
+}

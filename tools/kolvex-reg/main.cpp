@@ -1,0 +1,101 @@
+// kolvex-reg: reads and changes the registry store that Kolvex uses, with the command
+// syntax of the usual registry tool, and shows what a registry location resolves to.
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/RegistryStore.h"
+#include "tools/kolvex-reg/Commands.h"
+
+namespace {
+
+using namespace kolvex::regtool;
+
+struct Command {
+    std::string_view sName;
+    std::string_view sSwitches; // those it takes; with none every word is positional
+    std::string_view sUsage;
+    std::string_view sHelp;
+    int (*fnRun)(const CommandLine&);
+};
+
+// One line per subcommand.
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands{
+        {"add", "v ve t d f", "add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]",
+         "Creates KEY and, with /v, /ve, /t or /d, writes a value (without /v the unnamed one).\n"
+         "TYPE is REG_SZ (default), REG_EXPAND_SZ, REG_DWORD (decimal or 0x hexadecimal data) or\n"
+         "REG_BINARY (hexadecimal digits). Texts are stored with a terminating zero byte. A value that\n"
+         "exists is left alone (status 1) unless /f is given.",
+         RunAdd},
+        {"query", "v ve", "query KEY [/v NAME | /ve]",
+         "Prints a value, or all values and the subkeys of KEY, as NAME    TYPE    DATA lines.", RunQuery},
+        {"delete", "v ve f", "delete KEY [/v NAME | /ve] /f",
+         "Deletes a value, or KEY with all its subkeys. Nothing is deleted without /f.", RunDelete},
+        {"import", "", "import FILE.reg",
+         "Applies a registry editor file (REGEDIT4 or version 5.00; UTF-8 or UTF-16 with a byte-order\n"
+         "mark), including [-KEY] and \"name\"=- deletions. A file with an error changes nothing.",
+         RunImport},
+        {"export", "", "export KEY FILE.reg",
+         "Writes KEY with all its subkeys to a registry editor file (version 5.00, UTF-16LE).", RunExport},
+        {"resolve", "", "resolve LOCATION",
+         "Prints the file path that the add-on gets from the registry location ROOT\\KEY PATH\\VALUE\n"
+         "(full root names only); an empty line and status 1 when there is none.",
+         RunResolve},
+    };
+    return commands;
+}
+
+void PrintHelp(std::ostream& p_out) {
+    p_out << "Usage: kolvex-reg COMMAND ARGUMENTS\n\n"
+             "Reads and changes the Kolvex registry store, "
+          << kx::registry::RegistryStore::CurrentPath()
+          << "\n(the file KOLVEX_REGISTRY names, else $XDG_CONFIG_HOME/kolvex/registry.db).\n\nCommands:\n";
+    for (const auto& c : Commands()) {
+        p_out << "  kolvex-reg " << c.sUsage << "\n";
+    }
+    p_out << "\nKEY is a root, alone or followed by \\ and a key path. Roots: HKEY_CLASSES_ROOT (HKCR),\n"
+             "HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM), HKEY_USERS (HKU), HKEY_CURRENT_CONFIG\n"
+             "(HKCC), HKEY_DYN_DATA; any letter case. Switches are /v /ve /t /d /f, also written with -,\n"
+             "in any letter case; the word after /v, /t or /d is always its value.\n"
+             "'kolvex-reg COMMAND --help' describes one command.\n\n"
+             "Exit status: 0 done, 1 key or value missing or the operation failed, 2 usage error.\n";
+}
+
+int UsageFailure(const std::string& p_sMessage) {
+    std::cerr << "kolvex-reg: " << p_sMessage << "\nTry 'kolvex-reg --help'.\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty()) {
+        return UsageFailure("missing command");
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "/?" || words[0] == "help") {
+        PrintHelp(std::cout);
+        return 0;
+    }
+    for (const auto& c : Commands()) {
+        if (words[0] != c.sName) {
+            continue;
+        }
+        try {
+            CommandLine line = ParseCommandLine({words.begin() + 1, words.end()}, c.sSwitches);
+            if (line.bHelp) {
+                std::cout << "Usage: kolvex-reg " << c.sUsage << "\n\n" << c.sHelp << "\n";
+                return 0;
+            }
+            return c.fnRun(line);
+        } catch (const UsageError& e) {
+            return UsageFailure(std::string(c.sName) + ": " + e.what());
+        } catch (const std::exception& e) {
+            return Failed(std::string(c.sName) + ": " + e.what());
+        }
+    }
+    return UsageFailure("unknown command \"" + words[0] + "\"");
+}
