@@ -82,6 +82,23 @@ std::string TrimSpaces(std::string p_s) {
     return p_s.substr(first, last - first + 1);
 }
 
+// A stored text without its leading and trailing spaces. Where the code page keeps byte 32
+// as the space (every code page in use) the bytes are trimmed before decoding, which spares
+// decoding the padding.
+std::string DecodeTrimmed(const kx::AnsiCodec& p_oCodec, bool p_bAsciiSpace, std::string_view p_sBytes) {
+    if (!p_bAsciiSpace) {
+        return TrimSpaces(p_oCodec.Decode(p_sBytes));
+    }
+    size_t first = 0, end = p_sBytes.size();
+    while (end > 0 && p_sBytes[end - 1] == ' ') {
+        --end;
+    }
+    while (first < end && p_sBytes[first] == ' ') {
+        ++first;
+    }
+    return p_oCodec.Decode(p_sBytes.substr(first, end - first));
+}
+
 } // namespace
 
 std::string IniBrowser::FileNameOf(const std::string& p_sFileName, bool p_bPathFromReg) {
@@ -90,15 +107,16 @@ std::string IniBrowser::FileNameOf(const std::string& p_sFileName, bool p_bPathF
 
 std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_oRecord) {
     const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
+    const bool asciiSpace = codec.Decode(" ") == " ";
     auto columns = std::make_shared<LColumns>();
     for (int32_t i = 0; i < p_oRecord.Count(); ++i) {
         auto col = std::make_shared<LColumn>();
         col->SetPosition(p_oRecord.Position(i));
         col->SetVisible(p_oRecord.Visible(i));
         col->SetWidth(p_oRecord.Width(i));
-        col->SetText(TrimSpaces(codec.Decode(p_oRecord.Text(i))));
-        col->SetKey(TrimSpaces(codec.Decode(p_oRecord.Key(i))));
-        col->SetTag(TrimSpaces(codec.Decode(p_oRecord.Tag(i))));
+        col->SetText(DecodeTrimmed(codec, asciiSpace, p_oRecord.Text(i)));
+        col->SetKey(DecodeTrimmed(codec, asciiSpace, p_oRecord.Key(i)));
+        col->SetTag(DecodeTrimmed(codec, asciiSpace, p_oRecord.Tag(i)));
         col->SetIndex(p_oRecord.Index(i));
         columns->Add(col); // a repeated key is refused and the column dropped
     }
