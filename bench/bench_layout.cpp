@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "model/IniBrowser.h"
 #include "model/LColumns.h"
+#include "tests/support/TempDir.h"
 
 #ifdef KX_HAVE_QT
 #include <QApplication>
@@ -31,29 +31,10 @@ namespace {
 
 constexpr int kColumns = 51;
 
-// A per-process folder for the files of the run, removed at the end.
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_sDir = pattern;
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_sDir, ignored);
-    }
-    std::string File(const char* p_sName) const { return m_sDir + "/" + p_sName; }
-
-private:
-    std::string m_sDir;
-};
-
-Workspace& Files() {
-    static Workspace workspace;
-    return workspace;
+// The files of the run, in a folder of this process removed at the end.
+kxtest::TempDir& Files() {
+    static kxtest::TempDir folder;
+    return folder;
 }
 
 // A layout as the add-on keeps it: every third column hidden, the rest in reverse order.

@@ -3,54 +3,24 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "model/IniBrowser.h"
 #include "platform/automation/AutomationError.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-// A temporary folder of this process, removed at exit.
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        m_sDir = pattern;
-        m_nFreeFd = LowestFreeFd();
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_sDir, ignored);
-    }
-    std::string File(const char* p_sName) const { return m_sDir + "/" + p_sName; }
-    // Every file the operations opened was closed again when the lowest free descriptor is unchanged.
-    void CheckNothingLeftOpen() const {
-        if (LowestFreeFd() != m_nFreeFd) {
-            std::abort();
-        }
-    }
-
-private:
-    static int LowestFreeFd() {
-        int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        ::close(fd);
-        return fd;
-    }
-    std::string m_sDir;
-    int m_nFreeFd = -1;
-};
-
-void WriteFile(const std::string& p_sPath, const uint8_t* p_pData, size_t p_nSize) {
-    std::ofstream out(p_sPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(p_pData), static_cast<std::streamsize>(p_nSize));
+// Every file an input opened was closed again when the lowest free descriptor after it is
+// the one before it.
+int LowestFreeFd() {
+    int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(fd);
+    return fd;
 }
 
 int32_t Le32At(const uint8_t* p_pData, size_t p_nSize, size_t p_nAt) {
@@ -79,14 +49,16 @@ std::shared_ptr<kolvex::LColumns> SomeColumns() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
-    static Workspace workspace;
+    static kxtest::TempDir workspace; // of this process, removed at exit
     if (p_nSize > 8 * 5308) {
         return 0; // records past the first few add nothing the directory can reach cheaply
     }
+    const int freeFd = LowestFreeFd();
     std::string input = workspace.File("input.dat");
     std::string copy = workspace.File("copy.dat");
-    WriteFile(input, p_pData, p_nSize);
-    WriteFile(copy, p_pData, p_nSize);
+    std::vector<unsigned char> bytes(p_pData, p_pData + p_nSize);
+    kxtest::WriteBytes(input, bytes);
+    kxtest::WriteBytes(copy, bytes);
 
     kolvex::IniBrowser browser;
     // Keys the directory may hold: its first entries, and a few plain ones.
@@ -104,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
         } catch (const kx::AutomationError&) {
         }
     }
-    workspace.CheckNothingLeftOpen();
+    if (LowestFreeFd() != freeFd) {
+        std::abort();
+    }
     return 0;
 }

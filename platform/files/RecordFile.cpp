@@ -121,44 +121,54 @@ off_t RecordFile::OffsetOf(int32_t p_nRecord, size_t p_nBufferSize) const {
     return static_cast<off_t>(p_nRecord - 1) * static_cast<off_t>(m_nRecordLength);
 }
 
-void RecordFile::Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const {
-    off_t offset = OffsetOf(p_nRecord, p_aBuffer.size());
-    const FileCalls& calls = FileCalls::Current();
+namespace {
+
+// Moves a whole buffer at an offset, going on after short transfers and interruptions; the
+// call gives back how much it moved. Returns how much was done before the call moved nothing.
+template <class F> size_t TransferAll(F p_fnCall, size_t p_nSize, EStep p_eStep, const std::string& p_sPath) {
     size_t done = 0;
-    while (done < p_aBuffer.size()) {
-        ssize_t n = calls.PRead(m_nFd, p_aBuffer.data() + done, p_aBuffer.size() - done,
-                                offset + static_cast<off_t>(done));
+    while (done < p_nSize) {
+        ssize_t n = p_fnCall(done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            RaiseFileError(EStep::esRead, m_sPath, errno);
+            RaiseFileError(p_eStep, p_sPath, errno);
         }
         if (n == 0) {
-            break; // end of file: the rest of the record reads as zero bytes
+            break;
         }
         done += static_cast<size_t>(n);
     }
+    return done;
+}
+
+} // namespace
+
+void RecordFile::Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const {
+    off_t offset = OffsetOf(p_nRecord, p_aBuffer.size());
+    const FileCalls& calls = FileCalls::Current();
+    size_t done = TransferAll(
+        [&](size_t p_nDone) {
+            return calls.PRead(m_nFd, p_aBuffer.data() + p_nDone, p_aBuffer.size() - p_nDone,
+                               offset + static_cast<off_t>(p_nDone));
+        },
+        p_aBuffer.size(), EStep::esRead, m_sPath);
+    // Past the end of the file the rest of the record reads as zero bytes.
     std::memset(p_aBuffer.data() + done, 0, p_aBuffer.size() - done);
 }
 
 void RecordFile::Write(int32_t p_nRecord, std::span<const unsigned char> p_aBuffer) const {
     off_t offset = OffsetOf(p_nRecord, p_aBuffer.size());
     const FileCalls& calls = FileCalls::Current();
-    size_t done = 0;
-    while (done < p_aBuffer.size()) {
-        ssize_t n = calls.PWrite(m_nFd, p_aBuffer.data() + done, p_aBuffer.size() - done,
-                                 offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            RaiseFileError(EStep::esWrite, m_sPath, errno);
-        }
-        if (n == 0) {
-            RaiseFileError(EStep::esWrite, m_sPath, ENOSPC, "nothing could be written");
-        }
-        done += static_cast<size_t>(n); // a short write goes on with the rest
+    size_t done = TransferAll(
+        [&](size_t p_nDone) {
+            return calls.PWrite(m_nFd, p_aBuffer.data() + p_nDone, p_aBuffer.size() - p_nDone,
+                                offset + static_cast<off_t>(p_nDone));
+        },
+        p_aBuffer.size(), EStep::esWrite, m_sPath);
+    if (done < p_aBuffer.size()) {
+        RaiseFileError(EStep::esWrite, m_sPath, ENOSPC, "nothing more could be written");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "model/LColumns.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/files/FileCalls.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
 using kolvex::IniBrowser;
@@ -111,14 +112,7 @@ std::vector<std::string> KeysOf(const std::shared_ptr<LColumns>& p_oCols) {
     return keys;
 }
 
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using kxtest::ErrorOf;
 
 class IniBrowserTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 
 #include "model/LColumns.h"
 #include "platform/automation/AutomationError.h"
+#include "tests/support/ErrorOf.h"
 
 using kolvex::LColumn;
 using kolvex::LColumns;
@@ -17,14 +18,7 @@ std::shared_ptr<LColumn> Column(const std::string& p_sKey) {
     return c;
 }
 
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using kxtest::ErrorOf;
 
 std::vector<std::string> Keys(const LColumns& p_cols) {
     std::vector<std::string> keys;
@@ -60,7 +54,7 @@ TEST(LColumns, KeyThatDiffersOnlyInCaseIsRefusedWithoutError) {
     EXPECT_EQ(cols->Add(a), a);
     EXPECT_EQ(cols->Add(b), nullptr);
     EXPECT_EQ(cols->Count(), 1);
-    EXPECT_EQ(b->Key(), "NAME");   // the refused column itself is untouched
+    EXPECT_EQ(b->Key(), "NAME"); // the refused column itself is untouched
 }
 
 TEST(LColumns, UnicodeKeysFoldCase) {
@@ -155,13 +149,14 @@ TEST(LColumnsLateBound, AddItemCountAndEnumerator) {
     std::vector<kx::Variant> args{kx::Variant(a)};
     kx::Variant added = asObject->Invoke("add", kx::ECallKind::ckMethod, args);
     EXPECT_EQ(added.ToObject(), a);
-    EXPECT_EQ(args[0].ToObject(), a);   // the by-reference argument still names the column
+    EXPECT_EQ(args[0].ToObject(), a); // the by-reference argument still names the column
     std::vector<kx::Variant> again{kx::Variant(Column("a"))};
     EXPECT_TRUE(asObject->Invoke("Add", kx::ECallKind::ckMethod, again).IsNothing());
     EXPECT_EQ(kx::GetProperty(asObject, "COUNT").ToLong(), 1);
     EXPECT_EQ(kx::CallMethod(asObject, "Item", {kx::Variant("A")}).ToObject(), a);
-    EXPECT_EQ(kx::GetProperty(kx::GetProperty(asObject, "Item", {kx::Variant(1)}).ToObject(), "Text").ToString(),
-              "text of A");
+    EXPECT_EQ(
+        kx::GetProperty(kx::GetProperty(asObject, "Item", {kx::Variant(1)}).ToObject(), "Text").ToString(),
+        "text of A");
 
     auto en = kx::CallMethod(asObject, "NewEnum").ToObjectOf<kx::Enumerator>();
     ASSERT_TRUE(en);
@@ -183,7 +178,7 @@ TEST(LColumnsLateBound, ErrorsReachTheCaller) {
 TEST(LColumnLateBound, PropertiesByNameAnyCase) {
     auto c = std::make_shared<LColumn>();
     kx::ObjectRef o = c;
-    kx::LetProperty(o, "width", kx::Variant(1440.5));   // rounds half to even
+    kx::LetProperty(o, "width", kx::Variant(1440.5)); // rounds half to even
     kx::LetProperty(o, "VISIBLE", kx::Variant(true));
     kx::LetProperty(o, "Position", kx::Variant("3"));
     kx::LetProperty(o, "Tag", kx::Variant(12));
