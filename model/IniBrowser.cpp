@@ -73,7 +73,7 @@ void AppendEntry(TLayoutRecord& p_oDirectory, int32_t p_nKey, int32_t p_nRecord)
     p_oDirectory.SetCount(at + 1);
 }
 
-std::string TrimSpaces(std::string p_s) {
+std::string TrimSpaces(const std::string& p_s) {
     size_t first = p_s.find_first_not_of(' ');
     if (first == std::string::npos) {
         return {};

@@ -15,16 +15,17 @@ class TLayoutRecord {
 public:
     static constexpr int32_t kEntries = 51;
     static constexpr size_t kTextSize = 30;
+    static constexpr size_t kEntryCount = kEntries;
 
     static constexpr size_t kCountOffset = 0;
     static constexpr size_t kPositionOffset = kCountOffset + 4;
-    static constexpr size_t kKeyOffset = kPositionOffset + kEntries * 4;
-    static constexpr size_t kTextOffset = kKeyOffset + kEntries * kTextSize;
-    static constexpr size_t kWidthOffset = kTextOffset + kEntries * kTextSize;
-    static constexpr size_t kVisibleOffset = kWidthOffset + kEntries * 4;
-    static constexpr size_t kTagOffset = kVisibleOffset + kEntries * 2;
-    static constexpr size_t kIndexOffset = kTagOffset + kEntries * kTextSize;
-    static constexpr size_t kSize = kIndexOffset + kEntries * 4;
+    static constexpr size_t kKeyOffset = kPositionOffset + kEntryCount * 4;
+    static constexpr size_t kTextOffset = kKeyOffset + kEntryCount * kTextSize;
+    static constexpr size_t kWidthOffset = kTextOffset + kEntryCount * kTextSize;
+    static constexpr size_t kVisibleOffset = kWidthOffset + kEntryCount * 4;
+    static constexpr size_t kTagOffset = kVisibleOffset + kEntryCount * 2;
+    static constexpr size_t kIndexOffset = kTagOffset + kEntryCount * kTextSize;
+    static constexpr size_t kSize = kIndexOffset + kEntryCount * 4;
     static_assert(kPositionOffset == 4 && kKeyOffset == 208 && kTextOffset == 1738 && kWidthOffset == 3268 &&
                   kVisibleOffset == 3472 && kTagOffset == 3574 && kIndexOffset == 5104);
     static_assert(kSize == 5308, "a layout record is 5308 bytes");
