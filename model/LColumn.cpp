@@ -12,7 +12,8 @@ const kx::MemberTable& LColumn::Members() const {
         B::Prop("Width", &LColumn::Width, &LColumn::SetWidth),
         // Kept as a 16-bit number so that a stored value other than -1 or 0 survives.
         B::Raw(
-            "Visible", [](kx::Object& o, kx::Args a) -> kx::Variant {
+            "Visible",
+            [](kx::Object& o, kx::Args a) -> kx::Variant {
                 kx::detail::ExpectArgs(a, 0);
                 return kx::Variant::Boolean(static_cast<LColumn&>(o).Visible());
             },

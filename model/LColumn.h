@@ -23,7 +23,7 @@ public:
     void SetIndex(int32_t p_nIndex) { m_nIndex = p_nIndex; }
     int32_t Width() const { return m_nWidth; }
     void SetWidth(int32_t p_nWidth) { m_nWidth = p_nWidth; }
-    kx::VBool Visible() const { return m_bVisible; }   // any 16-bit value is kept as given
+    kx::VBool Visible() const { return m_bVisible; } // any 16-bit value is kept as given
     void SetVisible(kx::VBool p_bVisible) { m_bVisible = p_bVisible; }
     int32_t Position() const { return m_nPosition; }
     void SetPosition(int32_t p_nPosition) { m_nPosition = p_nPosition; }

@@ -11,7 +11,8 @@ std::shared_ptr<LColumn> LColumns::Add(std::shared_ptr<LColumn>& p_oCol) {
         if (!p_oCol) {
             kx::RaiseRunTime(kx::rteObjectNotSet);
         }
-        auto [it, inserted] = m_mByFoldedKey.try_emplace(kx::text::FoldCase(p_oCol->Key()), m_aColumns.size());
+        auto [it, inserted] =
+            m_mByFoldedKey.try_emplace(kx::text::FoldCase(p_oCol->Key()), m_aColumns.size());
         if (!inserted) {
             return {};
         }
@@ -63,7 +64,7 @@ const kx::MemberTable& LColumns::Members() const {
                       try {
                           col = a[0].ToObjectOf<LColumn>();
                       } catch (const kx::AutomationError&) {
-                          return kx::Variant(nullptr);   // a refusal reaches no caller
+                          return kx::Variant(nullptr); // a refusal reaches no caller
                       }
                       std::shared_ptr<LColumn> added = self.Add(col);
                       a[0] = kx::Variant(col);

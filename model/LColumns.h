@@ -67,6 +67,8 @@ private:
     size_t m_nAt = 0;
 };
 
-inline LColumns::Iterator LColumns::begin() const { return {&m_aColumns, 0}; }
+inline LColumns::Iterator LColumns::begin() const {
+    return {&m_aColumns, 0};
+}
 
 } // namespace kolvex

@@ -93,7 +93,7 @@ AnsiCodec::AnsiCodec(std::string_view p_sCodePage) : m_sName(IconvName(p_sCodePa
                                                    "\" is a multi-byte code page; only single-byte code "
                                                    "pages are supported");
         }
-        char32_t cp = static_cast<char32_t>(b);   // a byte the code page leaves undefined keeps its value
+        char32_t cp = static_cast<char32_t>(b); // a byte the code page leaves undefined keeps its value
         if (rc != static_cast<size_t>(-1) && sizeof(out) - outLeft == 4) {
             cp = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
         } else if (rc != static_cast<size_t>(-1) && sizeof(out) - outLeft != 4) {
@@ -138,9 +138,19 @@ std::string AnsiCodec::Encode(std::string_view p_sUtf8) const {
 }
 
 std::string AnsiCodec::Decode(std::string_view p_sBytes) const {
+    // The common all-ASCII text is copied as it stands.
+    size_t ascii = 0;
+    while (m_bAsciiCompatible && ascii < p_sBytes.size() &&
+           static_cast<unsigned char>(p_sBytes[ascii]) < 0x80) {
+        ++ascii;
+    }
+    if (ascii == p_sBytes.size()) {
+        return std::string(p_sBytes);
+    }
     std::string out;
-    out.reserve(p_sBytes.size());
-    for (char c : p_sBytes) {
+    out.reserve(p_sBytes.size() + 8);
+    out.append(p_sBytes.substr(0, ascii));
+    for (char c : p_sBytes.substr(ascii)) {
         AppendUtf8(out, m_aToUnicode[static_cast<unsigned char>(c)]);
     }
     return out;

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the test programs.
+// Small helpers shared by the test programs: errors, environment, temporary folders.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,22 +9,10 @@
 
 #include <unistd.h>
 
-#include "platform/automation/AutomationError.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempDir.h"
 
 namespace kxtest {
-
-// The number of the automation error the call raises, 0 when it raises none.
-inline int32_t ErrorOf(const std::function<void()>& p_fn, std::string* p_pDescription = nullptr) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        if (p_pDescription != nullptr) {
-            *p_pDescription = e.Description();
-        }
-        return e.Number();
-    }
-    return 0;
-}
 
 // Sets (or, given none, unsets) an environment variable for one scope.
 class ScopedEnv {
@@ -52,29 +40,6 @@ public:
 private:
     std::string m_sName;
     std::optional<std::string> m_sOld;
-};
-
-// A fresh folder of its own, removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_oPath = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_oPath, ec);
-    }
-    const std::filesystem::path& Path() const { return m_oPath; }
-    std::string File(const std::string& p_sName) const { return (m_oPath / p_sName).string(); }
-
-private:
-    std::filesystem::path m_oPath;
 };
 
 } // namespace kxtest

@@ -1,0 +1,43 @@
+#pragma once
+// Reader and writer of layout files: rebuilds a column model from the layout saved under a
+// key, and saves a column model under a key, handing out a fresh key for key 0. Holds no
+// state; every call opens the file, reads or writes whole records and closes it again.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "model/LColumns.h"
+#include "model/TLayoutRecord.h"
+#include "platform/automation/Object.h"
+
+namespace kolvex {
+
+class IniBrowser : public kx::Object {
+public:
+    std::string TypeName() const override { return "IniBrowser"; }
+
+    // The layout stored under the key as a new collection, or none: for an empty name, a
+    // missing file, a key below 1, a key the directory lacks or a directory entry naming
+    // record 0. With p_bPathFromReg the name is a registry location holding the path.
+    std::shared_ptr<LColumns> LoadInfo(const std::string& p_sFileName, const int32_t& p_nRecordKey,
+                                       const bool& p_bPathFromReg = false);
+    // Stores the columns under the key and returns it (0 when nothing was stored). Key 0 is
+    // first replaced, in the caller's variable too, by a fresh key with its own record.
+    int32_t SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey,
+                     const std::shared_ptr<LColumns>& p_oColumns, const bool& p_bPathFromReg = false);
+
+    // The columns of one layout record in entry order, texts without surrounding spaces; a
+    // column whose key repeats an earlier one is dropped.
+    static std::shared_ptr<LColumns> ColumnsFromRecord(const TLayoutRecord& p_oRecord);
+
+protected:
+    const kx::MemberTable& Members() const override;
+
+private:
+    static void CreateFileKey(const std::string& p_sFileName, int32_t& p_nFileKey);
+    static std::string FileNameOf(const std::string& p_sFileName, bool p_bPathFromReg);
+};
+
+} // namespace kolvex

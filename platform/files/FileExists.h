@@ -1,0 +1,11 @@
+#pragma once
+// Whether a name, taken as given (relative to the current directory), names an existing
+// regular file; a folder, a device or nothing at all is false.
+
+#include <string>
+
+namespace kx::files {
+
+bool FileExists(const std::string& p_sPath);
+
+} // namespace kx::files

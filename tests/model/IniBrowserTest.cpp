@@ -1,0 +1,587 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "model/IniBrowser.h"
+#include "model/LColumns.h"
+#include "platform/automation/AutomationError.h"
+#include "platform/files/FileCalls.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempDir.h"
+
+using kolvex::IniBrowser;
+using kolvex::LColumn;
+using kolvex::LColumns;
+
+namespace {
+
+// The file format, spelled out here independently of the codec.
+constexpr size_t kRecord = 5308;
+constexpr size_t kPosition = 4, kKey = 208, kText = 1738, kWidth = 3268, kVisible = 3472, kTag = 3574,
+                 kIndex = 5104;
+using Bytes = std::vector<unsigned char>;
+
+int32_t Le32(const Bytes& p_a, size_t p_nAt) {
+    return static_cast<int32_t>(p_a.at(p_nAt) | (p_a.at(p_nAt + 1) << 8) | (p_a.at(p_nAt + 2) << 16) |
+                                (static_cast<uint32_t>(p_a.at(p_nAt + 3)) << 24));
+}
+int16_t Le16(const Bytes& p_a, size_t p_nAt) {
+    return static_cast<int16_t>(p_a.at(p_nAt) | (p_a.at(p_nAt + 1) << 8));
+}
+void PutLe32(Bytes& p_a, size_t p_nAt, int32_t p_nValue) {
+    for (size_t k = 0; k < 4; ++k) {
+        p_a.at(p_nAt + k) = static_cast<unsigned char>(static_cast<uint32_t>(p_nValue) >> (8 * k));
+    }
+}
+std::string Field(const Bytes& p_a, size_t p_nRecord, size_t p_nArray, size_t p_nEntry) {
+    size_t at = (p_nRecord - 1) * kRecord + p_nArray + p_nEntry * 30;
+    return {p_a.begin() + static_cast<std::ptrdiff_t>(at),
+            p_a.begin() + static_cast<std::ptrdiff_t>(at + 30)};
+}
+void PutField(Bytes& p_a, size_t p_nRecord, size_t p_nArray, size_t p_nEntry, const std::string& p_s) {
+    size_t at = (p_nRecord - 1) * kRecord + p_nArray + p_nEntry * 30;
+    for (size_t k = 0; k < 30; ++k) {
+        p_a.at(at + k) = static_cast<unsigned char>(k < p_s.size() ? p_s[k] : ' ');
+    }
+}
+// Offset of an int32 entry in a record.
+size_t At32(size_t p_nRecord, size_t p_nArray, size_t p_nEntry) {
+    return (p_nRecord - 1) * kRecord + p_nArray + p_nEntry * 4;
+}
+size_t CountAt(size_t p_nRecord) {
+    return (p_nRecord - 1) * kRecord;
+}
+
+// A file of N records whose directory holds the given (key, record) entries.
+Bytes FileWithDirectory(size_t p_nRecords, const std::vector<std::pair<int32_t, int32_t>>& p_aEntries,
+                        int32_t p_nCount = -1) {
+    Bytes file(p_nRecords * kRecord, 0);
+    PutLe32(file, 0, p_nCount >= 0 ? p_nCount : static_cast<int32_t>(p_aEntries.size()));
+    for (size_t i = 0; i < p_aEntries.size(); ++i) {
+        PutLe32(file, At32(1, kIndex, i), p_aEntries[i].first);
+        PutLe32(file, At32(1, kPosition, i), p_aEntries[i].second);
+    }
+    return file;
+}
+
+struct Col {
+    std::string sKey, sText, sTag;
+    int32_t nIndex = 0, nWidth = 0;
+    int16_t nVisible = 0;
+    int32_t nPosition = 0;
+};
+
+std::shared_ptr<LColumns> Columns(const std::vector<Col>& p_aCols) {
+    auto cols = std::make_shared<LColumns>();
+    for (const Col& c : p_aCols) {
+        auto col = std::make_shared<LColumn>();
+        col->SetKey(c.sKey);
+        col->SetText(c.sText);
+        col->SetTag(c.sTag);
+        col->SetIndex(c.nIndex);
+        col->SetWidth(c.nWidth);
+        col->SetVisible(c.nVisible);
+        col->SetPosition(c.nPosition);
+        cols->Add(col);
+    }
+    return cols;
+}
+
+std::shared_ptr<LColumns> NumberedColumns(int p_nCount) {
+    std::vector<Col> cols;
+    for (int i = 1; i <= p_nCount; ++i) {
+        cols.push_back({"k" + std::to_string(i), "Column " + std::to_string(i), "", i, 100 * i, -1, i});
+    }
+    return Columns(cols);
+}
+
+std::vector<std::string> KeysOf(const std::shared_ptr<LColumns>& p_oCols) {
+    std::vector<std::string> keys;
+    for (const auto& c : *p_oCols) {
+        keys.push_back(c->Key());
+    }
+    return keys;
+}
+
+using kxtest::ErrorOf;
+
+class IniBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("KOLVEX_REGISTRY", m_oDir.File("registry.db").c_str(), 1); }
+
+    int32_t Save(int32_t& p_nKey, const std::shared_ptr<LColumns>& p_oCols) {
+        return m_oBrowser.SaveInfo(m_sFile, p_nKey, p_oCols);
+    }
+    int32_t SaveUnder(int32_t p_nKey, const std::shared_ptr<LColumns>& p_oCols) {
+        return Save(p_nKey, p_oCols);
+    }
+    std::shared_ptr<LColumns> Load(int32_t p_nKey) { return m_oBrowser.LoadInfo(m_sFile, p_nKey); }
+    Bytes File() const { return kxtest::ReadBytes(m_sFile); }
+
+    kxtest::TempDir m_oDir;
+    std::string m_sFile = m_oDir.File("layout.dat");
+    IniBrowser m_oBrowser;
+};
+
+} // namespace
+
+TEST_F(IniBrowserTest, FirstSaveCreatesDirectoryAndOneLayoutRecord) {
+    auto cols = Columns({{"Name", "Customer name", "", 2, 1440, -1, 1},
+                         {"City", "City", "t", 1, 900, 0, 7},
+                         {"Zip", "Zip code", "", 3, 600, -1, 2}});
+    int32_t key = 0;
+    EXPECT_EQ(Save(key, cols), 1);
+    EXPECT_EQ(key, 1);
+
+    Bytes f = File();
+    ASSERT_EQ(f.size(), 10616u);
+    Bytes expectedDirectory(kRecord, 0);
+    PutLe32(expectedDirectory, 0, 1);
+    PutLe32(expectedDirectory, kIndex, 1);
+    PutLe32(expectedDirectory, kPosition, 2);
+    EXPECT_TRUE(std::equal(expectedDirectory.begin(), expectedDirectory.end(), f.begin()));
+
+    EXPECT_EQ(Le32(f, CountAt(2)), 3);
+    EXPECT_EQ(Field(f, 2, kKey, 0), "Name" + std::string(26, ' '));
+    EXPECT_EQ(Field(f, 2, kText, 0), "Customer name" + std::string(17, ' '));
+    EXPECT_EQ(Field(f, 2, kTag, 0), std::string(30, ' '));
+    EXPECT_EQ(Le16(f, kRecord + kVisible), -1);
+    EXPECT_EQ(Le32(f, At32(2, kWidth, 0)), 1440);
+    EXPECT_EQ(Le32(f, At32(2, kIndex, 0)), 2);
+    EXPECT_EQ(Le32(f, At32(2, kPosition, 0)), 1);
+    EXPECT_EQ(Field(f, 2, kKey, 1), "City" + std::string(26, ' '));
+    EXPECT_EQ(Field(f, 2, kTag, 1), "t" + std::string(29, ' '));
+    EXPECT_EQ(Le16(f, kRecord + kVisible + 2), 0);
+    EXPECT_EQ(Le32(f, At32(2, kPosition, 1)), 7);
+    EXPECT_EQ(Field(f, 2, kText, 2), "Zip code" + std::string(22, ' '));
+
+    // Entries 3 to 50 are zero bytes in every array.
+    Bytes rebuilt(kRecord, 0);
+    std::copy(f.begin() + kRecord, f.end(), rebuilt.begin());
+    for (auto [array, size] : std::vector<std::pair<size_t, size_t>>{
+             {kPosition, 4}, {kKey, 30}, {kText, 30}, {kWidth, 4}, {kVisible, 2}, {kTag, 30}, {kIndex, 4}}) {
+        for (size_t b = array + 3 * size; b < array + 51 * size; ++b) {
+            ASSERT_EQ(rebuilt[b], 0) << "array at " << array << ", byte " << b;
+        }
+    }
+
+    auto back = Load(1);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Count(), 3);
+    EXPECT_EQ(KeysOf(back), (std::vector<std::string>{"Name", "City", "Zip"}));
+    kx::Variant first(int32_t{1});
+    auto c = back->Item(first);
+    EXPECT_EQ(c->Text(), "Customer name");
+    EXPECT_EQ(c->Tag(), "");
+    EXPECT_EQ(c->Visible(), -1);
+    EXPECT_EQ(c->Width(), 1440);
+    EXPECT_EQ(c->Index(), 2);
+    EXPECT_EQ(c->Position(), 1);
+}
+
+TEST_F(IniBrowserTest, KeysAndRecordsFollowTheDirectory) {
+    auto cols = NumberedColumns(2);
+    int32_t key = 0;
+    EXPECT_EQ(Save(key, cols), 1);
+    key = 0;
+    EXPECT_EQ(Save(key, cols), 2);
+    EXPECT_EQ(SaveUnder(9, cols), 9);
+    Bytes before = File();
+    EXPECT_EQ(before.size(), 4 * kRecord);
+    EXPECT_EQ(Le32(before, 0), 3);
+    EXPECT_EQ(Le32(before, At32(1, kIndex, 1)), 2);
+    EXPECT_EQ(Le32(before, At32(1, kPosition, 1)), 3);
+    EXPECT_EQ(Le32(before, At32(1, kIndex, 2)), 9);
+    EXPECT_EQ(Le32(before, At32(1, kPosition, 2)), 4);
+
+    EXPECT_EQ(SaveUnder(1, NumberedColumns(5)), 1);
+    Bytes after = File();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + kRecord, before.begin())); // directory as it was
+    EXPECT_EQ(Le32(after, CountAt(2)), 5);
+    EXPECT_EQ(Load(1)->Count(), 5);
+    EXPECT_EQ(Load(9)->Count(), 2);
+}
+
+TEST_F(IniBrowserTest, NewRecordGoesAfterTheHighestOneNamed) {
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> aEntries;
+        int32_t nExpectedKey, nExpectedRecord;
+    };
+    const std::vector<Case> cases{
+        {{{4, 5}, {2, 3}}, 5, 6},
+        {{{-3, -7}}, 1, 2}, // nothing above 0 counts as record 1
+        {{{1, 0}}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        kxtest::WriteBytes(m_sFile, FileWithDirectory(1, c.aEntries));
+        int32_t key = 0;
+        EXPECT_EQ(Save(key, NumberedColumns(1)), c.nExpectedKey);
+        Bytes f = File();
+        size_t at = c.aEntries.size();
+        EXPECT_EQ(Le32(f, At32(1, kIndex, at)), c.nExpectedKey);
+        EXPECT_EQ(Le32(f, At32(1, kPosition, at)), c.nExpectedRecord);
+        EXPECT_EQ(f.size(), static_cast<size_t>(c.nExpectedRecord) * kRecord);
+    }
+}
+
+TEST_F(IniBrowserTest, GivenKeysAreStoredAsGivenNegativeOnesToo) {
+    EXPECT_EQ(SaveUnder(7, NumberedColumns(1)), 7);
+    EXPECT_EQ(SaveUnder(-4, NumberedColumns(2)), -4);
+    Bytes f = File();
+    EXPECT_EQ(Le32(f, At32(1, kIndex, 0)), 7);
+    EXPECT_EQ(Le32(f, At32(1, kPosition, 0)), 2);
+    EXPECT_EQ(Le32(f, At32(1, kIndex, 1)), -4);
+    EXPECT_EQ(Le32(f, At32(1, kPosition, 1)), 3);
+    EXPECT_EQ(Le32(f, CountAt(3)), 2);
+    EXPECT_EQ(Load(-4), nullptr);
+    EXPECT_EQ(Load(7)->Count(), 1);
+}
+
+TEST_F(IniBrowserTest, TextsAreCutTrimmedAndKeptThroughTheCodePage) {
+    std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    SaveUnder(1, Columns({{" Key ", forty, "Größe", 1, 1, -1, 1}, {"x", "日本", "", 2, 1, 5, 2}}));
+    Bytes f = File();
+    EXPECT_EQ(Field(f, 2, kText, 0), forty.substr(0, 30));
+    EXPECT_EQ(Field(f, 2, kKey, 0), " Key " + std::string(25, ' '));
+    EXPECT_EQ(Field(f, 2, kTag, 0), "Gr\xF6\xDF"
+                                    "e" +
+                                        std::string(25, ' ')); // Windows-1252
+    EXPECT_EQ(Field(f, 2, kText, 1), "??" + std::string(28, ' '));
+    auto back = Load(1);
+    kx::Variant first(int32_t{1}), second(int32_t{2});
+    EXPECT_EQ(back->Item(first)->Key(), "Key");
+    EXPECT_EQ(back->Item(first)->Text(), forty.substr(0, 30));
+    EXPECT_EQ(back->Item(first)->Tag(), "Größe");
+    EXPECT_EQ(back->Item(second)->Visible(), 5);
+}
+
+TEST_F(IniBrowserTest, LoadTrimsOnlySpacesAndKeepsZeroBytes) {
+    Bytes f = FileWithDirectory(2, {{1, 2}});
+    PutLe32(f, CountAt(2), 2);
+    PutField(f, 2, kKey, 0, "\tA");
+    std::string zeros(30, '\0');
+    for (size_t k = 0; k < 30; ++k) {
+        f[kRecord + kKey + 30 + k] = 0;
+    }
+    PutField(f, 2, kText, 1, "  two words  ");
+    kxtest::WriteBytes(m_sFile, f);
+    auto back = Load(1);
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ(KeysOf(back), (std::vector<std::string>{"\tA", zeros}));
+    kx::Variant second(int32_t{2});
+    EXPECT_EQ(back->Item(second)->Text(), "two words");
+}
+
+TEST_F(IniBrowserTest, LoadGivesNoLayoutWhereThereIsNone) {
+    Bytes f = FileWithDirectory(3, {{1, 2}, {5, 0}});
+    PutLe32(f, CountAt(2), 1);
+    kxtest::WriteBytes(m_sFile, f);
+    kxtest::WriteBytes(m_oDir.File("empty.dat"), {});
+    struct Case {
+        std::string sFile;
+        int32_t nKey;
+    };
+    const std::vector<Case> cases{
+        {m_sFile, 0},
+        {m_sFile, -1},
+        {"", 1},
+        {m_oDir.File("missing.dat"), 1},
+        {m_sFile, 3},
+        {m_sFile, 5}, // names record 0
+        {m_oDir.Path().string(), 1},
+        {m_oDir.File("empty.dat"), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_oBrowser.LoadInfo(c.sFile, c.nKey), nullptr) << c.sFile << " " << c.nKey;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_oDir.File("missing.dat")));
+    EXPECT_EQ(Load(1)->Count(), 1);
+}
+
+TEST_F(IniBrowserTest, EmptyLayoutRecordGivesAnEmptyCollection) {
+    Bytes f = FileWithDirectory(2, {{1, 2}, {2, 2}, {3, 9}});
+    PutLe32(f, CountAt(2), -3);
+    kxtest::WriteBytes(m_sFile, f);
+    for (int32_t key : {1, 2, 3}) { // record 9 lies past the end and reads as zero bytes
+        auto cols = Load(key);
+        ASSERT_TRUE(cols) << key;
+        EXPECT_EQ(cols->Count(), 0) << key;
+    }
+}
+
+TEST_F(IniBrowserTest, RepeatedKeysLoadAsTheFirstColumn) {
+    Bytes f = FileWithDirectory(2, {{1, 2}});
+    PutLe32(f, CountAt(2), 3);
+    PutField(f, 2, kKey, 0, "Same");
+    PutField(f, 2, kKey, 1, "SAME");
+    PutField(f, 2, kKey, 2, "Other");
+    PutLe32(f, At32(2, kWidth, 0), 11);
+    PutLe32(f, At32(2, kWidth, 1), 22);
+    kxtest::WriteBytes(m_sFile, f);
+    auto cols = Load(1);
+    EXPECT_EQ(KeysOf(cols), (std::vector<std::string>{"Same", "Other"}));
+    kx::Variant first(int32_t{1});
+    EXPECT_EQ(cols->Item(first)->Width(), 11);
+
+    std::string thirty(30, 'k');
+    SaveUnder(2, Columns({{thirty + "1", "a", "", 1, 1, -1, 1}, {thirty + "2", "b", "", 2, 1, -1, 2}}));
+    EXPECT_EQ(Le32(File(), CountAt(3)), 2);
+    EXPECT_EQ(KeysOf(Load(2)), (std::vector<std::string>{thirty}));
+}
+
+TEST_F(IniBrowserTest, EmptyNameTouchesNothing) {
+    for (int32_t given : {0, 3}) {
+        int32_t key = given;
+        EXPECT_EQ(m_oBrowser.SaveInfo("", key, NumberedColumns(1)), 0);
+        EXPECT_EQ(key, given);
+    }
+}
+
+TEST_F(IniBrowserTest, FailedRegistryLookupIsAnEmptyName) {
+    std::string location = "HKEY_CURRENT_USER\\Software\\KolvexTest\\NoSuchKey\\LayoutFile";
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(2, {{1, 2}}));
+    int32_t key = 0;
+    EXPECT_EQ(m_oBrowser.SaveInfo(location, key, NumberedColumns(1), true), 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(m_oBrowser.LoadInfo(location, 1, true), nullptr);
+    EXPECT_EQ(m_oBrowser.LoadInfo(m_sFile, 1, true), nullptr); // a file name is no registry location
+    EXPECT_FALSE(std::filesystem::exists(location));
+}
+
+TEST_F(IniBrowserTest, RelativeNameIsTakenFromTheCurrentDirectory) {
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_oDir.Path());
+    int32_t key = 0;
+    int32_t saved = m_oBrowser.SaveInfo("relative.dat", key, NumberedColumns(2));
+    auto back = m_oBrowser.LoadInfo("relative.dat", saved);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(std::filesystem::file_size(m_oDir.File("relative.dat")), 2 * kRecord);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Count(), 2);
+}
+
+TEST_F(IniBrowserTest, FiftySecondColumnFailsAfterTheDirectoryEntry) {
+    EXPECT_EQ(SaveUnder(1, NumberedColumns(51)), 1);
+    EXPECT_EQ(Load(1)->Count(), 51);
+    Bytes before = File();
+    EXPECT_EQ(ErrorOf([&] { SaveUnder(1, NumberedColumns(52)); }), kx::rteSubscript);
+    EXPECT_EQ(File(), before); // the old layout stays whole
+
+    int32_t key = 0;
+    EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(52)); }), kx::rteSubscript);
+    EXPECT_EQ(key, 2); // the fresh key reached the caller before the failure
+    Bytes after = File();
+    EXPECT_EQ(Le32(after, 0), 2);
+    EXPECT_EQ(Le32(after, At32(1, kIndex, 1)), 2);
+    EXPECT_EQ(Le32(after, At32(1, kPosition, 1)), 3);
+    auto empty = Load(2);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->Count(), 0);
+}
+
+TEST_F(IniBrowserTest, FiftySecondLayoutFailsBeforeAnythingIsWritten) {
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    for (int32_t i = 1; i <= 51; ++i) {
+        entries.emplace_back(i, i + 1);
+    }
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(52, entries));
+    Bytes before = File();
+    int32_t key = 0;
+    EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(1)); }), kx::rteSubscript);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(ErrorOf([&] { SaveUnder(77, NumberedColumns(1)); }), kx::rteSubscript);
+    EXPECT_EQ(File(), before);
+    EXPECT_EQ(SaveUnder(51, NumberedColumns(3)), 51); // a key already there still saves
+    EXPECT_EQ(Load(51)->Count(), 3);
+}
+
+TEST_F(IniBrowserTest, DamagedCountFailsAtEntryFiftyOne) {
+    std::vector<std::pair<int32_t, int32_t>> entries{{1, 2}, {2, 3}};
+    Bytes f = FileWithDirectory(3, entries, 60);
+    PutLe32(f, CountAt(3), 52);
+    kxtest::WriteBytes(m_sFile, f);
+    EXPECT_EQ(Load(1)->Count(), 0);                          // found before entry 51
+    EXPECT_EQ(ErrorOf([&] { Load(99); }), kx::rteSubscript); // searched up to entry 51
+    EXPECT_EQ(ErrorOf([&] { Load(2); }), kx::rteSubscript);  // layout count 52
+    EXPECT_EQ(ErrorOf([&] { SaveUnder(99, NumberedColumns(1)); }), kx::rteSubscript);
+    int32_t key = 0;
+    EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(1)); }), kx::rteSubscript);
+    EXPECT_EQ(File(), f);
+}
+
+TEST_F(IniBrowserTest, HighestNumbersOverflowInsteadOfWrapping) {
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{INT32_MAX, 2}}));
+    int32_t key = 0;
+    EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(1)); }), kx::rteOverflow);
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{1, INT32_MAX}}));
+    EXPECT_EQ(ErrorOf([&] { SaveUnder(2, NumberedColumns(1)); }), kx::rteOverflow);
+    EXPECT_EQ(File(), FileWithDirectory(1, {{1, INT32_MAX}}));
+}
+
+TEST_F(IniBrowserTest, NegativeRecordNumberIsBadRecordNumber) {
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{1, -2}}));
+    EXPECT_EQ(ErrorOf([&] { Load(1); }), kx::rteBadRecordNumber);
+    EXPECT_EQ(ErrorOf([&] { SaveUnder(1, NumberedColumns(1)); }), kx::rteBadRecordNumber);
+}
+
+TEST_F(IniBrowserTest, EntryNamingRecordZeroSavesNothing) {
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{4, 0}}));
+    EXPECT_EQ(SaveUnder(4, NumberedColumns(1)), 0);
+    EXPECT_EQ(File(), FileWithDirectory(1, {{4, 0}}));
+}
+
+TEST_F(IniBrowserTest, DirectoryIsWrittenBackExactlyAsRead) {
+    Bytes f = FileWithDirectory(2, {{1, 2}});
+    for (size_t b = kKey; b < kRecord; ++b) {
+        if (b < kIndex) {
+            f[b] = static_cast<unsigned char>(b * 7 + 3); // junk in the arrays without meaning
+        }
+    }
+    f[kVisible] = 0x81;
+    kxtest::WriteBytes(m_sFile, f);
+    EXPECT_EQ(SaveUnder(8, NumberedColumns(1)), 8);
+    Bytes expected = f;
+    PutLe32(expected, 0, 2);
+    PutLe32(expected, At32(1, kIndex, 1), 8);
+    PutLe32(expected, At32(1, kPosition, 1), 3);
+    Bytes after = File();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + kRecord, after.begin()));
+}
+
+TEST_F(IniBrowserTest, NoCollectionIsRefusedBeforeTheFileIsTouched) {
+    int32_t key = 0;
+    EXPECT_EQ(ErrorOf([&] { Save(key, nullptr); }), kx::rteObjectNotSet);
+    EXPECT_EQ(key, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_sFile));
+}
+
+TEST_F(IniBrowserTest, FileSystemErrorsPassThroughAndTheFileIsClosed) {
+    int opens = 0, closes = 0, writes = 0;
+    kx::files::FileCalls calls = kx::files::FileCalls::System();
+    calls.Open = [&](const char* p, int fl, mode_t m) {
+        int fd = ::open(p, fl, m);
+        opens += fd >= 0 ? 1 : 0;
+        return fd;
+    };
+    calls.Close = [&](int fd) {
+        ++closes;
+        return ::close(fd);
+    };
+    calls.PWrite = [&](int fd, const void* b, size_t n, off_t o) -> ssize_t {
+        if (++writes == 2) { // the layout record, after the directory
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::pwrite(fd, b, n, o);
+    };
+    {
+        kx::files::ScopedFileCalls scoped(calls);
+        int32_t key = 0;
+        EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(2)); }), kx::rteDiskFull);
+        EXPECT_EQ(key, 1);
+        EXPECT_EQ(opens, 2);
+        EXPECT_EQ(closes, 2);
+        EXPECT_EQ(
+            ErrorOf([&] { m_oBrowser.SaveInfo(m_oDir.File("no/folder.dat"), key, NumberedColumns(1)); }),
+            kx::rtePathNotFound);
+    }
+    EXPECT_EQ(Load(1)->Count(), 0);
+}
+
+TEST_F(IniBrowserTest, LateBoundCallsUpdateTheKeyVariable) {
+    auto browser = std::make_shared<IniBrowser>();
+    EXPECT_EQ(browser->TypeName(), "IniBrowser");
+    std::vector<kx::Variant> save{kx::Variant(m_sFile), kx::Variant(int32_t{0}),
+                                  kx::Variant(NumberedColumns(3))};
+    EXPECT_EQ(browser->Invoke("SaveInfo", kx::ECallKind::ckMethod, save), kx::Variant(int32_t{1}));
+    EXPECT_EQ(save[1], kx::Variant(int32_t{1}));
+    kx::Variant loaded = kx::CallMethod(browser, "loadinfo", {kx::Variant(m_sFile), kx::Variant(int32_t{1})});
+    ASSERT_TRUE(loaded.ToObjectOf<LColumns>());
+    EXPECT_EQ(loaded.ToObjectOf<LColumns>()->Count(), 3);
+    EXPECT_TRUE(kx::CallMethod(browser, "LoadInfo",
+                               {kx::Variant(m_sFile), kx::Variant(int32_t{2}), kx::Variant(false)})
+                    .IsNothing());
+    EXPECT_EQ(ErrorOf([&] { kx::CallMethod(browser, "LoadInfo", {kx::Variant(m_sFile)}); }),
+              kx::rteWrongArguments);
+    EXPECT_EQ(ErrorOf([&] { kx::CallMethod(browser, "CreateFileKey", {kx::Variant(m_sFile)}); }),
+              kx::rteNoSuchMember);
+}
+
+// Two processes saving under fresh keys into one file lose nothing: every key is in the
+// directory once, each with its own record holding the layout of the process that saved it.
+TEST_F(IniBrowserTest, ConcurrentSaversKeepEveryEntry) {
+    constexpr int kChildren = 2, kSaves = 25; // 50 layouts: the directory holds 51
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < kChildren; ++c) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(start[1]);
+            char go = 0;
+            ssize_t ignored = ::read(start[0], &go, 1); // both children start together
+            (void)ignored;
+            int status = 0;
+            try {
+                IniBrowser browser;
+                for (int s = 0; s < kSaves; ++s) {
+                    int32_t key = 0;
+                    auto cols = NumberedColumns(1 + c);
+                    kx::Variant first(int32_t{1});
+                    cols->Item(first)->SetTag("child" + std::to_string(c) + " key");
+                    if (browser.SaveInfo(m_sFile, key, cols) != key || key <= 0) {
+                        status = 1;
+                    }
+                }
+            } catch (...) {
+                status = 2;
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    Bytes f = File();
+    int32_t count = Le32(f, 0);
+    ASSERT_EQ(count, kChildren * kSaves);
+    std::set<int32_t> keys, records;
+    for (int32_t i = 0; i < count; ++i) {
+        keys.insert(Le32(f, At32(1, kIndex, static_cast<size_t>(i))));
+        records.insert(Le32(f, At32(1, kPosition, static_cast<size_t>(i))));
+    }
+    EXPECT_EQ(keys.size(), static_cast<size_t>(count));
+    EXPECT_EQ(records.size(), static_cast<size_t>(count));
+    EXPECT_EQ(f.size(), static_cast<size_t>(count + 1) * kRecord);
+    int perChild[kChildren] = {};
+    for (int32_t key : keys) {
+        auto cols = Load(key);
+        ASSERT_TRUE(cols);
+        ASSERT_GE(cols->Count(), 1);
+        kx::Variant first(int32_t{1});
+        std::string tag = cols->Item(first)->Tag();
+        int child = tag == "child0 key" ? 0 : tag == "child1 key" ? 1 : -1;
+        ASSERT_GE(child, 0) << tag;
+        EXPECT_EQ(cols->Count(), 1 + child);
+        ++perChild[child];
+    }
+    EXPECT_EQ(perChild[0], kSaves);
+    EXPECT_EQ(perChild[1], kSaves);
+}

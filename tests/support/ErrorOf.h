@@ -1,0 +1,24 @@
+#pragma once
+// The number of the automation error a piece of code raises, 0 when it raises none.
+
+#include <functional>
+#include <string>
+
+#include "platform/automation/AutomationError.h"
+
+namespace kxtest {
+
+// The description lands in p_pDescription when one is given.
+inline int32_t ErrorOf(const std::function<void()>& p_fn, std::string* p_pDescription = nullptr) {
+    try {
+        p_fn();
+    } catch (const kx::AutomationError& e) {
+        if (p_pDescription != nullptr) {
+            *p_pDescription = e.Description();
+        }
+        return e.Number();
+    }
+    return 0;
+}
+
+} // namespace kxtest
