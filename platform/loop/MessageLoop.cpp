@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/loop/VirtualClock.h"
 
@@ -36,6 +37,27 @@ TimerDriver& DriverLocked(TimerTable& p_t) {
     return p_t.pDriver != nullptr ? *p_t.pDriver : VirtualClock::Instance();
 }
 
+// Timers die with the thread that set them (a later thread may even get the same id).
+struct ThreadTimers {
+    bool bUsed = false;
+    ~ThreadTimers() {
+        TimerTable& t = Table();
+        std::vector<TimerId> ids;
+        {
+            std::lock_guard lock(t.mutex);
+            for (const auto& [id, record] : t.timers) {
+                if (record.owner == std::this_thread::get_id()) {
+                    ids.push_back(id);
+                }
+            }
+        }
+        for (TimerId id : ids) {
+            KillTimer(id);
+        }
+    }
+};
+thread_local ThreadTimers t_oThreadTimers;
+
 void ReportCallbackFailure(TimerId p_nId, const char* p_sWhat) {
     std::fprintf(stderr, "kx::loop: the callback of timer %u failed: %s\n", p_nId, p_sWhat);
 }
@@ -63,6 +85,7 @@ TimerId SetTimer(uint32_t p_nIntervalMs, TimerCallback p_fnCallback) {
     if (t.bRefuse.load() || !p_fnCallback) {
         return 0;
     }
+    t_oThreadTimers.bUsed = true;
     TimerId id = 0;
     TimerDriver* driver = nullptr;
     {

@@ -33,6 +33,7 @@ bool SetTimerDriver(TimerDriver* p_oDriver);
 TimerDriver& CurrentTimerDriver();
 
 // Starts a repeating timer; an interval below 1 counts as 1. Returns its id, 0 when refused.
+// The timer stops when the thread that set it ends.
 TimerId SetTimer(uint32_t p_nIntervalMs, TimerCallback p_fnCallback);
 // Stops a timer; false when there is no such timer. A callback may kill its own timer.
 bool KillTimer(TimerId p_nId);
