@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "hook/ISubclass.h"
+#include "platform/window/SpinLock.h"
 
 namespace kolvex {
 
@@ -21,7 +22,7 @@ struct Slot {
 };
 
 struct Table {
-    std::mutex mutex;
+    kx::window::SpinLock mutex; // held for a lookup only
     std::vector<Slot> slots;
     std::vector<uint32_t> freeSlots;
     size_t nLive = 0;

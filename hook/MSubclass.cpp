@@ -21,8 +21,11 @@ thread_local intptr_t m_nCurrentOldProc = 0;
 class PropName {
 public:
     PropName& Text(std::string_view p_s) {
-        p_s.copy(m_aBuf + m_nLen, p_s.size());
-        m_nLen += p_s.size();
+        for (char c : p_s) { // a few characters: no library call
+            if (m_nLen < sizeof m_aBuf) {
+                m_aBuf[m_nLen++] = c;
+            }
+        }
         return *this;
     }
     PropName& Number(int32_t p_n) {
@@ -42,20 +45,31 @@ private:
     size_t m_nLen = 0;
 };
 
-// The names of one message's list: "h#m" followed by "C" or "#i".
+// The names of one message's list: "h#m" followed by "C" or "#i". The window's own name "h"
+// is their beginning.
 class ListNames {
 public:
     ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
-        m_oName.Number(p_nHwnd).Text("#").Number(p_nMsg);
-        m_nBase = m_oName.Mark();
+        m_nWindow = m_oName.Number(p_nHwnd).Mark();
+        m_nBase = m_oName.Text("#").Number(p_nMsg).Mark();
     }
+    std::string_view Window() const { return std::string_view(m_oName).substr(0, m_nWindow); }
     std::string_view Count() { return m_oName.Back(m_nBase).Text("C"); }
     std::string_view Entry(intptr_t p_nIndex) {
         return m_oName.Back(m_nBase).Text("#").Number(static_cast<int32_t>(p_nIndex));
     }
+    // An entry's name in a buffer of its own, to read it together with the count.
+    PropName EntryApart(intptr_t p_nIndex) const {
+        PropName name;
+        name.Text(std::string_view(m_oName).substr(0, m_nBase))
+            .Text("#")
+            .Number(static_cast<int32_t>(p_nIndex));
+        return name;
+    }
 
 private:
     PropName m_oName;
+    size_t m_nWindow = 0;
     size_t m_nBase = 0;
 };
 
@@ -173,9 +187,10 @@ public:
         }
     }
 
-    intptr_t Run(intptr_t p_nCount, ListNames& p_oList) {
+    // p_nFirst: entry 1, read with the count (nothing runs in between).
+    intptr_t Run(intptr_t p_nCount, intptr_t p_nFirst, ListNames& p_oList) {
         for (intptr_t i = 1; i <= p_nCount; ++i) {
-            const intptr_t id = win::GetProp(m_nHwnd, p_oList.Entry(i));
+            const intptr_t id = i == 1 ? p_nFirst : win::GetProp(m_nHwnd, p_oList.Entry(i));
             HandlerTable::Resolved handler;
             if (id != 0) {
                 handler = HandlerTable::Resolve(id);
@@ -237,14 +252,17 @@ private:
 
 intptr_t MSubclass::SubclassWindowProc(int32_t hwnd, uint32_t iMsg, intptr_t wParam, intptr_t lParam) {
     try {
-        const intptr_t previous = win::GetProp(hwnd, WindowName(hwnd));
+        // The previous procedure, the count and the first entry in one read of the window.
         ListNames list(hwnd, static_cast<int32_t>(iMsg));
-        const intptr_t n = win::GetProp(hwnd, list.Count());
-        Dispatch dispatch(hwnd, iMsg, wParam, lParam, previous);
-        if (n <= 0) {
+        const PropName first = list.EntryApart(1);
+        const std::string_view names[] = {list.Window(), list.Count(), first};
+        intptr_t values[3] = {};
+        win::GetProps(hwnd, names, values);
+        Dispatch dispatch(hwnd, iMsg, wParam, lParam, values[0]);
+        if (values[1] <= 0) {
             return dispatch.CallPrevious();
         }
-        return dispatch.Run(n, list);
+        return dispatch.Run(values[1], values[2], list);
     } catch (...) {
         // Only the run time's own lookups are left to fail here (out of memory, say).
         ReportCurrentException("SubclassWindowProc", hwnd, static_cast<int32_t>(iMsg));

@@ -4,66 +4,60 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/window/PropertyTable.h"
+#include "platform/window/SpinLock.h"
+
 namespace kx::window {
 
 namespace {
-
-inline char AsciiLower(char p_c) {
-    return p_c >= 'A' && p_c <= 'Z' ? static_cast<char>(p_c - 'A' + 'a') : p_c;
-}
-
-// Property names hash and compare without regard to ASCII case, and are looked up by view so
-// that a read never allocates a key.
-struct PropNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view p_sName) const noexcept {
-        uint64_t h = 14695981039346656037ull; // FNV-1a: short names, few collisions
-        for (char c : p_sName) {
-            h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
-        }
-        return static_cast<size_t>(h);
-    }
-};
-struct PropNameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view p_a, std::string_view p_b) const noexcept {
-        if (p_a.size() != p_b.size()) {
-            return false;
-        }
-        for (size_t i = 0; i < p_a.size(); ++i) {
-            if (AsciiLower(p_a[i]) != AsciiLower(p_b[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
 
 struct WindowRecord {
     intptr_t nProc = 0;
     uint32_t nProcessId = 0;
     uint32_t nThreadId = 0;
     bool bRefuseProcChange = false;
-    std::unordered_map<std::string, intptr_t, PropNameHash, PropNameEqual> mProps;
+    PropertyTable oProps;
 };
 
-// One lock for the whole table: every call holds it only for a lookup, never while a window
-// procedure runs, so it is rarely contended; readers share it.
+// One lock for the whole table: every call holds it only for a lookup or two, never while a
+// window procedure runs, so it is rarely contended and a cheap lock does.
 struct WindowTable {
-    std::shared_mutex mutex;
-    std::unordered_map<int32_t, std::unique_ptr<WindowRecord>> windows;
-    int32_t nNextHandle = 0x10010;
+    static constexpr int32_t kFirstHandle = 0x10010;
 
+    SpinLock mutex;
+    // Handles given out run kFirstHandle, +2, +4, ... and are found by their place here (a
+    // destroyed window leaves an empty place: handles are not reused). Handles a test asked
+    // for live in the map.
+    std::vector<std::unique_ptr<WindowRecord>> given;
+    std::unordered_map<int32_t, std::unique_ptr<WindowRecord>> asked;
+
+    static bool IsGivenForm(int32_t p_nHwnd) {
+        return p_nHwnd >= kFirstHandle && (p_nHwnd - kFirstHandle) % 2 == 0;
+    }
+
+    std::unique_ptr<WindowRecord>* Slot(int32_t p_nHwnd) {
+        if (IsGivenForm(p_nHwnd)) {
+            auto index = static_cast<size_t>((p_nHwnd - kFirstHandle) / 2);
+            if (index < given.size() && given[index] != nullptr) {
+                return &given[index];
+            }
+        }
+        if (asked.empty()) {
+            return nullptr;
+        }
+        auto it = asked.find(p_nHwnd);
+        return it == asked.end() ? nullptr : &it->second;
+    }
     WindowRecord* Find(int32_t p_nHwnd) {
-        auto it = windows.find(p_nHwnd);
-        return it == windows.end() ? nullptr : it->second.get();
+        std::unique_ptr<WindowRecord>* slot = Slot(p_nHwnd);
+        return slot == nullptr ? nullptr : slot->get();
     }
 };
 
@@ -102,43 +96,49 @@ int32_t CreateWindow(WindowProcPtr p_fnProc, const CreateOptions& p_oOptions) {
     rec->nThreadId = GetCurrentThreadId();
     rec->bRefuseProcChange = p_oOptions.bRefuseProcChange;
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    int32_t handle = p_oOptions.nHandle;
-    if (handle == 0) {
-        // Skips handles a test has asked for; wraps before the positive range ends.
-        do {
-            handle = t.nNextHandle;
-            t.nNextHandle = t.nNextHandle >= INT32_MAX - 2 ? 0x10010 : t.nNextHandle + 2;
-        } while (t.windows.contains(handle));
-    } else if (t.windows.contains(handle)) {
-        return 0;
+    std::lock_guard lock(t.mutex);
+    if (p_oOptions.nHandle != 0) {
+        if (t.Find(p_oOptions.nHandle) != nullptr) {
+            return 0;
+        }
+        t.asked.emplace(p_oOptions.nHandle, std::move(rec));
+        return p_oOptions.nHandle;
     }
-    t.windows.emplace(handle, std::move(rec));
-    return handle;
+    for (;;) {
+        if (t.given.size() >= static_cast<size_t>((INT32_MAX - WindowTable::kFirstHandle) / 2)) {
+            return 0; // every handle has been given out
+        }
+        auto handle = static_cast<int32_t>(WindowTable::kFirstHandle + 2 * t.given.size());
+        if (!t.asked.contains(handle)) {
+            t.given.push_back(std::move(rec));
+            return handle;
+        }
+        t.given.emplace_back(); // a test has this one
+    }
 }
 
 bool DestroyWindow(int32_t p_nHwnd) {
     std::unique_ptr<WindowRecord> gone; // freed after the lock is let go
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end()) {
+    std::lock_guard lock(t.mutex);
+    std::unique_ptr<WindowRecord>* slot = t.Slot(p_nHwnd);
+    if (slot == nullptr) {
         return false;
     }
-    gone = std::move(it->second);
-    t.windows.erase(it);
+    gone = std::move(*slot);
+    t.asked.erase(p_nHwnd);
     return true;
 }
 
 bool IsWindow(int32_t p_nHwnd) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     return t.Find(p_nHwnd) != nullptr;
 }
 
 intptr_t SetWindowLong(int32_t p_nHwnd, int32_t p_nIndex, intptr_t p_nValue) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
     if (rec == nullptr || p_nIndex != GWL_WNDPROC || rec->bRefuseProcChange || p_nValue == 0) {
         return 0;
@@ -150,14 +150,14 @@ intptr_t SetWindowLong(int32_t p_nHwnd, int32_t p_nIndex, intptr_t p_nValue) {
 
 intptr_t GetWindowLong(int32_t p_nHwnd, int32_t p_nIndex) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
     return rec == nullptr || p_nIndex != GWL_WNDPROC ? 0 : rec->nProc;
 }
 
 void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     if (WindowRecord* rec = t.Find(p_nHwnd)) {
         rec->bRefuseProcChange = p_bRefuse;
     }
@@ -179,49 +179,47 @@ intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intpt
 
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
     if (rec == nullptr) {
         return 0;
     }
-    auto prop = rec->mProps.find(p_sName);
-    return prop == rec->mProps.end() ? 0 : prop->second;
+    return rec->oProps.Get(p_sName);
+}
+
+void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) {
+    WindowTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    for (size_t i = 0; i < p_aNames.size() && i < p_aValues.size(); ++i) {
+        p_aValues[i] = rec == nullptr ? 0 : rec->oProps.Get(p_aNames[i]);
+    }
 }
 
 bool SetProp(int32_t p_nHwnd, std::string_view p_sName, intptr_t p_nValue) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
     if (rec == nullptr) {
         return false;
     }
-    if (auto prop = rec->mProps.find(p_sName); prop != rec->mProps.end()) {
-        prop->second = p_nValue;
-    } else {
-        rec->mProps.emplace(std::string(p_sName), p_nValue);
-    }
+    rec->oProps.Set(p_sName, p_nValue);
     return true;
 }
 
 intptr_t RemoveProp(int32_t p_nHwnd, std::string_view p_sName) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
     if (rec == nullptr) {
         return 0;
     }
-    auto prop = rec->mProps.find(p_sName);
-    if (prop == rec->mProps.end()) {
-        return 0;
-    }
-    intptr_t value = prop->second;
-    rec->mProps.erase(prop);
-    return value;
+    return rec->oProps.Remove(p_sName);
 }
 
 uint32_t GetWindowThreadProcessId(int32_t p_nHwnd, uint32_t* p_pProcessId) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
+    std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
     if (p_pProcessId != nullptr) {
         *p_pProcessId = rec == nullptr ? 0 : rec->nProcessId;

@@ -3,6 +3,7 @@
 // properties, with the calls through which the system hooks and messages windows.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intpt
 // Named values of a window; an absent name reads 0. Names compare without regard to ASCII
 // case. Reads allocate nothing, so a window procedure may read several per message.
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName);
+// Several values read at one moment (p_aValues as long as p_aNames).
+void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues);
 bool SetProp(int32_t p_nHwnd, std::string_view p_sName, intptr_t p_nValue);
 intptr_t RemoveProp(int32_t p_nHwnd, std::string_view p_sName);
 
