@@ -118,7 +118,7 @@ void MTimer::TimerProc(int32_t hwnd, uint32_t iMsg, uint32_t idEvent, uint32_t d
 
 int16_t MTimer::TimerCount() {
     TimerTable* table = Table();
-    return table == nullptr ? 0 : table->m_nTimerCount;
+    return table == nullptr ? int16_t{0} : table->m_nTimerCount;
 }
 
 const CTimer* MTimer::TimerInSlot(int32_t p_nSlot) {
