@@ -21,10 +21,14 @@ thread_local intptr_t m_nCurrentOldProc = 0;
 class PropName {
 public:
     PropName& Text(std::string_view p_s) {
-        for (char c : p_s) { // a few characters: no library call
-            if (m_nLen < sizeof m_aBuf) {
-                m_aBuf[m_nLen++] = c;
-            }
+        for (char c : p_s) {
+            Char(c);
+        }
+        return *this;
+    }
+    PropName& Char(char p_c) {
+        if (m_nLen < sizeof m_aBuf) {
+            m_aBuf[m_nLen++] = p_c;
         }
         return *this;
     }
@@ -51,19 +55,17 @@ class ListNames {
 public:
     ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
         m_nWindow = m_oName.Number(p_nHwnd).Mark();
-        m_nBase = m_oName.Text("#").Number(p_nMsg).Mark();
+        m_nBase = m_oName.Char('#').Number(p_nMsg).Mark();
     }
     std::string_view Window() const { return std::string_view(m_oName).substr(0, m_nWindow); }
-    std::string_view Count() { return m_oName.Back(m_nBase).Text("C"); }
+    std::string_view Count() { return m_oName.Back(m_nBase).Char('C'); }
     std::string_view Entry(intptr_t p_nIndex) {
-        return m_oName.Back(m_nBase).Text("#").Number(static_cast<int32_t>(p_nIndex));
+        return m_oName.Back(m_nBase).Char('#').Number(static_cast<int32_t>(p_nIndex));
     }
     // An entry's name in a buffer of its own, to read it together with the count.
     PropName EntryApart(intptr_t p_nIndex) const {
-        PropName name;
-        name.Text(std::string_view(m_oName).substr(0, m_nBase))
-            .Text("#")
-            .Number(static_cast<int32_t>(p_nIndex));
+        PropName name = m_oName; // a copy of the whole buffer is cheaper than of its characters
+        name.Back(m_nBase).Char('#').Number(static_cast<int32_t>(p_nIndex));
         return name;
     }
 
