@@ -20,12 +20,6 @@ thread_local intptr_t m_nCurrentOldProc = 0;
 // A property name built on the stack: the dispatcher reads several per message.
 class PropName {
 public:
-    PropName& Text(std::string_view p_s) {
-        for (char c : p_s) {
-            Char(c);
-        }
-        return *this;
-    }
     PropName& Char(char p_c) {
         if (m_nLen < sizeof m_aBuf) {
             m_aBuf[m_nLen++] = p_c;
@@ -45,7 +39,7 @@ public:
     operator std::string_view() const { return {m_aBuf, m_nLen}; }
 
 private:
-    char m_aBuf[48]; // "-2147483648#-2147483648#-2147483648" is the longest
+    char m_aBuf[48] = {}; // "-2147483648#-2147483648#-2147483648" is the longest
     size_t m_nLen = 0;
 };
 
@@ -79,7 +73,7 @@ PropName WindowName(int32_t p_nHwnd) {
     return PropName().Number(p_nHwnd);
 }
 PropName CounterName(int32_t p_nHwnd) {
-    return PropName().Text("C").Number(p_nHwnd);
+    return PropName().Char('C').Number(p_nHwnd);
 }
 
 } // namespace
