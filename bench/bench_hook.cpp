@@ -4,8 +4,9 @@
 //
 // Instructions per message under callgrind (each kx_cg_* function sends 100000 messages):
 //   valgrind --tool=callgrind --callgrind-out-file=/tmp/bench_hook.cg build/bin/bench_hook --callgrind
-//   callgrind_annotate --inclusive=yes /tmp/bench_hook.cg | grep kx_cg_
-// and divide each inclusive count by 100000.
+//   callgrind_annotate --inclusive=yes /tmp/bench_hook.cg | grep 'kx_cg_.*\['
+// and divide each inclusive count by 100000. The handlers answer emrPostProcess, so the
+// window's own procedure runs after them, as after a filter that returns false.
 
 #include <benchmark/benchmark.h>
 
