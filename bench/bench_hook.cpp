@@ -139,8 +139,11 @@ BENCHMARK(BM_QtFiltered);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& p_aRuns) override {
+        // With repetitions the median stands for a benchmark.
         for (const Run& run : p_aRuns) {
-            m_mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median") {
+                m_mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(p_aRuns);
     }
