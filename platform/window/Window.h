@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide window table: handles, owners, window procedures and named window
-// properties, with the calls through which the system hooks and messages windows.
+// properties, with the calls through which the system hooks and messages windows. Every call
+// is safe from any thread; none holds the table while a window procedure runs.
 
 #include <cstdint>
 #include <span>
