@@ -66,6 +66,22 @@ WindowTable& Table() {
     return table;
 }
 
+// The window's procedure; 0 for no window. (Internal calls skip the exported entry points.)
+intptr_t ProcOf(int32_t p_nHwnd) {
+    WindowTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    return rec == nullptr ? 0 : rec->nProc;
+}
+
+intptr_t CallProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
+                  intptr_t p_nLParam) {
+    if (p_nProc == 0) {
+        return 0;
+    }
+    return reinterpret_cast<WindowProcPtr>(p_nProc)(p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+}
+
 std::mutex& VersionMutex() {
     static std::mutex m;
     return m;
@@ -149,10 +165,7 @@ intptr_t SetWindowLong(int32_t p_nHwnd, int32_t p_nIndex, intptr_t p_nValue) {
 }
 
 intptr_t GetWindowLong(int32_t p_nHwnd, int32_t p_nIndex) {
-    WindowTable& t = Table();
-    std::lock_guard lock(t.mutex);
-    WindowRecord* rec = t.Find(p_nHwnd);
-    return rec == nullptr || p_nIndex != GWL_WNDPROC ? 0 : rec->nProc;
+    return p_nIndex == GWL_WNDPROC ? ProcOf(p_nHwnd) : 0;
 }
 
 void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse) {
@@ -165,16 +178,11 @@ void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse) {
 
 intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
                         intptr_t p_nLParam) {
-    if (p_nProc == 0) {
-        return 0;
-    }
-    auto fn = reinterpret_cast<WindowProcPtr>(p_nProc);
-    return fn(p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+    return CallProc(p_nProc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
 intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
-    intptr_t proc = GetWindowLong(p_nHwnd, GWL_WNDPROC);
-    return CallWindowProc(proc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+    return CallProc(ProcOf(p_nHwnd), p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
