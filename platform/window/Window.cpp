@@ -1,15 +1,18 @@
 #include "platform/window/Window.h"
 
-#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "platform/window/PropertyTable.h"
+#include "platform/window/SpinLock.h"
 
 namespace kx::window {
 
@@ -20,13 +23,42 @@ struct WindowRecord {
     uint32_t nProcessId = 0;
     uint32_t nThreadId = 0;
     bool bRefuseProcChange = false;
-    std::unordered_map<std::string, intptr_t> mProps;   // keys in ASCII lower case
+    PropertyTable oProps;
 };
 
+// One lock for the whole table: every call holds it only for a lookup or two, never while a
+// window procedure runs, so it is rarely contended and a cheap lock does.
 struct WindowTable {
-    std::shared_mutex mutex;
-    std::unordered_map<int32_t, std::unique_ptr<WindowRecord>> windows;
-    int32_t nNextHandle = 0x10010;
+    static constexpr int32_t kFirstHandle = 0x10010;
+
+    SpinLock mutex;
+    // Handles given out run kFirstHandle, +2, +4, ... and are found by their place here (a
+    // destroyed window leaves an empty place: handles are not reused). Handles a test asked
+    // for live in the map.
+    std::vector<std::unique_ptr<WindowRecord>> given;
+    std::unordered_map<int32_t, std::unique_ptr<WindowRecord>> asked;
+
+    static bool IsGivenForm(int32_t p_nHwnd) {
+        return p_nHwnd >= kFirstHandle && (p_nHwnd - kFirstHandle) % 2 == 0;
+    }
+
+    std::unique_ptr<WindowRecord>* Slot(int32_t p_nHwnd) {
+        if (IsGivenForm(p_nHwnd)) {
+            auto index = static_cast<size_t>((p_nHwnd - kFirstHandle) / 2);
+            if (index < given.size() && given[index] != nullptr) {
+                return &given[index];
+            }
+        }
+        if (asked.empty()) {
+            return nullptr;
+        }
+        auto it = asked.find(p_nHwnd);
+        return it == asked.end() ? nullptr : &it->second;
+    }
+    WindowRecord* Find(int32_t p_nHwnd) {
+        std::unique_ptr<WindowRecord>* slot = Slot(p_nHwnd);
+        return slot == nullptr ? nullptr : slot->get();
+    }
 };
 
 WindowTable& Table() {
@@ -34,14 +66,20 @@ WindowTable& Table() {
     return table;
 }
 
-std::string PropKey(std::string_view p_sName) {
-    std::string key(p_sName);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+// The window's procedure; 0 for no window. (Internal calls skip the exported entry points.)
+intptr_t ProcOf(int32_t p_nHwnd) {
+    WindowTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    return rec == nullptr ? 0 : rec->nProc;
+}
+
+intptr_t CallProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
+                  intptr_t p_nLParam) {
+    if (p_nProc == 0) {
+        return 0;
     }
-    return key;
+    return reinterpret_cast<WindowProcPtr>(p_nProc)(p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
 std::mutex& VersionMutex() {
@@ -55,131 +93,146 @@ OsVersion& ReportedVersion() {
 
 } // namespace
 
-uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
-uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t GetCurrentProcessId() {
+    return static_cast<uint32_t>(::getpid());
+}
+uint32_t GetCurrentThreadId() {
+    return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
+
+intptr_t DefWindowProc(int32_t, uint32_t, intptr_t, intptr_t) {
+    return 0;
+}
 
 int32_t CreateWindow(WindowProcPtr p_fnProc, const CreateOptions& p_oOptions) {
     auto rec = std::make_unique<WindowRecord>();
-    rec->nProc = reinterpret_cast<intptr_t>(p_fnProc);
+    // Every window has a procedure, so a 0 from SetWindowLong always means a refusal.
+    rec->nProc = reinterpret_cast<intptr_t>(p_fnProc != nullptr ? p_fnProc : &DefWindowProc);
     rec->nProcessId = p_oOptions.nProcessId != 0 ? p_oOptions.nProcessId : GetCurrentProcessId();
     rec->nThreadId = GetCurrentThreadId();
     rec->bRefuseProcChange = p_oOptions.bRefuseProcChange;
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    int32_t handle = t.nNextHandle;
-    t.nNextHandle += 2;
-    t.windows.emplace(handle, std::move(rec));
-    return handle;
+    std::lock_guard lock(t.mutex);
+    if (p_oOptions.nHandle != 0) {
+        if (t.Find(p_oOptions.nHandle) != nullptr) {
+            return 0;
+        }
+        t.asked.emplace(p_oOptions.nHandle, std::move(rec));
+        return p_oOptions.nHandle;
+    }
+    for (;;) {
+        if (t.given.size() >= static_cast<size_t>((INT32_MAX - WindowTable::kFirstHandle) / 2)) {
+            return 0; // every handle has been given out
+        }
+        auto handle = static_cast<int32_t>(WindowTable::kFirstHandle + 2 * t.given.size());
+        if (!t.asked.contains(handle)) {
+            t.given.push_back(std::move(rec));
+            return handle;
+        }
+        t.given.emplace_back(); // a test has this one
+    }
 }
 
 bool DestroyWindow(int32_t p_nHwnd) {
+    std::unique_ptr<WindowRecord> gone; // freed after the lock is let go
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    return t.windows.erase(p_nHwnd) > 0;
+    std::lock_guard lock(t.mutex);
+    std::unique_ptr<WindowRecord>* slot = t.Slot(p_nHwnd);
+    if (slot == nullptr) {
+        return false;
+    }
+    gone = std::move(*slot);
+    t.asked.erase(p_nHwnd);
+    return true;
 }
 
 bool IsWindow(int32_t p_nHwnd) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
-    return t.windows.contains(p_nHwnd);
+    std::lock_guard lock(t.mutex);
+    return t.Find(p_nHwnd) != nullptr;
 }
 
 intptr_t SetWindowLong(int32_t p_nHwnd, int32_t p_nIndex, intptr_t p_nValue) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end() || p_nIndex != GWL_WNDPROC || it->second->bRefuseProcChange || p_nValue == 0) {
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    if (rec == nullptr || p_nIndex != GWL_WNDPROC || rec->bRefuseProcChange || p_nValue == 0) {
         return 0;
     }
-    intptr_t before = it->second->nProc;
-    it->second->nProc = p_nValue;
+    intptr_t before = rec->nProc;
+    rec->nProc = p_nValue;
     return before;
 }
 
 intptr_t GetWindowLong(int32_t p_nHwnd, int32_t p_nIndex) {
-    WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end() || p_nIndex != GWL_WNDPROC) {
-        return 0;
-    }
-    return it->second->nProc;
+    return p_nIndex == GWL_WNDPROC ? ProcOf(p_nHwnd) : 0;
 }
 
 void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    if (auto it = t.windows.find(p_nHwnd); it != t.windows.end()) {
-        it->second->bRefuseProcChange = p_bRefuse;
+    std::lock_guard lock(t.mutex);
+    if (WindowRecord* rec = t.Find(p_nHwnd)) {
+        rec->bRefuseProcChange = p_bRefuse;
     }
 }
 
 intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
                         intptr_t p_nLParam) {
-    if (p_nProc == 0) {
-        return 0;
-    }
-    auto fn = reinterpret_cast<WindowProcPtr>(p_nProc);
-    return fn(p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+    return CallProc(p_nProc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
 intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
-    intptr_t proc = GetWindowLong(p_nHwnd, GWL_WNDPROC);
-    return CallWindowProc(proc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+    return CallProc(ProcOf(p_nHwnd), p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end()) {
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    if (rec == nullptr) {
         return 0;
     }
-    auto prop = it->second->mProps.find(PropKey(p_sName));
-    return prop == it->second->mProps.end() ? 0 : prop->second;
+    return rec->oProps.Get(p_sName);
+}
+
+void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) {
+    WindowTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    for (size_t i = 0; i < p_aNames.size() && i < p_aValues.size(); ++i) {
+        p_aValues[i] = rec == nullptr ? 0 : rec->oProps.Get(p_aNames[i]);
+    }
 }
 
 bool SetProp(int32_t p_nHwnd, std::string_view p_sName, intptr_t p_nValue) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end()) {
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    if (rec == nullptr) {
         return false;
     }
-    it->second->mProps[PropKey(p_sName)] = p_nValue;
+    rec->oProps.Set(p_sName, p_nValue);
     return true;
 }
 
 intptr_t RemoveProp(int32_t p_nHwnd, std::string_view p_sName) {
     WindowTable& t = Table();
-    std::unique_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end()) {
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
+    if (rec == nullptr) {
         return 0;
     }
-    auto prop = it->second->mProps.find(PropKey(p_sName));
-    if (prop == it->second->mProps.end()) {
-        return 0;
-    }
-    intptr_t value = prop->second;
-    it->second->mProps.erase(prop);
-    return value;
+    return rec->oProps.Remove(p_sName);
 }
 
 uint32_t GetWindowThreadProcessId(int32_t p_nHwnd, uint32_t* p_pProcessId) {
     WindowTable& t = Table();
-    std::shared_lock lock(t.mutex);
-    auto it = t.windows.find(p_nHwnd);
-    if (it == t.windows.end()) {
-        if (p_pProcessId != nullptr) {
-            *p_pProcessId = 0;
-        }
-        return 0;
-    }
+    std::lock_guard lock(t.mutex);
+    WindowRecord* rec = t.Find(p_nHwnd);
     if (p_pProcessId != nullptr) {
-        *p_pProcessId = it->second->nProcessId;
+        *p_pProcessId = rec == nullptr ? 0 : rec->nProcessId;
     }
-    return it->second->nThreadId;
+    return rec == nullptr ? 0 : rec->nThreadId;
 }
 
 OsVersion GetVersionEx() {

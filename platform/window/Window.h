@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide window table: handles, owners, window procedures and named window
-// properties, with the calls through which the system hooks and messages windows.
+// properties, with the calls through which the system hooks and messages windows. Every call
+// is safe from any thread; none holds the table while a window procedure runs.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,11 +15,16 @@ using WindowProcPtr = intptr_t (*)(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_
 inline constexpr int32_t GWL_WNDPROC = -4;
 
 struct CreateOptions {
-    uint32_t nProcessId = 0;   // 0: the calling process; another id plays a foreign window
-    bool bRefuseProcChange = false;   // the procedure slot refuses SetWindowLong
+    uint32_t nProcessId = 0;        // 0: the calling process; another id plays a foreign window
+    bool bRefuseProcChange = false; // the procedure slot refuses SetWindowLong
+    int32_t nHandle = 0;            // 0: the next free handle; a test may ask for one (even negative)
 };
 
-// A new window with the given procedure; handles are positive and never reused.
+// The procedure of a window created without one: answers 0 to every message.
+intptr_t DefWindowProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam);
+
+// A new window with the given procedure (DefWindowProc when none), owned by the calling thread. Handles given
+// out are positive and never reused; an asked-for handle already in use gives 0.
 int32_t CreateWindow(WindowProcPtr p_fnProc, const CreateOptions& p_oOptions = {});
 bool DestroyWindow(int32_t p_nHwnd);
 bool IsWindow(int32_t p_nHwnd);
@@ -29,12 +36,17 @@ intptr_t GetWindowLong(int32_t p_nHwnd, int32_t p_nIndex);
 // Lets a test make the procedure slot refuse (or accept again) a change.
 void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse);
 
-intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam);
+// Runs a procedure stored as a value; 0 for no procedure.
+intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
+                        intptr_t p_nLParam);
 // Calls the window's current procedure; 0 for a window that does not exist.
 intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam);
 
-// Named values of a window; an absent name reads 0. Names compare without regard to case.
+// Named values of a window; an absent name reads 0. Names compare without regard to ASCII
+// case. Reads allocate nothing, so a window procedure may read several per message.
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName);
+// Several values read at one moment (p_aValues as long as p_aNames).
+void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues);
 bool SetProp(int32_t p_nHwnd, std::string_view p_sName, intptr_t p_nValue);
 intptr_t RemoveProp(int32_t p_nHwnd, std::string_view p_sName);
 

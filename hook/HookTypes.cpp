@@ -1,0 +1,62 @@
+#include "hook/HookTypes.h"
+
+#include "hook/CTimer.h"
+#include "hook/EErrorTimer.h"
+#include "hook/EMsgResponse.h"
+#include "hook/GSubclass.h"
+#include "hook/ISubclass.h"
+
+namespace kolvex {
+
+std::vector<kx::TypeDescription> HookTypeDescriptions() {
+    using Kind = kx::TypeDescription::EKind;
+    std::vector<kx::TypeDescription> types;
+
+    kx::TypeDescription subclass;
+    subclass.sName = "ISubclass";
+    subclass.eKind = Kind::tkInterface;
+    subclass.sClsid = "{6B1D2E40-3A7C-4F15-9C2E-8D4A1F07B301}";
+    subclass.sIid = "{6B1D2E41-3A7C-4F15-9C2E-8D4A1F07B301}";
+    subclass.pMembers = &ISubclass::ClassMembers();
+    types.push_back(std::move(subclass));
+
+    kx::TypeDescription global;
+    global.sName = "GSubclass";
+    global.eKind = Kind::tkClass;
+    global.sClsid = "{6B1D2E42-3A7C-4F15-9C2E-8D4A1F07B301}";
+    global.sIid = "{6B1D2E43-3A7C-4F15-9C2E-8D4A1F07B301}";
+    global.bCreatable = true;
+    global.bAppObject = true;
+    global.pMembers = &GSubclass::ClassMembers();
+    types.push_back(std::move(global));
+
+    kx::TypeDescription response;
+    response.sName = "EMsgResponse";
+    response.eKind = Kind::tkEnum;
+    response.aValues = {{"emrConsume", emrConsume, {}},
+                        {"emrPostProcess", emrPostProcess, {}},
+                        {"emrPreprocess", emrPreprocess, {}}};
+    types.push_back(std::move(response));
+
+    kx::TypeDescription timer;
+    timer.sName = "CTimer";
+    timer.eKind = Kind::tkClass;
+    timer.sClsid = "{6B1D2E44-3A7C-4F15-9C2E-8D4A1F07B301}";
+    timer.sIid = "{6B1D2E45-3A7C-4F15-9C2E-8D4A1F07B301}";
+    timer.bCreatable = true;
+    timer.pMembers = &CTimer::ClassMembers();
+    timer.aEvents = {{"ThatTime", "()", "Raised when the timer fires."}};
+    types.push_back(std::move(timer));
+
+    kx::TypeDescription errors;
+    errors.sName = "EErrorTimer";
+    errors.eKind = Kind::tkEnum;
+    errors.aValues = {{"eeBaseTimer", eeBaseTimer, {}},
+                      {"eeTooManyTimers", eeTooManyTimers, {}},
+                      {"eeCantCreateTimer", eeCantCreateTimer, {}}};
+    types.push_back(std::move(errors));
+
+    return types;
+}
+
+} // namespace kolvex

@@ -1,0 +1,14 @@
+#pragma once
+// The type descriptions of the public message-hook and timer types, for the library's type
+// library to collect.
+
+#include <vector>
+
+#include "platform/automation/TypeDescription.h"
+
+namespace kolvex {
+
+// ISubclass, GSubclass, EMsgResponse, CTimer and EErrorTimer, in that order.
+std::vector<kx::TypeDescription> HookTypeDescriptions();
+
+} // namespace kolvex

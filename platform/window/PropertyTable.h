@@ -1,0 +1,130 @@
+#pragma once
+// The named values of one window: an open-addressing hash table whose names compare without
+// regard to ASCII case. A name is read a word at a time and a lookup allocates nothing; names
+// of up to 16 bytes (all the dispatcher uses) compare as two words.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx::window {
+
+class PropertyTable {
+public:
+    // The value of a name; 0 when absent.
+    intptr_t Get(std::string_view p_sName) const;
+    void Set(std::string_view p_sName, intptr_t p_nValue);
+    // Removes a name and returns its value; 0 when absent.
+    intptr_t Remove(std::string_view p_sName);
+    size_t Size() const { return m_nSize; }
+
+private:
+    // A name prepared for lookups: its hash and, when short, its bytes as two zero-padded words.
+    struct Key {
+        std::string_view sName;
+        uint64_t w0 = 0, w1 = 0;
+        uint64_t nHash = 0;
+    };
+    struct Entry {
+        uint64_t nHash = 0; // 0: an empty place
+        uint64_t w0 = 0, w1 = 0;
+        intptr_t nValue = 0;
+        std::string sName;
+    };
+    static constexpr size_t kShort = 16;
+
+    static Key MakeKey(std::string_view p_sName);
+    static bool Matches(const Entry& p_oEntry, const Key& p_oKey);
+    static bool EqualNoCase(std::string_view p_a, std::string_view p_b);
+    // The place of the name, or of the empty place where it would go.
+    size_t Probe(const Key& p_oKey) const;
+    void Grow();
+
+    std::vector<Entry> m_aEntries; // a power of two long, or empty
+    size_t m_nMask = 0;
+    size_t m_nSize = 0;
+};
+
+// Lookups are inline: a window procedure reads several names per message.
+
+[[gnu::always_inline]] inline PropertyTable::Key PropertyTable::MakeKey(std::string_view p_sName) {
+    auto load8 = [](const char* p_p) {
+        uint64_t w = 0;
+        std::memcpy(&w, p_p, 8);
+        return w;
+    };
+    auto load4 = [](const char* p_p) {
+        uint32_t w = 0;
+        std::memcpy(&w, p_p, 4);
+        return uint64_t{w};
+    };
+    auto mix = [](uint64_t p_nHash, uint64_t p_nWord) {
+        p_nHash = (p_nHash ^ p_nWord) * 0x9E3779B97F4A7C15ull;
+        return p_nHash ^ (p_nHash >> 29);
+    };
+    // Setting bit 5 of every byte folds 'A'-'Z' onto 'a'-'z' for the hash (a few other pairs
+    // fold together too; they only collide, the comparison decides).
+    constexpr uint64_t kFold = 0x2020202020202020ull;
+    Key k;
+    k.sName = p_sName;
+    const char* p = p_sName.data();
+    const size_t n = p_sName.size();
+    uint64_t h = 0x6A09E667F3BCC908ull ^ n;
+    if (n <= kShort) {
+        // Loads that stay inside the name; a tail is read overlapping and shifted into place.
+        if (n > 8) {
+            k.w0 = load8(p);
+            k.w1 = load8(p + n - 8) >> (8 * (16 - n));
+        } else if (n >= 4) {
+            k.w0 = load4(p) | ((load4(p + n - 4) >> (8 * (8 - n))) << 32);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                k.w0 |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+            }
+        }
+        h = mix(mix(h, k.w0 | kFold), k.w1 | kFold);
+    } else {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            h = mix(h, load8(p + i) | kFold);
+        }
+        if (i < n) {
+            h = mix(h, (load8(p + n - 8) >> (8 * (8 - (n - i)))) | kFold);
+        }
+    }
+    k.nHash = h | 1; // never 0, which marks an empty place
+    return k;
+}
+
+[[gnu::always_inline]] inline bool PropertyTable::Matches(const Entry& p_oEntry, const Key& p_oKey) {
+    if (p_oEntry.nHash != p_oKey.nHash) {
+        return false;
+    }
+    // Spelt as it was set: the usual case, two words.
+    if (p_oKey.sName.size() <= kShort && p_oEntry.sName.size() == p_oKey.sName.size() &&
+        p_oEntry.w0 == p_oKey.w0 && p_oEntry.w1 == p_oKey.w1) {
+        return true;
+    }
+    return EqualNoCase(p_oEntry.sName, p_oKey.sName);
+}
+
+[[gnu::always_inline]] inline size_t PropertyTable::Probe(const Key& p_oKey) const {
+    for (size_t i = p_oKey.nHash & m_nMask;; i = (i + 1) & m_nMask) {
+        const Entry& e = m_aEntries[i];
+        if (e.nHash == 0 || Matches(e, p_oKey)) {
+            return i;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline intptr_t PropertyTable::Get(std::string_view p_sName) const {
+    if (m_nSize == 0) {
+        return 0;
+    }
+    const Entry& e = m_aEntries[Probe(MakeKey(p_sName))];
+    return e.nHash == 0 ? 0 : e.nValue;
+}
+
+} // namespace kx::window

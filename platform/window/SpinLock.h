@@ -1,0 +1,31 @@
+#pragma once
+// A lock for very short critical sections that costs one atomic exchange when nobody else
+// holds it (the release is a plain store). Waiters spin briefly, then yield their time slice,
+// so a holder that was preempted still gets to finish. Meets the Lockable requirements.
+
+#include <atomic>
+#include <thread>
+
+namespace kx::window {
+
+class SpinLock {
+public:
+    void lock() noexcept {
+        while (m_bHeld.exchange(true, std::memory_order_acquire)) {
+            for (int spins = 0; m_bHeld.load(std::memory_order_relaxed); ++spins) {
+                if (spins >= 64) {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    bool try_lock() noexcept {
+        return !m_bHeld.load(std::memory_order_relaxed) && !m_bHeld.exchange(true, std::memory_order_acquire);
+    }
+    void unlock() noexcept { m_bHeld.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_bHeld{false};
+};
+
+} // namespace kx::window

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "HookFixture.h"
+#include "hook/GSubclass.h"
+#include "hook/HookTypes.h"
+#include "hook/MSubclass.h"
+
+using hooktest::Handler;
+using hooktest::TestWindow;
+using kolvex::GSubclass;
+
+TEST(ISubclass, ClassStoresItsAnswerAndConsumesWithZero) {
+    TestWindow w;
+    auto plain = std::make_shared<kolvex::ISubclass>();
+    EXPECT_EQ(plain->MsgResponse(), kolvex::emrConsume);
+    kx::ObjectRef o = plain;
+    kx::LetProperty(o, "MsgResponse", kx::Variant(int32_t{2}));
+    EXPECT_EQ(plain->MsgResponse(), kolvex::emrPreprocess);
+    EXPECT_EQ(kx::CallMethod(o, "WindowProc", {int32_t{1}, int32_t{2}, int32_t{3}, int32_t{4}}),
+              kx::Variant(int32_t{0}));
+    plain->SetMsgResponse(kolvex::emrConsume);
+    GSubclass::AttachMessage(*plain, w.Hwnd(), 78);
+    EXPECT_EQ(w.Send(78), 0);
+    EXPECT_TRUE(hooktest::Log().empty());
+    GSubclass::DetachMessage(*plain, w.Hwnd(), 78);
+}
+
+TEST(GSubclass, LateBoundMembersForwardToTheDispatcher) {
+    TestWindow w;
+    auto h = std::make_shared<Handler>("h", kolvex::emrConsume, 7);
+    int32_t current = 0;
+    intptr_t old = 0;
+    h->fnOnCall = [&](int32_t, int32_t) {
+        current = kx::GetProperty(GSubclass::Global(), "CurrentMessage").ToLong();
+        old = kx::CallMethod(GSubclass::Global(), "CallOldWindowProc",
+                             {int32_t{0}, int32_t{5}, int32_t{0}, int32_t{0}})
+                  .ToLong();
+    };
+    // Created as well as global: both serve the same routines.
+    kx::ObjectRef created = std::make_shared<GSubclass>();
+    kx::CallMethod(created, "AttachMessage", {kx::Variant(h), w.Hwnd(), int32_t{78}});
+    EXPECT_EQ(w.Send(78), 7);
+    EXPECT_EQ(current, 78);
+    EXPECT_EQ(old, 1005);
+    EXPECT_EQ(
+        hooktest::ErrorOf([&] {
+            kx::CallMethod(GSubclass::Global(), "AttachMessage", {kx::Variant(h), w.Hwnd(), int32_t{78}});
+        }),
+        -2147208422);
+    EXPECT_EQ(hooktest::ErrorOf([&] {
+                  kx::CallMethod(created, "AttachMessage", {kx::Variant(nullptr), w.Hwnd(), int32_t{78}});
+              }),
+              kx::rteObjectNotSet);
+    kx::CallMethod(created, "DetachMessage", {kx::Variant(h), w.Hwnd(), int32_t{78}});
+    kx::CallMethod(created, "DetachMessage", {kx::Variant(h), w.Hwnd(), int32_t{78}});
+    EXPECT_EQ(w.Proc(), hooktest::PreviousProcValue());
+}
+
+TEST(HookTypes, DescriptionsCarryIdentifiersAndHelpTexts) {
+    const std::vector<kx::TypeDescription> types = kolvex::HookTypeDescriptions();
+    std::vector<std::string> names;
+    std::set<std::string> guids;
+    for (const kx::TypeDescription& t : types) {
+        names.push_back(t.sName);
+        for (const std::string& g : {t.sClsid, t.sIid}) {
+            if (!g.empty()) {
+                EXPECT_EQ(g.size(), 38u) << g;
+                EXPECT_TRUE(guids.insert(g).second) << g;
+            }
+        }
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"ISubclass", "GSubclass", "EMsgResponse", "CTimer", "EErrorTimer"}));
+    EXPECT_EQ(guids.size(), 6u);
+
+    kx::TypeLibraryDescription lib;
+    lib.aTypes = types;
+    const kx::TypeDescription* global = lib.Find("GSubclass");
+    ASSERT_NE(global, nullptr);
+    EXPECT_TRUE(global->bAppObject);
+    EXPECT_TRUE(global->bCreatable);
+    EXPECT_EQ(
+        global->pMembers->Find("CallOldWindowProc")->sHelp,
+        "Calls the window procedure for this handle which was installed before you added the subclass.");
+    const kx::TypeDescription* timer = lib.Find("CTimer");
+    EXPECT_TRUE(timer->pMembers->Find("PulseTimer")->bHidden);
+    EXPECT_EQ(timer->aEvents.at(0).sHelp, "Raised when the timer fires.");
+    EXPECT_EQ(lib.Find("EErrorTimer")->aValues.at(2).nValue, 13652);
+    EXPECT_EQ(lib.Find("EMsgResponse")->aValues.at(2).sName, "emrPreprocess");
+    const std::string listing = lib.Print();
+    EXPECT_NE(
+        listing.find("Get/set how you will respond to a message.  Raised whenever a message is encountered."),
+        std::string::npos);
+    EXPECT_NE(
+        listing.find("Gets/sets the interval at which the timer fires.  Set to zero to stop the timer."),
+        std::string::npos);
+}

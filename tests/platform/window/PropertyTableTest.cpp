@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/window/PropertyTable.h"
+
+namespace {
+
+std::string Lower(std::string p_s) {
+    for (char& c : p_s) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return p_s;
+}
+
+} // namespace
+
+// Sets, reads and removes in a fixed random order against a plain map: growth, probing and
+// the closing up of runs after a removal must never lose or invent a name.
+TEST(PropertyTable, AgreesWithAPlainMapThroughRandomChanges) {
+    kx::window::PropertyTable table;
+    std::map<std::string, intptr_t> expected; // keys in lower case
+    std::mt19937 random(12345);
+    const char* const stems[] = {"C", "", "x", "Prop", "LongerPropertyName"};
+    for (int step = 0; step < 20000; ++step) {
+        std::string name =
+            stems[random() % 5] + std::to_string(random() % 300) + (random() % 2 ? "#78C" : "#78#1");
+        if (random() % 3 == 0) {
+            name = Lower(name);
+        } else if (random() % 3 == 0) {
+            for (char& c : name) {
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            }
+        }
+        const std::string key = Lower(name);
+        switch (random() % 3) {
+        case 0: {
+            const auto value = static_cast<intptr_t>(random() % 1000) + 1;
+            table.Set(name, value);
+            expected[key] = value;
+            break;
+        }
+        case 1: {
+            auto it = expected.find(key);
+            ASSERT_EQ(table.Remove(name), it == expected.end() ? 0 : it->second) << name;
+            if (it != expected.end()) {
+                expected.erase(it);
+            }
+            break;
+        }
+        default: {
+            auto it = expected.find(key);
+            ASSERT_EQ(table.Get(name), it == expected.end() ? 0 : it->second) << name;
+        }
+        }
+        ASSERT_EQ(table.Size(), expected.size());
+    }
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(table.Get(key), value) << key;
+    }
+}
+
+TEST(PropertyTable, ShortNamesAndTheEmptyName) {
+    kx::window::PropertyTable table;
+    const char* const names[] = {"", "a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi"};
+    intptr_t v = 1;
+    for (const char* n : names) {
+        table.Set(n, v++);
+    }
+    v = 1;
+    for (const char* n : names) {
+        EXPECT_EQ(table.Get(n), v++) << n;
+    }
+    EXPECT_EQ(table.Get("ABCDEFGH"), 7);
+    EXPECT_EQ(table.Get("abcdefgi"), 0);
+    EXPECT_EQ(table.Get("@"), 0); // folds to the same hash as "`", never equal to "a"
+}
