@@ -188,7 +188,12 @@ void Form::Show(int16_t p_nStyle) {
         bool& b;
         ~Reset() { b = false; }
     } reset{m_bModal};
-    CurrentBackend().ShowModal(*this);
+    try {
+        CurrentBackend().ShowModal(*this);
+    } catch (...) {
+        Unload(vbFormCode); // a modal form never outlives its display
+        throw;
+    }
     if (m_bLoaded) {
         // A backend that returns early must not leave a modal form half alive.
         Unload(vbFormCode);
