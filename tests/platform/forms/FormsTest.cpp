@@ -240,7 +240,7 @@ TEST_F(FormsTest, OptionButtonsFormOneGroupPerContainer) {
     auto d = fr->AddControl<OptionButton>("optD");
     std::vector<std::string> clicks;
     for (const auto& o : {a, b, c, d}) {
-        o->OnClick = [&clicks, o] { clicks.push_back(o->Name()); };
+        o->OnClick = [&clicks, p = o.get()] { clicks.push_back(p->Name()); };
     }
     a->SetValue(kx::vbTrue);
     c->UserClick();
