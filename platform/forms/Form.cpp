@@ -202,6 +202,21 @@ void Form::Show(int16_t p_nStyle) {
     }
 }
 
+void Form::ShowInside(bool p_bShown) {
+    Load();
+    if (!m_bLoaded || m_bVisible == p_bShown) {
+        return;
+    }
+    m_bVisible = p_bShown;
+    Changed("Visible");
+    if (p_bShown) {
+        FocusFirst();
+        for (const auto& c : m_aAll) {
+            c->FormShown();
+        }
+    }
+}
+
 void Form::Hide() {
     if (!m_bVisible) {
         return;

@@ -88,6 +88,9 @@ public:
     void Hide();
     VBool Visible() const { return ToVBool(m_bVisible); }
     bool IsModal() const { return m_bModal; }
+    // A form shown inside a control of another form (a page on a tab strip) is shown and
+    // hidden by that control, never as a window of its own.
+    void ShowInside(bool p_bShown);
     // Shows a menu of the form at the pointer; returns when it has closed.
     void PopupMenu(Menu& p_mn);
 
