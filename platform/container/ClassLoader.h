@@ -1,0 +1,43 @@
+#pragma once
+// Finds a control class by name for the container: the run time's own classes, classes a
+// host registers in its own process, and classes "Library.Class" of control libraries.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/forms/Control.h"
+
+namespace kx::container {
+
+using ControlCreator = std::function<std::shared_ptr<forms::Control>()>;
+
+// The error a class that cannot be found or created raises.
+inline constexpr int32_t kCannotCreateObject = 429;
+
+class ClassLoader {
+public:
+    ClassLoader();
+    virtual ~ClassLoader() = default;
+
+    // A class of the host's own process, found before any library is asked.
+    void RegisterClass(std::string p_sName, ControlCreator p_fnCreate);
+    // The creator of the class; a class it cannot find raises 429 naming it and why.
+    ControlCreator Resolve(std::string_view p_sClassName);
+    bool IsOwnClass(std::string_view p_sClassName) const;
+
+    // A class name as a stored form may give it: "Name" or "Library.Name", letters, digits
+    // and underscores, so that a name can never name a path.
+    static bool IsValidClassName(std::string_view p_sClassName);
+
+protected:
+    // A class of a control library; the base has none.
+    virtual ControlCreator ResolveLibraryClass(std::string_view p_sClassName);
+
+private:
+    std::map<std::string, ControlCreator, std::less<>> m_mClasses;
+};
+
+} // namespace kx::container
