@@ -275,6 +275,9 @@ private:
             Fail(Child(p_sPointer, "name"), "a control named \"" + name + "\" is on the form already");
         }
         m_aNames.insert(name);
+        if (user != nullptr) {
+            user->SetClassName(cls);
+        }
         StoredForm::Entry entry{p_sPointer, ctl, {}};
         if (p_j.contains("settings")) {
             entry.mLoaded =

@@ -21,6 +21,9 @@ public:
     explicit UserControl(std::string p_sTypeName) : m_sTypeName(std::move(p_sTypeName)) {}
 
     std::string TypeName() const override { return m_sTypeName; }
+    // The class name the container created it by ("Library.Class"); empty when made in code.
+    const std::string& ClassName() const { return m_sClassName; }
+    void SetClassName(std::string p_s) { m_sClassName = std::move(p_s); }
 
     // What the container runs. Each runs the matching event once and in the order of life:
     // Initialize first; ReadProperties only after Initialize; Terminate last, once; nothing
@@ -73,6 +76,7 @@ private:
     void NeedLive(const char* p_sEvent) const;
 
     std::string m_sTypeName;
+    std::string m_sClassName;
     EState m_eState = EState::esCreated;
     bool m_bUserMode = true;
     std::vector<std::string> m_aChanged;
