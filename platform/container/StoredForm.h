@@ -41,7 +41,7 @@ public:
     // Stores the form: each user control's WriteProperties, then the file is rewritten
     // atomically. Design mode only.
     void Save();
-    // The document Save would write.
+    // The document Save would write; it runs each user control's WriteProperties.
     nlohmann::json Document() const;
 
 private:

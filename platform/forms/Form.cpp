@@ -298,7 +298,7 @@ const MemberTable& Form::FormMembers() {
                       if (a.size() > 1) {
                           RaiseRunTime(rteWrongArguments);
                       }
-                      f.Show(a.empty() || a[0].IsEmpty() ? vbModeless : a[0].ToInteger());
+                      f.Show(a.empty() || a[0].IsEmpty() ? static_cast<int16_t>(vbModeless) : a[0].ToInteger());
                   }),
         B::Method("Hide", [](Form& f) { f.Hide(); }),
     };

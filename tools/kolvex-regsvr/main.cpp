@@ -68,5 +68,8 @@ int main(int argc, char** argv) {
     } catch (const kx::AutomationError& e) {
         std::cerr << "kolvex-regsvr: " << e.Description() << "\n";
         return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kolvex-regsvr: " << e.what() << "\n";
+        return 1;
     }
 }
