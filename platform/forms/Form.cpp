@@ -174,10 +174,13 @@ void Form::Show(int16_t p_nStyle) {
     if (!m_bLoaded) {
         return; // the Load handler unloaded it
     }
+    bool wasVisible = m_bVisible;
     m_bVisible = true;
     FocusFirst();
-    for (const auto& c : m_aAll) {
-        c->FormShown();
+    if (!wasVisible) {
+        for (const auto& c : m_aAll) {
+            c->FormShown();
+        }
     }
     if (p_nStyle == vbModeless) {
         CurrentBackend().ShowForm(*this);
@@ -298,7 +301,8 @@ const MemberTable& Form::FormMembers() {
                       if (a.size() > 1) {
                           RaiseRunTime(rteWrongArguments);
                       }
-                      f.Show(a.empty() || a[0].IsEmpty() ? static_cast<int16_t>(vbModeless) : a[0].ToInteger());
+                      f.Show(a.empty() || a[0].IsEmpty() ? static_cast<int16_t>(vbModeless)
+                                                         : a[0].ToInteger());
                   }),
         B::Method("Hide", [](Form& f) { f.Hide(); }),
     };

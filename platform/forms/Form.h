@@ -91,6 +91,9 @@ public:
     // A form shown inside a control of another form (a page on a tab strip) is shown and
     // hidden by that control, never as a window of its own.
     void ShowInside(bool p_bShown);
+    // The control the form is shown inside (a backend puts its peer there), or none.
+    Control* ShownInside() const { return m_pInside; }
+    void SetShownInside(Control* p_pCtl) { m_pInside = p_pCtl; }
     // Shows a menu of the form at the pointer; returns when it has closed.
     void PopupMenu(Menu& p_mn);
 
@@ -140,6 +143,7 @@ private:
     std::vector<std::shared_ptr<Control>> m_aAll;
     std::vector<std::shared_ptr<Menu>> m_aMenus;
     Control* m_pActive = nullptr;
+    Control* m_pInside = nullptr;
     bool m_bLoaded = false;
     bool m_bUnloading = false;
     bool m_bVisible = false;

@@ -4,10 +4,17 @@
 
 namespace kx::forms {
 
+TabStrip::~TabStrip() {
+    for (const auto& p : m_aPages) {
+        p->SetShownInside(nullptr);
+    }
+}
+
 void TabStrip::AddTab(std::shared_ptr<Form> p_frmPage) {
     if (!p_frmPage) {
         RaiseRunTime(rteObjectNotSet);
     }
+    p_frmPage->SetShownInside(this);
     m_aPages.push_back(std::move(p_frmPage));
     Changed("Tabs");
 }

@@ -14,6 +14,7 @@ namespace kx::forms {
 
 class TabStrip : public Control {
 public:
+    ~TabStrip() override;
     std::string TypeName() const override { return "TabStrip"; }
 
     // Appends a tab showing the form (captioned with the form's caption).

@@ -334,3 +334,20 @@ TEST(FormsWithoutBackend, NeedingAUserWithoutOneIsAClearError) {
     EXPECT_FALSE(f->IsLoaded());
     EXPECT_NE(ErrorOf([] { MsgBox("hello"); }), 0);
 }
+
+TEST_F(FormsTest, ControlsHearTheFormBecomeVisibleOnce) {
+    auto f = std::make_shared<Form>("frm");
+    struct Watcher : Label {
+        int nShown = 0;
+        void FormShown() override { ++nShown; }
+    };
+    auto w = std::make_shared<Watcher>();
+    f->Place(w, "lblWatch");
+    f->Show();
+    f->Show();
+    EXPECT_EQ(w->nShown, 1);
+    f->Hide();
+    f->Show();
+    EXPECT_EQ(w->nShown, 2);
+    f->Unload();
+}
