@@ -385,9 +385,61 @@ private:
 
 namespace {
 
+// A member named twice in one object is a typing mistake too; the parser alone would keep
+// the last one silently.
+struct DuplicateMember {
+    std::string sPointer;
+};
+
 json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
+    struct PathFrame {
+        bool bArray = false;
+        std::set<std::string> aKeys;
+        std::string sKey;  // of the member being read, in an object
+        size_t nCount = 0; // elements begun, in an array
+    };
+    std::vector<PathFrame> stack;
+    auto here = [&stack]() {
+        std::string p;
+        for (size_t i = 0; i + 1 < stack.size(); ++i) {
+            p += "/" + (stack[i].bArray ? std::to_string(stack[i].nCount - 1) : Escape(stack[i].sKey));
+        }
+        return p;
+    };
+    json::parser_callback_t watch = [&](int, json::parse_event_t p_eEvent, json& p_jParsed) {
+        switch (p_eEvent) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            if (!stack.empty() && stack.back().bArray) {
+                ++stack.back().nCount;
+            }
+            stack.push_back({p_eEvent == json::parse_event_t::array_start, {}, {}, 0});
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            stack.pop_back();
+            break;
+        case json::parse_event_t::key: {
+            std::string key = p_jParsed.get<std::string>();
+            if (!stack.back().aKeys.insert(key).second) {
+                throw DuplicateMember{here() + "/" + Escape(key)};
+            }
+            stack.back().sKey = std::move(key);
+            break;
+        }
+        case json::parse_event_t::value:
+            if (!stack.empty() && stack.back().bArray) {
+                ++stack.back().nCount;
+            }
+            break;
+        }
+        return true;
+    };
     try {
-        return json::parse(p_sText);
+        return json::parse(p_sText, watch);
+    } catch (const DuplicateMember& d) {
+        RaiseRunTime(kInvalidFileFormat,
+                     p_sPath.string() + ": at " + d.sPointer + ": the member appears twice", "kxrt");
     } catch (const json::parse_error& e) {
         // The parser's own text names the line and column and the problem.
         std::string what = e.what();

@@ -1,5 +1,7 @@
 #include "platform/forms/Control.h"
 
+#include "platform/automation/AutomationError.h"
+
 #include "platform/forms/Backend.h"
 #include "platform/forms/ControlHolder.h"
 #include "platform/forms/Form.h"
@@ -29,6 +31,26 @@ void Control::SetEnabled(VBool p_b) {
 void Control::SetVisible(VBool p_b) {
     m_bVisible = ToVBool(p_b != 0);
     Changed("Visible");
+}
+
+void Control::SetFontName(std::string p_s) {
+    m_sFontName = std::move(p_s);
+    Changed("Font");
+}
+void Control::SetFontSize(float p_f) {
+    if (!(p_f > 0.0f && p_f < 2048.0f)) {
+        RaiseRunTime(rteInvalidPropertyValue);
+    }
+    m_fFontSize = p_f;
+    Changed("Font");
+}
+void Control::SetFontBold(VBool p_b) {
+    m_bFontBold = ToVBool(p_b != 0);
+    Changed("Font");
+}
+void Control::SetFontCharset(int16_t p_n) {
+    m_nFontCharset = p_n;
+    Changed("Font");
 }
 
 Form* Control::ParentForm() const {
@@ -76,6 +98,10 @@ const MemberTable& Control::ControlMembers() {
         B::Prop("Height", &Control::Height, &Control::SetHeight),
         B::BoolProp("Enabled", &Control::Enabled, &Control::SetEnabled),
         B::BoolProp("Visible", &Control::Visible, &Control::SetVisible),
+        B::Prop("FontName", &Control::FontName, &Control::SetFontName),
+        B::Prop("FontSize", &Control::FontSize, &Control::SetFontSize),
+        B::BoolProp("FontBold", &Control::FontBold, &Control::SetFontBold),
+        B::Prop("FontCharset", &Control::FontCharset, &Control::SetFontCharset),
         B::Get("Parent", &Control::ParentObject),
         B::Method("SetFocus", [](Control& c) { c.SetFocus(); }),
     };

@@ -31,6 +31,15 @@ public:
     void SetEnabled(VBool p_b);
     VBool Visible() const { return m_bVisible; }
     void SetVisible(VBool p_b);
+    // The font of its text; an empty name is the backend's usual font.
+    const std::string& FontName() const { return m_sFontName; }
+    void SetFontName(std::string p_s);
+    float FontSize() const { return m_fFontSize; } // points
+    void SetFontSize(float p_f);
+    VBool FontBold() const { return m_bFontBold; }
+    void SetFontBold(VBool p_b);
+    int16_t FontCharset() const { return m_nFontCharset; } // 0 Western, 204 Cyrillic, ...
+    void SetFontCharset(int16_t p_n);
 
     // The frame, form or user control that holds it, and the form it sits on (none for a
     // control not placed yet, or one inside a user control).
@@ -70,6 +79,10 @@ private:
     int32_t m_nHeight = 0;
     VBool m_bEnabled = vbTrue;
     VBool m_bVisible = vbTrue;
+    std::string m_sFontName;
+    float m_fFontSize = 8.25f;
+    VBool m_bFontBold = vbFalse;
+    int16_t m_nFontCharset = 0;
     ControlHolder* m_pContainer = nullptr;
     std::unique_ptr<Peer> m_oPeer;
 };

@@ -238,6 +238,7 @@ void Form::PopupMenu(Menu& p_mn) {
         RaiseRunTime(rteInvalidCall, "the menu " + p_mn.Name() + " is not a menu of " + m_sName);
     }
     ObjectRef keep = weak_from_this().lock();
+    Load(); // a form holding only menus is loaded, never shown
     CurrentBackend().PopupMenu(*this, p_mn);
 }
 

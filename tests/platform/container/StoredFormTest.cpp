@@ -248,6 +248,8 @@ TEST_F(StoredFormTest, AMalformedFileIsOneClearErrorAndCreatesNothing) {
         {"user control setting",
          form(R"({ "class": "Test.Attacher", "name": "A2", "settings": { "ListName": "x" } })"),
          "at /controls/1/settings/ListName", "\"properties\""},
+        {"member twice", form(R"({ "class": "Label", "name": "l", "settings": { "Left": 1, "Left": 2 } })"),
+         "at /controls/1/settings/Left", "appears twice"},
         {"property type", form(R"({ "class": "Test.Attacher", "name": "A2", "properties": { "x": [1] } })"),
          "at /controls/1/properties/x", "expected"},
     };
