@@ -28,8 +28,9 @@ inline constexpr const char* kStoredFormFormat = "kolvex-form/1";
 
 class StoredForm {
 public:
-    // Raises 53 for a missing file, 321 for a malformed one, 429 for a class it cannot
-    // find; errors of the controls' own events reach the caller unchanged.
+    // Raises 53 for a missing file and 321 for a malformed one (a class it cannot find
+    // included, with the reason); errors of the controls' own events reach the caller
+    // unchanged.
     static std::unique_ptr<StoredForm> Load(const std::filesystem::path& p_sPath, EFormMode p_eMode,
                                             ClassLoader& p_oLoader);
 
