@@ -1,0 +1,147 @@
+#include "platform/container/ClassLoader.h"
+
+#include <cctype>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
+#include "platform/container/ClassStore.h"
+#include "platform/container/LoadedLibrary.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/TextBox.h"
+#include "platform/listview/ListView.h"
+
+namespace kx::container {
+
+namespace {
+template <class T> ControlCreator Creator() {
+    return [] { return std::make_shared<T>(); };
+}
+} // namespace
+
+ClassLoader::ClassLoader()
+    : m_mClasses{
+          {"ListView", Creator<listview::ListView>()},
+          {"CommandButton", Creator<forms::CommandButton>()},
+          {"TextBox", Creator<forms::TextBox>()},
+          {"ComboBox", Creator<forms::ComboBox>()},
+          {"OptionButton", Creator<forms::OptionButton>()},
+          {"Frame", Creator<forms::Frame>()},
+          {"Label", Creator<forms::Label>()},
+          {"Image", Creator<forms::Image>()},
+          {"CommonDialog", Creator<forms::FileDialog>()},
+      } {}
+
+void ClassLoader::RegisterClass(std::string p_sName, ObjectCreator p_fnCreate) {
+    if (!IsValidClassName(p_sName)) {
+        RaiseRunTime(rteInvalidCall, "\"" + p_sName + "\" is not a class name");
+    }
+    m_mClasses[std::move(p_sName)] = std::move(p_fnCreate);
+}
+
+bool ClassLoader::IsOwnClass(std::string_view p_sClassName) const {
+    return m_mClasses.contains(p_sClassName);
+}
+
+ObjectCreator ClassLoader::ResolveObject(std::string_view p_sClassName) {
+    if (!IsValidClassName(p_sClassName)) {
+        RaiseRunTime(kCannotCreateObject, "\"" + std::string(p_sClassName) + "\" is not a class name",
+                     "kxrt");
+    }
+    if (auto it = m_mClasses.find(p_sClassName); it != m_mClasses.end()) {
+        return it->second;
+    }
+    return ResolveLibraryClass(p_sClassName);
+}
+
+ControlCreator ClassLoader::Resolve(std::string_view p_sClassName) {
+    ObjectCreator create = ResolveObject(p_sClassName);
+    std::string name(p_sClassName);
+    return [create, name]() -> std::shared_ptr<forms::Control> {
+        ObjectRef o = create();
+        auto ctl = std::dynamic_pointer_cast<forms::Control>(o);
+        if (!ctl) {
+            RaiseRunTime(kCannotCreateObject, "the class " + name + " is not a control", "kxrt");
+        }
+        return ctl;
+    };
+}
+
+std::filesystem::path ClassLoader::ProgramFolder() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+ObjectCreator ClassLoader::ResolveLibraryClass(std::string_view p_sClassName) {
+    size_t dot = p_sClassName.find('.');
+    std::string name(p_sClassName);
+    if (dot == std::string_view::npos) {
+        RaiseRunTime(kCannotCreateObject, "the class " + name + " is not known", "kxrt");
+    }
+    std::string library(p_sClassName.substr(0, dot));
+    std::string cls(p_sClassName.substr(dot + 1));
+    std::filesystem::path path;
+    if (std::optional<ClassRegistration> reg = CurrentClassStore().Find(name)) {
+        path = reg->sLibraryPath; // a relative path is refused when it is opened
+    } else {
+        std::filesystem::path folder = ProgramFolder();
+        for (const std::string& file : {"lib" + library + ".so", library + ".so"}) {
+            std::error_code ec;
+            if (!folder.empty() && std::filesystem::is_regular_file(folder / file, ec)) {
+                path = folder / file;
+                break;
+            }
+        }
+        if (path.empty()) {
+            RaiseRunTime(kCannotCreateObject,
+                         "the class " + name + " is not registered, and the program's folder " +
+                             folder.string() + " holds no lib" + library + ".so",
+                         "kxrt");
+        }
+    }
+    const LoadedLibrary& lib = OpenControlLibrary(path);
+    const TypeDescription* t = lib.pTypeLibrary->Find(cls);
+    if (t == nullptr || !text::EqualsNoCase(lib.pTypeLibrary->sName, library) || !t->bCreatable) {
+        RaiseRunTime(kCannotCreateObject, "the library " + lib.sPath + " offers no creatable class " + name,
+                     "kxrt");
+    }
+    ClassFactory* factory = nullptr;
+    if (lib.fnGetClassObject(t->sClsid.c_str(), &factory) != kS_OK || factory == nullptr) {
+        RaiseRunTime(kCannotCreateObject, "the library " + lib.sPath + " gives no class object for " + name,
+                     "kxrt");
+    }
+    return [factory, name]() -> ObjectRef {
+        ObjectRef o = factory->CreateInstance();
+        if (!o) {
+            RaiseRunTime(kCannotCreateObject, "the class " + name + " created nothing", "kxrt");
+        }
+        return o;
+    };
+}
+
+bool ClassLoader::IsValidClassName(std::string_view p_sClassName) {
+    auto part = [](std::string_view p) {
+        if (p.empty() || std::isalpha(static_cast<unsigned char>(p[0])) == 0) {
+            return false;
+        }
+        for (char c : p) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
+                return false;
+            }
+        }
+        return true;
+    };
+    size_t dot = p_sClassName.find('.');
+    if (dot == std::string_view::npos) {
+        return part(p_sClassName);
+    }
+    return part(p_sClassName.substr(0, dot)) && part(p_sClassName.substr(dot + 1));
+}
+
+} // namespace kx::container

@@ -1,0 +1,52 @@
+#pragma once
+// Finds a control class by name for the container: the run time's own classes, classes a
+// host registers in its own process, and classes "Library.Class" of control libraries.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/container/ControlLibrary.h"
+#include "platform/forms/Control.h"
+
+namespace kx::container {
+
+using ControlCreator = std::function<std::shared_ptr<forms::Control>()>;
+
+// The error a class that cannot be found or created raises.
+inline constexpr int32_t kCannotCreateObject = 429;
+
+class ClassLoader {
+public:
+    ClassLoader();
+    virtual ~ClassLoader() = default;
+
+    // A class of the host's own process, found before any library is asked.
+    void RegisterClass(std::string p_sName, ObjectCreator p_fnCreate);
+    // The creator of the class; a class it cannot find raises 429 naming it and why.
+    // "Library.Class" is looked up in the class store; without a registration, the library
+    // lib<Library>.so (or <Library>.so) in the host program's own folder serves; the
+    // current directory is never searched.
+    ControlCreator Resolve(std::string_view p_sClassName);
+    // Any object of a class, a control or not (a property page).
+    ObjectCreator ResolveObject(std::string_view p_sClassName);
+    // The host program's own folder.
+    static std::filesystem::path ProgramFolder();
+    bool IsOwnClass(std::string_view p_sClassName) const;
+
+    // A class name as a stored form may give it: "Name" or "Library.Name", letters, digits
+    // and underscores, so that a name can never name a path.
+    static bool IsValidClassName(std::string_view p_sClassName);
+
+protected:
+    // A class of a control library.
+    virtual ObjectCreator ResolveLibraryClass(std::string_view p_sClassName);
+
+private:
+    std::map<std::string, ObjectCreator, std::less<>> m_mClasses;
+};
+
+} // namespace kx::container

@@ -1,0 +1,120 @@
+#include "platform/container/ControlLibrary.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
+#include "platform/container/ClassStore.h"
+
+namespace kx::container {
+
+namespace {
+std::string& LastError() {
+    thread_local std::string text;
+    return text;
+}
+
+std::string LibraryPathOf(const void* p_pSymbol) {
+    Dl_info info{};
+    if (::dladdr(p_pSymbol, &info) == 0 || info.dli_fname == nullptr) {
+        RaiseRunTime(rteFileNotFound, "cannot tell the library's own path");
+    }
+    char real[PATH_MAX];
+    if (::realpath(info.dli_fname, real) == nullptr) {
+        RaiseRunTime(rteFileNotFound, std::string("cannot resolve the library path ") + info.dli_fname);
+    }
+    return real;
+}
+} // namespace
+
+// Creates the class's objects and keeps an eye on them, for DllCanUnloadNow.
+class ControlLibrary::Factory : public ClassFactory {
+public:
+    explicit Factory(ObjectCreator p_fnCreate) : m_fnCreate(std::move(p_fnCreate)) {}
+    ObjectRef CreateInstance() override {
+        ObjectRef o = m_fnCreate();
+        std::erase_if(m_aMade, [](const std::weak_ptr<Object>& w) { return w.expired(); });
+        m_aMade.push_back(o);
+        return o;
+    }
+    bool AnyAlive() const {
+        return std::any_of(m_aMade.begin(), m_aMade.end(), [](const auto& w) { return !w.expired(); });
+    }
+
+private:
+    ObjectCreator m_fnCreate;
+    std::vector<std::weak_ptr<Object>> m_aMade;
+};
+
+ControlLibrary::ControlLibrary(const TypeLibraryDescription& p_oTypeLib,
+                               std::vector<std::pair<std::string, ObjectCreator>> p_aClasses)
+    : m_oTypeLib(p_oTypeLib) {
+    for (auto& [name, create] : p_aClasses) {
+        const TypeDescription* t = p_oTypeLib.Find(name);
+        if (t == nullptr || t->sClsid.empty()) {
+            RaiseRunTime(rteInvalidCall,
+                         "the class " + name + " is not in the type description of " + p_oTypeLib.sName);
+        }
+        m_mByClsid[text::FoldCase(t->sClsid)] = std::make_unique<Factory>(std::move(create));
+    }
+}
+
+ControlLibrary::~ControlLibrary() = default;
+
+int32_t ControlLibrary::RegisterServer(const void* p_pSymbol) const {
+    try {
+        std::string path = LibraryPathOf(p_pSymbol);
+        ClassStore& store = CurrentClassStore();
+        for (const TypeDescription& t : m_oTypeLib.aTypes) {
+            if (t.bCreatable && m_mByClsid.contains(text::FoldCase(t.sClsid))) {
+                store.Record({m_oTypeLib.sName + "." + t.sName, t.sClsid, path});
+            }
+        }
+        return kS_OK;
+    } catch (const std::exception& e) {
+        LastError() = e.what();
+        return kSELFREG_E_CLASS;
+    }
+}
+
+int32_t ControlLibrary::UnregisterServer(const void* p_pSymbol) const {
+    try {
+        CurrentClassStore().RemoveLibrary(LibraryPathOf(p_pSymbol));
+        return kS_OK;
+    } catch (const std::exception& e) {
+        LastError() = e.what();
+        return kSELFREG_E_CLASS;
+    }
+}
+
+int32_t ControlLibrary::GetClassObject(const char* p_sClsid, ClassFactory** p_ppFactory) const {
+    if (p_ppFactory == nullptr) {
+        return kE_POINTER;
+    }
+    *p_ppFactory = nullptr;
+    if (p_sClsid == nullptr) {
+        return kCLASS_E_CLASSNOTAVAILABLE;
+    }
+    auto it = m_mByClsid.find(text::FoldCase(p_sClsid));
+    if (it == m_mByClsid.end()) {
+        return kCLASS_E_CLASSNOTAVAILABLE;
+    }
+    *p_ppFactory = it->second.get();
+    return kS_OK;
+}
+
+int32_t ControlLibrary::CanUnloadNow() const {
+    bool alive =
+        std::any_of(m_mByClsid.begin(), m_mByClsid.end(), [](const auto& f) { return f.second->AnyAlive(); });
+    return alive ? kS_FALSE : kS_OK;
+}
+
+std::string LastRegistrationError() {
+    return LastError();
+}
+
+} // namespace kx::container

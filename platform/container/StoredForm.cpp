@@ -1,0 +1,604 @@
+#include "platform/container/StoredForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/container/AtomicFile.h"
+#include "platform/container/PropertyBag.h"
+#include "platform/forms/Frame.h"
+#include "platform/listview/ListView.h"
+
+namespace kx::container {
+
+using nlohmann::json;
+
+namespace {
+
+// Settings of a user control are those of the place it holds on its form.
+const char* const kExtenderSettings[] = {"Left", "Top", "Width", "Height", "Visible", "Enabled"};
+
+bool IsExtenderSetting(std::string_view p_s) {
+    return std::any_of(std::begin(kExtenderSettings), std::end(kExtenderSettings),
+                       [p_s](const char* e) { return p_s == e; });
+}
+
+Variant ExtenderGet(const forms::Control& p_ctl, std::string_view p_s) {
+    if (p_s == "Left")
+        return p_ctl.Left();
+    if (p_s == "Top")
+        return p_ctl.Top();
+    if (p_s == "Width")
+        return p_ctl.Width();
+    if (p_s == "Height")
+        return p_ctl.Height();
+    if (p_s == "Visible")
+        return Variant::Boolean(p_ctl.Visible());
+    return Variant::Boolean(p_ctl.Enabled());
+}
+
+void ExtenderLet(forms::Control& p_ctl, std::string_view p_s, const Variant& p_v) {
+    if (p_s == "Left")
+        p_ctl.SetLeft(p_v.ToLong());
+    else if (p_s == "Top")
+        p_ctl.SetTop(p_v.ToLong());
+    else if (p_s == "Width")
+        p_ctl.SetWidth(p_v.ToLong());
+    else if (p_s == "Height")
+        p_ctl.SetHeight(p_v.ToLong());
+    else if (p_s == "Visible")
+        p_ctl.SetVisible(p_v.ToBool());
+    else
+        p_ctl.SetEnabled(p_v.ToBool());
+}
+
+std::string Escape(std::string_view p_s) {
+    std::string out;
+    for (char c : p_s) {
+        if (c == '~') {
+            out += "~0";
+        } else if (c == '/') {
+            out += "~1";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string Child(const std::string& p_sPointer, std::string_view p_sName) {
+    return p_sPointer + "/" + Escape(p_sName);
+}
+std::string Child(const std::string& p_sPointer, size_t p_nIndex) {
+    return p_sPointer + "/" + std::to_string(p_nIndex);
+}
+
+Variant ToVariant(const json& p_j) {
+    switch (p_j.type()) {
+    case json::value_t::boolean:
+        return Variant(p_j.get<bool>());
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: {
+        if (p_j.is_number_unsigned() &&
+            p_j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+            return Variant(p_j.get<double>());
+        }
+        int64_t n = p_j.get<int64_t>();
+        if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+            return Variant(static_cast<int32_t>(n));
+        }
+        return Variant(static_cast<double>(n));
+    }
+    case json::value_t::number_float:
+        return Variant(p_j.get<double>());
+    case json::value_t::string:
+        return Variant(p_j.get<std::string>());
+    default:
+        return {};
+    }
+}
+
+json ToJson(const Variant& p_v) {
+    using T = Variant::EType;
+    switch (p_v.Type()) {
+    case T::vtEmpty:
+        return nullptr;
+    case T::vtBoolean:
+        return p_v.ToBool() != 0;
+    case T::vtInteger:
+    case T::vtLong:
+        return p_v.ToLong();
+    case T::vtSingle:
+    case T::vtDouble: {
+        double d = p_v.ToDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+            return static_cast<int64_t>(d);
+        }
+        return d;
+    }
+    case T::vtString:
+        return p_v.ToString();
+    case T::vtObject:
+        break;
+    }
+    RaiseRunTime(rteInvalidPropertyValue, "an object cannot be stored in a form file");
+}
+
+bool IsScalar(const json& p_j) {
+    return p_j.is_boolean() || p_j.is_number() || p_j.is_string();
+}
+
+} // namespace
+
+// Reads and checks the document, building the form and its controls as it goes; nothing
+// it builds escapes before the whole document has been read.
+class StoredFormReader {
+public:
+    StoredFormReader(StoredForm& p_oTarget, ClassLoader& p_oLoader)
+        : m_oTarget(p_oTarget), m_oLoader(p_oLoader) {}
+
+    [[noreturn]] void Fail(const std::string& p_sPointer, const std::string& p_sProblem) const {
+        RaiseRunTime(kInvalidFileFormat,
+                     m_oTarget.m_sPath.string() + ": at " + (p_sPointer.empty() ? "/" : p_sPointer) + ": " +
+                         p_sProblem,
+                     "kxrt");
+    }
+
+    void Members(const json& p_j, const std::string& p_sPointer,
+                 std::initializer_list<const char*> p_aAllowed) const {
+        if (!p_j.is_object()) {
+            Fail(p_sPointer, "expected an object");
+        }
+        std::vector<std::string> unknown;
+        for (const auto& [key, value] : p_j.items()) {
+            if (std::none_of(p_aAllowed.begin(), p_aAllowed.end(),
+                             [&key](const char* a) { return key == a; })) {
+                unknown.push_back("\"" + key + "\"");
+            }
+        }
+        if (!unknown.empty()) {
+            std::string names;
+            for (const auto& u : unknown) {
+                names += (names.empty() ? "" : ", ") + u;
+            }
+            Fail(p_sPointer, "unknown member" + std::string(unknown.size() > 1 ? "s " : " ") + names);
+        }
+    }
+
+    std::string NeedString(const json& p_j, const char* p_sName, const std::string& p_sPointer) const {
+        auto it = p_j.find(p_sName);
+        if (it == p_j.end()) {
+            Fail(p_sPointer, std::string("the member \"") + p_sName + "\" is missing");
+        }
+        if (!it->is_string() || it->get<std::string>().empty()) {
+            Fail(Child(p_sPointer, p_sName), "expected a non-empty text");
+        }
+        return it->get<std::string>();
+    }
+
+    void ReadForm() {
+        const json& doc = m_oTarget.m_jDocument;
+        Members(doc, "", {"format", "class", "name", "settings", "controls"});
+        if (NeedString(doc, "format", "") != kStoredFormFormat) {
+            Fail("/format", std::string("expected \"") + kStoredFormFormat + "\"");
+        }
+        if (NeedString(doc, "class", "") != "Form") {
+            Fail("/class", "expected \"Form\"");
+        }
+        auto form = std::make_shared<forms::Form>(NeedString(doc, "name", ""));
+        m_oTarget.m_oForm = form;
+        if (doc.contains("settings")) {
+            m_oTarget.m_mFormLoaded = ApplySettings(doc["settings"], "/settings", *form, false);
+        }
+        if (doc.contains("controls")) {
+            ReadControls(doc["controls"], "/controls", *form);
+        }
+    }
+
+private:
+    std::map<std::string, Variant> ApplySettings(const json& p_j, const std::string& p_sPointer, Object& p_o,
+                                                 bool p_bUserControl) const {
+        if (!p_j.is_object()) {
+            Fail(p_sPointer, "expected an object");
+        }
+        std::map<std::string, Variant> loaded;
+        ObjectRef o = p_o.shared_from_this();
+        for (const auto& [key, value] : p_j.items()) {
+            std::string at = Child(p_sPointer, key);
+            if (!IsScalar(value)) {
+                Fail(at, "expected a text, a number or true or false");
+            }
+            try {
+                if (p_bUserControl) {
+                    if (!IsExtenderSetting(key)) {
+                        Fail(at, "unknown setting \"" + key +
+                                     "\" (a user control's own values go in \"properties\")");
+                    }
+                    ExtenderLet(static_cast<forms::Control&>(p_o), key, ToVariant(value));
+                    loaded[key] = ExtenderGet(static_cast<forms::Control&>(p_o), key);
+                } else {
+                    if (!p_o.HasMember(key) || key == "Name") {
+                        Fail(at, "unknown setting \"" + key + "\" of " + p_o.TypeName());
+                    }
+                    LetProperty(o, key, ToVariant(value));
+                    loaded[key] = GetProperty(o, key);
+                }
+            } catch (const AutomationError& e) {
+                if (e.Number() == kInvalidFileFormat) {
+                    throw;
+                }
+                Fail(at, "the setting \"" + key + "\" cannot take " + value.dump() + ": " + e.Description());
+            }
+        }
+        return loaded;
+    }
+
+    void ReadControls(const json& p_j, const std::string& p_sPointer, forms::ControlHolder& p_oHolder) {
+        if (!p_j.is_array()) {
+            Fail(p_sPointer, "expected a list of controls");
+        }
+        for (size_t i = 0; i < p_j.size(); ++i) {
+            ReadControl(p_j[i], Child(p_sPointer, i), p_oHolder);
+        }
+    }
+
+    void ReadControl(const json& p_j, const std::string& p_sPointer, forms::ControlHolder& p_oHolder) {
+        Members(p_j, p_sPointer, {"class", "name", "settings", "columnHeaders", "properties", "controls"});
+        std::string cls = NeedString(p_j, "class", p_sPointer);
+        std::string name = NeedString(p_j, "name", p_sPointer);
+        std::shared_ptr<forms::Control> ctl;
+        try {
+            ctl = m_oLoader.Resolve(cls)();
+        } catch (const AutomationError& e) {
+            Fail(Child(p_sPointer, "class"), e.Description());
+        }
+        if (!ctl) {
+            Fail(Child(p_sPointer, "class"), "the class " + cls + " created nothing");
+        }
+        auto* user = dynamic_cast<UserControl*>(ctl.get());
+        auto* list = dynamic_cast<listview::ListView*>(ctl.get());
+        auto* frame = dynamic_cast<forms::Frame*>(ctl.get());
+        if (p_j.contains("columnHeaders") && list == nullptr) {
+            Fail(Child(p_sPointer, "columnHeaders"), "only a list view has column headers");
+        }
+        if (p_j.contains("properties") && user == nullptr) {
+            Fail(Child(p_sPointer, "properties"), "only a user control has stored properties");
+        }
+        if (p_j.contains("controls") && frame == nullptr) {
+            Fail(Child(p_sPointer, "controls"), "only a frame holds controls");
+        }
+        if (m_aNames.contains(name)) {
+            Fail(Child(p_sPointer, "name"), "a control named \"" + name + "\" is on the form already");
+        }
+        m_aNames.insert(name);
+        if (user != nullptr) {
+            user->SetClassName(cls);
+        }
+        StoredForm::Entry entry{p_sPointer, ctl, {}};
+        if (p_j.contains("settings")) {
+            entry.mLoaded =
+                ApplySettings(p_j["settings"], Child(p_sPointer, "settings"), *ctl, user != nullptr);
+        }
+        if (list != nullptr && p_j.contains("columnHeaders")) {
+            ReadHeaders(p_j["columnHeaders"], Child(p_sPointer, "columnHeaders"), *list);
+        }
+        if (user != nullptr && p_j.contains("properties")) {
+            const json& props = p_j["properties"];
+            if (!props.is_object()) {
+                Fail(Child(p_sPointer, "properties"), "expected an object");
+            }
+            for (const auto& [key, value] : props.items()) {
+                if (!IsScalar(value) && !value.is_null()) {
+                    Fail(Child(Child(p_sPointer, "properties"), key),
+                         "expected a text, a number, true, false or null");
+                }
+            }
+        }
+        p_oHolder.Place(ctl, name);
+        m_oTarget.m_aEntries.push_back(std::move(entry));
+        if (frame != nullptr && p_j.contains("controls")) {
+            ReadControls(p_j["controls"], Child(p_sPointer, "controls"), *frame);
+        }
+    }
+
+    void ReadHeaders(const json& p_j, const std::string& p_sPointer, listview::ListView& p_lv) const {
+        if (!p_j.is_array()) {
+            Fail(p_sPointer, "expected a list of column headers");
+        }
+        std::vector<int32_t> positions;
+        for (size_t i = 0; i < p_j.size(); ++i) {
+            const json& h = p_j[i];
+            std::string at = Child(p_sPointer, i);
+            Members(h, at, {"Text", "Key", "Width", "Alignment", "Icon", "Position"});
+            auto text = [&](const char* p_sName) {
+                if (!h.contains(p_sName)) {
+                    return std::string();
+                }
+                if (!h[p_sName].is_string()) {
+                    Fail(Child(at, p_sName), "expected a text");
+                }
+                return h[p_sName].get<std::string>();
+            };
+            auto number = [&](const char* p_sName, double p_dDefault) {
+                if (!h.contains(p_sName)) {
+                    return p_dDefault;
+                }
+                if (!h[p_sName].is_number()) {
+                    Fail(Child(at, p_sName), "expected a number");
+                }
+                return h[p_sName].get<double>();
+            };
+            double width = number("Width", -1.0);
+            double align = number("Alignment", 0.0);
+            if (h.contains("Width") && !(width >= 0.0 && width < 1e9)) {
+                Fail(Child(at, "Width"), "expected a width of 0 or more twips");
+            }
+            if (align != 0.0 && align != 1.0 && align != 2.0) {
+                Fail(Child(at, "Alignment"), "expected 0 (left), 1 (right) or 2 (centre)");
+            }
+            auto header = p_lv.ColumnHeaders()->Add(0, text("Key"), text("Text"), static_cast<float>(width),
+                                                    static_cast<int16_t>(align));
+            if (h.contains("Icon")) {
+                if (!h["Icon"].is_number_integer() && !h["Icon"].is_string()) {
+                    Fail(Child(at, "Icon"), "expected a number or a text");
+                }
+                header->SetIcon(ToVariant(h["Icon"]));
+            }
+            if (h.contains("Position")) {
+                if (!h["Position"].is_number_integer()) {
+                    Fail(Child(at, "Position"), "expected a whole number");
+                }
+                positions.push_back(h["Position"].get<int32_t>());
+            }
+        }
+        if (positions.empty()) {
+            return;
+        }
+        // Display positions, when given, are given for all and place each header once.
+        std::vector<int32_t> sorted = positions;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            if (positions.size() != p_j.size() || sorted[i] != static_cast<int32_t>(i + 1)) {
+                Fail(p_sPointer,
+                     "the headers' Position values must number them 1 to " + std::to_string(p_j.size()));
+            }
+        }
+        std::vector<size_t> byPosition(positions.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            byPosition[static_cast<size_t>(positions[i] - 1)] = i;
+        }
+        for (size_t slot = 0; slot < byPosition.size(); ++slot) {
+            p_lv.ColumnHeaders()
+                ->Item(static_cast<int32_t>(byPosition[slot] + 1))
+                ->SetPosition(static_cast<int16_t>(slot + 1));
+        }
+    }
+
+    StoredForm& m_oTarget;
+    ClassLoader& m_oLoader;
+    std::set<std::string> m_aNames;
+};
+
+namespace {
+
+// A member named twice in one object is a typing mistake too; the parser alone would keep
+// the last one silently.
+struct DuplicateMember {
+    std::string sPointer;
+};
+
+json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
+    struct PathFrame {
+        bool bArray = false;
+        std::set<std::string> aKeys;
+        std::string sKey;  // of the member being read, in an object
+        size_t nCount = 0; // elements begun, in an array
+    };
+    std::vector<PathFrame> stack;
+    auto here = [&stack]() {
+        std::string p;
+        for (size_t i = 0; i + 1 < stack.size(); ++i) {
+            p += "/" + (stack[i].bArray ? std::to_string(stack[i].nCount - 1) : Escape(stack[i].sKey));
+        }
+        return p;
+    };
+    json::parser_callback_t watch = [&](int, json::parse_event_t p_eEvent, json& p_jParsed) {
+        switch (p_eEvent) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start:
+            if (!stack.empty() && stack.back().bArray) {
+                ++stack.back().nCount;
+            }
+            stack.push_back({p_eEvent == json::parse_event_t::array_start, {}, {}, 0});
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            stack.pop_back();
+            break;
+        case json::parse_event_t::key: {
+            std::string key = p_jParsed.get<std::string>();
+            if (!stack.back().aKeys.insert(key).second) {
+                throw DuplicateMember{here() + "/" + Escape(key)};
+            }
+            stack.back().sKey = std::move(key);
+            break;
+        }
+        case json::parse_event_t::value:
+            if (!stack.empty() && stack.back().bArray) {
+                ++stack.back().nCount;
+            }
+            break;
+        }
+        return true;
+    };
+    try {
+        return json::parse(p_sText, watch);
+    } catch (const DuplicateMember& d) {
+        RaiseRunTime(kInvalidFileFormat,
+                     p_sPath.string() + ": at " + d.sPointer + ": the member appears twice", "kxrt");
+    } catch (const json::parse_error& e) {
+        // The parser's own text names the line and column and the problem.
+        std::string what = e.what();
+        size_t at = what.find("line ");
+        std::string place =
+            at != std::string::npos ? what.substr(at) : "byte " + std::to_string(e.byte) + ": " + what;
+        RaiseRunTime(kInvalidFileFormat, p_sPath.string() + ": " + place, "kxrt");
+    }
+}
+
+} // namespace
+
+std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPath, EFormMode p_eMode,
+                                             ClassLoader& p_oLoader) {
+    std::ifstream in(p_sPath, std::ios::binary);
+    if (!in) {
+        RaiseRunTime(rteFileNotFound, "File not found: " + p_sPath.string(), "kxrt");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::unique_ptr<StoredForm> sf(new StoredForm());
+    sf->m_sPath = p_sPath;
+    sf->m_eMode = p_eMode;
+    sf->m_jDocument = Parse(p_sPath, text.str());
+    StoredFormReader(*sf, p_oLoader).ReadForm();
+
+    // The document was sound: the user controls come to life, in the form's order.
+    const json& doc = sf->m_jDocument;
+    for (const Entry& e : sf->m_aEntries) {
+        auto user = std::dynamic_pointer_cast<UserControl>(e.oControl);
+        if (!user) {
+            continue;
+        }
+        user->SetAmbientUserMode(p_eMode == EFormMode::fmRun);
+        user->RaiseInitialize();
+        PropertyBag bag;
+        const json& entry = doc.at(json::json_pointer(e.sPointer));
+        if (entry.contains("properties")) {
+            for (const auto& [key, value] : entry["properties"].items()) {
+                bag.WriteProperty(key, ToVariant(value));
+            }
+        }
+        user->RaiseReadProperties(bag);
+        user->ClearDirty();
+    }
+    if (p_eMode == EFormMode::fmDesign) {
+        // The designer shows the controls at once.
+        for (const auto& u : sf->UserControls()) {
+            u->RaiseShow();
+        }
+    }
+    return sf;
+}
+
+std::vector<std::shared_ptr<UserControl>> StoredForm::UserControls() const {
+    std::vector<std::shared_ptr<UserControl>> out;
+    for (const Entry& e : m_aEntries) {
+        if (auto u = std::dynamic_pointer_cast<UserControl>(e.oControl)) {
+            out.push_back(u);
+        }
+    }
+    return out;
+}
+
+namespace {
+json HeadersToJson(const listview::ListView& p_lv, const json& p_jBefore) {
+    bool moved = false;
+    bool icons = false;
+    for (const auto& h : *p_lv.ColumnHeaders()) {
+        moved = moved || h->Position() != h->Index();
+        icons = icons || !(h->Icon() == Variant(int32_t{0}));
+    }
+    if (p_jBefore.is_array()) {
+        for (const auto& h : p_jBefore) {
+            icons = icons || h.contains("Icon");
+        }
+    }
+    json out = json::array();
+    for (const auto& h : *p_lv.ColumnHeaders()) {
+        json j = {{"Text", h->Text()},
+                  {"Key", h->Key()},
+                  {"Width", ToJson(Variant(h->Width()))},
+                  {"Alignment", h->Alignment()}};
+        if (icons) {
+            j["Icon"] = ToJson(h->Icon());
+        }
+        if (moved) {
+            j["Position"] = h->Position();
+        }
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+// A setting keeps its text in the file while its value is the one loaded from it.
+void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& p_vNow,
+                  const std::map<std::string, Variant>& p_mLoaded) {
+    auto before = p_mLoaded.find(p_sName);
+    if (before != p_mLoaded.end() && before->second == p_vNow && p_jSettings.contains(p_sName)) {
+        return;
+    }
+    p_jSettings[p_sName] = ToJson(p_vNow);
+}
+} // namespace
+
+json StoredForm::Document() const {
+    json doc = m_jDocument;
+    if (doc.contains("settings")) {
+        for (auto& [key, value] : doc["settings"].items()) {
+            StoreSetting(doc["settings"], key, GetProperty(m_oForm, key), m_mFormLoaded);
+        }
+    }
+    for (const Entry& e : m_aEntries) {
+        json& entry = doc.at(json::json_pointer(e.sPointer));
+        auto user = std::dynamic_pointer_cast<UserControl>(e.oControl);
+        if (user) {
+            json& settings = entry["settings"];
+            if (settings.is_null()) {
+                settings = json::object();
+            }
+            for (const char* s : kExtenderSettings) {
+                bool geometry = std::string_view(s) != "Visible" && std::string_view(s) != "Enabled";
+                if (geometry || settings.contains(s)) {
+                    StoreSetting(settings, s, ExtenderGet(*user, s), e.mLoaded);
+                }
+            }
+            PropertyBag bag;
+            user->RaiseWriteProperties(bag);
+            json props = json::object();
+            for (const auto& [key, value] : bag.Entries()) {
+                props[key] = ToJson(value);
+            }
+            entry["properties"] = std::move(props);
+        } else if (entry.contains("settings")) {
+            json& settings = entry["settings"];
+            for (auto& [key, value] : settings.items()) {
+                StoreSetting(settings, key, GetProperty(e.oControl, key), e.mLoaded);
+            }
+        }
+        if (auto* list = dynamic_cast<listview::ListView*>(e.oControl.get())) {
+            if (list->ColumnHeaders()->Count() > 0 || entry.contains("columnHeaders")) {
+                entry["columnHeaders"] = HeadersToJson(*list, entry.value("columnHeaders", json()));
+            }
+        }
+    }
+    return doc;
+}
+
+void StoredForm::Save() {
+    if (m_eMode != EFormMode::fmDesign) {
+        RaiseRunTime(rteInvalidCall, "the form " + m_sPath.string() + " is stored only in design mode",
+                     "kxrt");
+    }
+    json doc = Document();
+    WriteFileAtomically(m_sPath, doc.dump(2) + "\n");
+    m_jDocument = std::move(doc);
+    for (const auto& u : UserControls()) {
+        u->ClearDirty();
+    }
+}
+
+} // namespace kx::container

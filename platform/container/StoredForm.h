@@ -1,0 +1,66 @@
+#pragma once
+// A form stored as a JSON file ("kolvex-form/1"): its settings and its controls in order,
+// each with its class, name and settings, a list view with its column headers, a frame with
+// its own controls, a user control with its stored properties. Loading creates every control
+// by class name and hands each user control its stored properties (ReadProperties); in design
+// mode, Save runs each user control's WriteProperties and rewrites the file atomically.
+// A malformed file is one error (321) naming the file, the place and the problem, and
+// creates nothing.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/container/ClassLoader.h"
+#include "platform/container/UserControl.h"
+#include "platform/forms/Form.h"
+
+namespace kx::container {
+
+enum class EFormMode : uint8_t { fmRun, fmDesign };
+
+inline constexpr int32_t kInvalidFileFormat = 321;
+inline constexpr const char* kStoredFormFormat = "kolvex-form/1";
+
+class StoredForm {
+public:
+    // Raises 53 for a missing file and 321 for a malformed one (a class it cannot find
+    // included, with the reason); errors of the controls' own events reach the caller
+    // unchanged.
+    static std::unique_ptr<StoredForm> Load(const std::filesystem::path& p_sPath, EFormMode p_eMode,
+                                            ClassLoader& p_oLoader);
+
+    const std::shared_ptr<forms::Form>& GetForm() const { return m_oForm; }
+    EFormMode Mode() const { return m_eMode; }
+    const std::filesystem::path& Path() const { return m_sPath; }
+    std::vector<std::shared_ptr<UserControl>> UserControls() const;
+
+    // Stores the form: each user control's WriteProperties, then the file is rewritten
+    // atomically. Design mode only.
+    void Save();
+    // The document Save would write; it runs each user control's WriteProperties.
+    nlohmann::json Document() const;
+
+private:
+    struct Entry {
+        std::string sPointer; // where the control stands in the document
+        std::shared_ptr<forms::Control> oControl;
+        std::map<std::string, Variant> mLoaded; // each setting as read back after loading
+    };
+    StoredForm() = default;
+
+    std::filesystem::path m_sPath;
+    EFormMode m_eMode = EFormMode::fmRun;
+    nlohmann::json m_jDocument;
+    std::shared_ptr<forms::Form> m_oForm;
+    std::map<std::string, Variant> m_mFormLoaded;
+    std::vector<Entry> m_aEntries;
+
+    friend class StoredFormReader;
+};
+
+} // namespace kx::container

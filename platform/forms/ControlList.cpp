@@ -1,0 +1,41 @@
+#include "platform/forms/ControlList.h"
+
+#include "platform/automation/AutomationError.h"
+
+namespace kx::forms {
+
+std::shared_ptr<Control> ControlList::Item(int32_t p_nIndex) const {
+    std::vector<std::shared_ptr<Control>> all = m_fnSource();
+    if (p_nIndex < 0 || static_cast<size_t>(p_nIndex) >= all.size()) {
+        RaiseRunTime(rteSubscript);
+    }
+    return all[static_cast<size_t>(p_nIndex)];
+}
+
+std::shared_ptr<Enumerator> ControlList::NewEnum() const {
+    // A snapshot: controls placed during the walk are not visited.
+    auto all = std::make_shared<std::vector<std::shared_ptr<Control>>>(m_fnSource());
+    auto at = std::make_shared<size_t>(0);
+    return std::make_shared<Enumerator>([all, at]() -> std::optional<Variant> {
+        if (*at >= all->size()) {
+            return std::nullopt;
+        }
+        return Variant((*all)[(*at)++]);
+    });
+}
+
+const MemberTable& ControlList::Members() const {
+    using B = Bind<ControlList>;
+    static const MemberTable table{
+        B::Get("Count", &ControlList::Count),
+        B::Method("Item",
+                  [](ControlList& self, Args a) -> Variant {
+                      detail::ExpectArgs(a, 1);
+                      return Variant(self.Item(a[0].ToLong()));
+                  }),
+        B::Method("NewEnum", [](ControlList& self) { return self.NewEnum(); }).Hidden(),
+    };
+    return table;
+}
+
+} // namespace kx::forms

@@ -1,0 +1,17 @@
+#include "platform/forms/Label.h"
+
+namespace kx::forms {
+
+void Label::SetCaption(std::string p_s) {
+    m_sCaption = std::move(p_s);
+    Changed("Caption");
+}
+
+const MemberTable& Label::Members() const {
+    using B = Bind<Label>;
+    static const MemberTable table{ControlMembers(),
+                                   {B::Prop("Caption", &Label::Caption, &Label::SetCaption)}};
+    return table;
+}
+
+} // namespace kx::forms

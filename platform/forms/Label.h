@@ -1,0 +1,24 @@
+#pragma once
+// A label: a caption on a form; it never takes the focus.
+
+#include <string>
+
+#include "platform/forms/Control.h"
+
+namespace kx::forms {
+
+class Label : public Control {
+public:
+    std::string TypeName() const override { return "Label"; }
+
+    const std::string& Caption() const { return m_sCaption; }
+    void SetCaption(std::string p_s);
+
+protected:
+    const MemberTable& Members() const override;
+
+private:
+    std::string m_sCaption;
+};
+
+} // namespace kx::forms

@@ -1,0 +1,55 @@
+#pragma once
+// What the scripted user of the headless backend can do, each action through the same
+// calls a backend's peer makes when a real user acts. An action a real user could not do
+// (a disabled button, a locked text box, a hidden form) fails the script.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/TextBox.h"
+#include "platform/listview/ListView.h"
+
+namespace kx::headless {
+
+class HeadlessBackend;
+
+class ScriptedUser {
+public:
+    explicit ScriptedUser(HeadlessBackend& p_oBackend) : m_oBackend(p_oBackend) {}
+
+    void Click(forms::CommandButton& p_bt);
+    void Type(forms::TextBox& p_txt, std::string p_sText); // replaces the text
+    void Pick(forms::ComboBox& p_cmb, std::string_view p_sEntry);
+    void Choose(forms::OptionButton& p_opt);
+    void Focus(forms::Control& p_ctl);
+    void ClickItem(listview::ListView& p_lv, int32_t p_nIndex);
+    void Tick(listview::ListView& p_lv, int32_t p_nIndex, bool p_bChecked);
+    // A key typed on the form (it goes where the form sends it).
+    void Press(forms::Form& p_frm, int16_t p_nKeyAscii);
+    // The window's close box.
+    void Close(forms::Form& p_frm);
+    // Chooses the item of the menu being shown.
+    void ChooseItem(forms::Menu& p_mn, std::string_view p_sItem);
+
+    // The header, as a mouse works it: a divider dragged through the widths (left button
+    // down, resizing at each width, resized at the last), a header dragged to a display
+    // slot (left button down, dropped), a right click.
+    void DragDivider(listview::ListView& p_lv, int32_t p_nColumn, const std::vector<float>& p_aWidths);
+    void DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition);
+    void RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
+
+private:
+    void NeedUsable(const forms::Control& p_ctl, std::string_view p_sAction) const;
+    [[noreturn]] void Fail(const std::string& p_sWhy) const;
+
+    HeadlessBackend& m_oBackend;
+};
+
+} // namespace kx::headless

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "TempDir.h"
+#include "platform/automation/AutomationError.h"
+#include "platform/container/ClassLoader.h"
+#include "platform/container/StoredForm.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/TextBox.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/listview/ListView.h"
+
+using namespace kx::container;
+using kx::listview::ListView;
+
+namespace {
+
+int g_nInitialized = 0;
+
+// A user control with two stored properties that it finds its list by.
+class Attacher : public UserControl {
+public:
+    Attacher() : UserControl("Attacher") {}
+    std::vector<std::string> aLife;
+    std::string sListName;
+    int32_t nFileKey = 0;
+    bool bPathFromReg = false;
+    std::shared_ptr<ListView> oList;
+
+protected:
+    void Initialize() override {
+        ++g_nInitialized;
+        aLife.push_back("Initialize");
+    }
+    void ReadProperties(PropertyBag& p_bag) override {
+        aLife.push_back(std::string("ReadProperties:") + (UserMode() ? "run" : "design"));
+        sListName = p_bag.ReadProperty("ListName", "").ToString();
+        nFileKey = p_bag.ReadProperty("FileKey").ToLong();
+        bPathFromReg = p_bag.ReadProperty("PathFromReg", false).ToBool() != 0;
+        for (const auto& c : ParentControls()->Item(0)->ParentForm()->Controls()) {
+            if (c->TypeName() == "ListView" && c->Name() == sListName) {
+                oList = std::static_pointer_cast<ListView>(c);
+            }
+        }
+        PropertyChanged("IniFile"); // a setter signalling while loading
+    }
+    void WriteProperties(PropertyBag& p_bag) override {
+        aLife.push_back("WriteProperties");
+        p_bag.WriteProperty("ListName", sListName);
+        p_bag.WriteProperty("FileKey", nFileKey);
+        p_bag.WriteProperty("PathFromReg", bPathFromReg);
+    }
+    void Show() override {
+        aLife.push_back("Show");
+        if (!UserMode() && Width() != 550) {
+            SetWidth(550);
+            SetHeight(550);
+        }
+    }
+    void Terminate() override { aLife.push_back("Terminate"); }
+    const kx::MemberTable& Members() const override {
+        static const kx::MemberTable table{UserControlMembers(), {}};
+        return table;
+    }
+};
+
+const char* const kHostForm = R"({
+  "format": "kolvex-form/1", "class": "Form", "name": "frmTestHost",
+  "settings": { "Caption": "Harnix", "BorderStyle": 1, "MaxButton": false, "MinButton": false,
+                "ClientWidth": 5175, "ClientHeight": 3960, "StartUpPosition": 3 },
+  "controls": [
+    { "class": "ListView", "name": "ListView1",
+      "settings": { "Left": 0, "Top": 0, "Width": 5175, "Height": 3975, "View": "report" },
+      "columnHeaders": [
+        { "Text": "Column1", "Key": "_Cloumn1", "Width": 1440, "Alignment": 0 },
+        { "Text": "Column2", "Key": "Column2", "Width": 1440, "Alignment": 0 },
+        { "Text": "Column3", "Key": "Column3", "Width": 1440, "Alignment": 0 } ] },
+    { "class": "Test.Attacher", "name": "QzListAddon1",
+      "settings": { "Left": 720, "Top": 1080 },
+      "properties": { "ListName": "ListView1", "IniFile": "TestFile.dat", "FileKey": 1, "PathFromReg": false } } ] }
+)";
+
+std::string ReadAll(const std::filesystem::path& p_s) {
+    std::ifstream in(p_s, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class StoredFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_loader.RegisterClass("Test.Attacher", [] { return std::make_shared<Attacher>(); });
+        g_nInitialized = 0;
+    }
+    kx::headless::HeadlessBackend m_ui;
+    TempDir m_dir;
+    ClassLoader m_loader;
+};
+
+} // namespace
+
+TEST_F(StoredFormTest, RunModeCreatesTheControlsAndHandsOverTheStoredProperties) {
+    auto path = m_dir.Write("frmTestHost.kxform", kHostForm);
+    auto sf = StoredForm::Load(path, EFormMode::fmRun, m_loader);
+    auto form = sf->GetForm();
+    EXPECT_EQ(form->Caption(), "Harnix");
+    EXPECT_EQ(form->BorderStyle(), kx::forms::vbFixedSingle);
+    EXPECT_EQ(form->MaxButton(), kx::vbFalse);
+    ASSERT_EQ(form->Controls().size(), 2u);
+    auto lv = form->ControlOf<ListView>("ListView1");
+    ASSERT_TRUE(lv);
+    EXPECT_EQ(lv->View(), kx::listview::lvwReport);
+    EXPECT_EQ(lv->Height(), 3975);
+    ASSERT_EQ(lv->ColumnHeaders()->Count(), 3);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Key(), "_Cloumn1");
+    EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Width(), 1440.0f);
+    auto addon = form->ControlOf<Attacher>("QzListAddon1");
+    ASSERT_TRUE(addon);
+    EXPECT_EQ(addon->aLife, (std::vector<std::string>{"Initialize", "ReadProperties:run"}));
+    EXPECT_EQ(addon->oList, lv); // the list existed when its properties were handed over
+    EXPECT_EQ(addon->nFileKey, 1);
+    EXPECT_EQ(addon->Left(), 720);
+    EXPECT_FALSE(addon->IsDirty());
+    form->Show();
+    EXPECT_EQ(addon->aLife.back(), "Show");
+    EXPECT_THROW(sf->Save(), kx::AutomationError); // stored only in design mode
+    form->Unload();
+    EXPECT_EQ(addon->aLife.back(), "Terminate");
+}
+
+TEST_F(StoredFormTest, DesignModeRoundTrip) {
+    auto path = m_dir.Write("frmTestHost.kxform", kHostForm);
+    {
+        auto sf = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+        auto addon = sf->GetForm()->ControlOf<Attacher>("QzListAddon1");
+        EXPECT_EQ(addon->aLife, (std::vector<std::string>{"Initialize", "ReadProperties:design", "Show"}));
+        addon->nFileKey = 9;
+        sf->GetForm()->SetCaption("Harnix 2");
+        sf->Save();
+        EXPECT_EQ(addon->aLife.back(), "WriteProperties");
+    }
+    // Nothing but the form file is left in the folder.
+    size_t files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(m_dir.Path())) {
+        (void)f;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    nlohmann::json doc = nlohmann::json::parse(ReadAll(path));
+    EXPECT_EQ(doc["settings"]["Caption"], "Harnix 2");
+    EXPECT_EQ(doc["controls"][0]["settings"]["View"], "report"); // unchanged values keep their text
+    EXPECT_EQ(doc["controls"][1]["properties"],
+              nlohmann::json({{"ListName", "ListView1"}, {"FileKey", 9}, {"PathFromReg", false}}));
+    EXPECT_EQ(doc["controls"][1]["settings"]["Width"], 550); // the designer's first show sized it
+    EXPECT_EQ(doc["controls"][0]["columnHeaders"].size(), 3u);
+
+    // Loading what was stored gives the same form, and storing it again changes nothing.
+    std::string first = ReadAll(path);
+    auto again = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+    EXPECT_EQ(again->GetForm()->ControlOf<Attacher>("QzListAddon1")->nFileKey, 9);
+    again->Save();
+    EXPECT_EQ(ReadAll(path), first);
+}
+
+TEST_F(StoredFormTest, MovedAndHiddenHeadersAreStoredAndRestored) {
+    auto path = m_dir.Write("f.kxform", kHostForm);
+    {
+        auto sf = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+        auto lv = sf->GetForm()->ControlOf<ListView>("ListView1");
+        lv->ColumnHeaders()->Item(2)->SetWidth(0.0f);
+        lv->ColumnHeaders()->Item(2)->SetPosition(1);
+        sf->Save();
+    }
+    auto sf = StoredForm::Load(path, EFormMode::fmRun, m_loader);
+    auto lv = sf->GetForm()->ControlOf<ListView>("ListView1");
+    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Position(), 1);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Position(), 2);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Width(), 0.0f);
+}
+
+TEST_F(StoredFormTest, AFrameCarriesItsOwnControls) {
+    auto path =
+        m_dir.Write("f.kxform", R"({"format": "kolvex-form/1", "class": "Form", "name": "ppColumnHeaders",
+      "controls": [ { "class": "Frame", "name": "frmVisible", "settings": { "Caption": "Columns Visible" },
+        "controls": [ { "class": "ListView", "name": "lvColumns", "settings": { "View": "list", "Checkboxes": true } },
+                      { "class": "TextBox", "name": "txtWidth" } ] },
+        { "class": "Label", "name": "lblIndex", "settings": { "Caption": "Index:" } } ] })");
+    auto sf = StoredForm::Load(path, EFormMode::fmRun, m_loader);
+    auto form = sf->GetForm();
+    std::vector<std::string> names;
+    for (const auto& c : form->Controls()) {
+        names.push_back(c->Name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"frmVisible", "lvColumns", "txtWidth", "lblIndex"}));
+    auto frame = form->ControlOf<kx::forms::Frame>("frmVisible");
+    EXPECT_EQ(frame->OwnControls().size(), 2u);
+    EXPECT_EQ(form->ControlOf<ListView>("lvColumns")->Checkboxes(), kx::vbTrue);
+}
+
+TEST_F(StoredFormTest, AMalformedFileIsOneClearErrorAndCreatesNothing) {
+    struct Case {
+        const char* sWhat;
+        std::string sText;
+        std::string sPlace;   // expected in the message
+        std::string sProblem; // expected in the message
+    };
+    const std::string addon = R"({ "class": "Test.Attacher", "name": "A1", "properties": { "FileKey": 1 } })";
+    auto form = [&](const std::string& p_sControls) {
+        return R"({"format": "kolvex-form/1", "class": "Form", "name": "frm", "controls": [)" + addon + "," +
+               p_sControls + "]}";
+    };
+    const Case cases[] = {
+        {"syntax", "{\n  \"format\": \"kolvex-form/1\",\n  \"class\" \"Form\"\n}", "line 3, column",
+         "syntax error"},
+        {"top-level typo", R"({"format": "kolvex-form/1", "class": "Form", "name": "f", "contrls": []})",
+         "at /:", "unknown member \"contrls\""},
+        {"format", R"({"format": "kolvex-form/2", "class": "Form", "name": "f"})", "at /format",
+         "kolvex-form/1"},
+        {"no name", R"({"format": "kolvex-form/1", "class": "Form"})", "at /:", "\"name\" is missing"},
+        {"control member", form(R"({ "class": "Label", "name": "l", "setings": {} })"),
+         "at /controls/1:", "unknown member \"setings\""},
+        {"setting", form(R"({ "class": "Label", "name": "l", "settings": { "Widht": 5 } })"),
+         "at /controls/1/settings/Widht", "unknown setting \"Widht\""},
+        {"setting value", form(R"({ "class": "ListView", "name": "l", "settings": { "View": "diagonal" } })"),
+         "at /controls/1/settings/View", "Type mismatch"},
+        {"class", form(R"({ "class": "Nowhere.Thing", "name": "x" })"), "at /controls/1/class",
+         "Nowhere.Thing"},
+        {"class as path", form(R"({ "class": "../lib/x", "name": "x" })"), "at /controls/1/class",
+         "is not a class name"},
+        {"same name", form(R"({ "class": "Label", "name": "A1" })"), "at /controls/1/name", "\"A1\""},
+        {"headers on a label", form(R"({ "class": "Label", "name": "l", "columnHeaders": [] })"),
+         "at /controls/1/columnHeaders", "only a list view"},
+        {"header member",
+         form(R"({ "class": "ListView", "name": "l", "columnHeaders": [ { "Txt": "a" } ] })"),
+         "at /controls/1/columnHeaders/0", "unknown member \"Txt\""},
+        {"positions",
+         form(
+             R"({ "class": "ListView", "name": "l", "columnHeaders": [ { "Position": 2 }, { "Position": 2 } ] })"),
+         "at /controls/1/columnHeaders", "1 to 2"},
+        {"user control setting",
+         form(R"({ "class": "Test.Attacher", "name": "A2", "settings": { "ListName": "x" } })"),
+         "at /controls/1/settings/ListName", "\"properties\""},
+        {"member twice", form(R"({ "class": "Label", "name": "l", "settings": { "Left": 1, "Left": 2 } })"),
+         "at /controls/1/settings/Left", "appears twice"},
+        {"property type", form(R"({ "class": "Test.Attacher", "name": "A2", "properties": { "x": [1] } })"),
+         "at /controls/1/properties/x", "expected"},
+    };
+    for (const Case& c : cases) {
+        auto path = m_dir.Write("bad.kxform", c.sText);
+        g_nInitialized = 0;
+        try {
+            StoredForm::Load(path, EFormMode::fmRun, m_loader);
+            ADD_FAILURE() << c.sWhat << ": no error";
+        } catch (const kx::AutomationError& e) {
+            EXPECT_EQ(e.Number(), kInvalidFileFormat) << c.sWhat << ": " << e.Description();
+            EXPECT_NE(e.Description().find(path.string()), std::string::npos)
+                << c.sWhat << ": " << e.Description();
+            EXPECT_NE(e.Description().find(c.sPlace), std::string::npos)
+                << c.sWhat << ": " << e.Description();
+            EXPECT_NE(e.Description().find(c.sProblem), std::string::npos)
+                << c.sWhat << ": " << e.Description();
+        }
+        EXPECT_EQ(g_nInitialized, 0) << c.sWhat; // no user control came to life
+    }
+}
+
+TEST_F(StoredFormTest, AMissingFileIsFileNotFound) {
+    try {
+        StoredForm::Load(m_dir.Path() / "none.kxform", EFormMode::fmRun, m_loader);
+        FAIL();
+    } catch (const kx::AutomationError& e) {
+        EXPECT_EQ(e.Number(), kx::rteFileNotFound);
+        EXPECT_NE(e.Description().find("none.kxform"), std::string::npos);
+    }
+}

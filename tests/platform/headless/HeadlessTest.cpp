@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/forms/TextBox.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/listview/ListView.h"
+
+using namespace kx::forms;
+using kx::headless::HeadlessBackend;
+using kx::headless::ScriptedUser;
+using kx::listview::ListView;
+
+namespace {
+
+std::string ErrorText(const std::function<void()>& p_fn) {
+    try {
+        p_fn();
+    } catch (const kx::AutomationError& e) {
+        return e.Description();
+    }
+    return {};
+}
+
+// A chooser like the field chooser: a list with check boxes, OK and Cancel.
+class Chooser : public Form {
+public:
+    Chooser() : Form("frmChooser") {
+        lv = AddControl<ListView>("lvColumns");
+        lv->SetCheckboxes(kx::vbTrue);
+        ok = AddControl<CommandButton>("btOk");
+        ok->SetDefault(kx::vbTrue);
+        ok->OnClick = [this] {
+            for (const auto& item : *lv->ListItems()) {
+                aTicked.push_back(item->Checked() != 0);
+            }
+            Unload();
+        };
+        OnLoad = [this] {
+            lv->ListItems()->Add("~1", "A");
+            lv->ListItems()->Add("~2", "B");
+        };
+    }
+    std::shared_ptr<ListView> lv;
+    std::shared_ptr<CommandButton> ok;
+    std::vector<bool> aTicked;
+};
+
+} // namespace
+
+TEST(Headless, TheScriptAnswersAModalShow) {
+    HeadlessBackend ui;
+    auto dlg = std::make_shared<Chooser>();
+    ui.ExpectModal("frmChooser", [&](Form&, ScriptedUser& user) {
+        user.Tick(*dlg->lv, 2, true);
+        user.Press(*dlg, 13); // Enter takes the Default button
+    });
+    dlg->Show(vbModal);
+    EXPECT_EQ(dlg->aTicked, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(dlg->IsLoaded());
+    EXPECT_NO_THROW(ui.Verify());
+}
+
+TEST(Headless, AModalFormTheScriptLeavesOpenFailsInsteadOfHanging) {
+    HeadlessBackend ui;
+    auto dlg = std::make_shared<Chooser>();
+    ui.ExpectModal("frmChooser", [&](Form&, ScriptedUser& user) { user.Tick(*dlg->lv, 1, true); });
+    EXPECT_NE(ErrorText([&] { dlg->Show(vbModal); }).find("left the modal form frmChooser open"),
+              std::string::npos);
+    EXPECT_FALSE(dlg->IsLoaded());
+    ASSERT_EQ(ui.Failures().size(), 1u);
+    EXPECT_THROW(ui.Verify(), kx::AutomationError);
+}
+
+TEST(Headless, AnUnexpectedModalShowFails) {
+    HeadlessBackend ui;
+    auto dlg = std::make_shared<Chooser>();
+    EXPECT_NE(ErrorText([&] {
+                  dlg->Show(vbModal);
+              }).find("nothing in the script answers the modal form frmChooser"),
+              std::string::npos);
+    ui.ExpectModal("frmOther", [](Form&, ScriptedUser&) {});
+    auto second = std::make_shared<Chooser>();
+    EXPECT_NE(ErrorText([&] { second->Show(vbModal); }).find("expected the modal form frmOther"),
+              std::string::npos);
+    EXPECT_FALSE(second->IsLoaded());
+}
+
+TEST(Headless, APopupMenuItemOpensANestedModalForm) {
+    HeadlessBackend ui;
+    auto popup = std::make_shared<Form>("frmPopup");
+    auto mn = popup->AddMenu("mnListPopUp", "mnListPopUp");
+    auto item = mn->AddItem("miFieldChooser", "Field Chooser...");
+    auto dlg = std::make_shared<Chooser>();
+    std::vector<std::string> trace;
+    item->OnClick = [&] {
+        dlg->Show(vbModal);
+        trace.push_back("dialog closed");
+    };
+    ui.ExpectPopup([](Menu& m, ScriptedUser& user) { user.ChooseItem(m, "miFieldChooser"); });
+    ui.ExpectModal("frmChooser", [](Form& f, ScriptedUser& user) { user.Close(f); });
+    popup->PopupMenu(*mn);
+    trace.push_back("menu closed");
+    EXPECT_EQ(trace, (std::vector<std::string>{"dialog closed", "menu closed"}));
+    EXPECT_TRUE(dlg->aTicked.empty()); // the close box ran no button handler
+    EXPECT_NO_THROW(ui.Verify());
+
+    // Leaving the menu without choosing closes it.
+    ui.ExpectPopup([](Menu&, ScriptedUser&) {});
+    popup->PopupMenu(*mn);
+    EXPECT_EQ(trace.size(), 2u);
+}
+
+TEST(Headless, EveryMessageBoxIsRecorded) {
+    HeadlessBackend ui;
+    EXPECT_EQ(MsgBox("This property can't be updated in design mode", vbCritical, "QzListAddon"), vbOK);
+    ui.ExpectMsgBox(vbNo);
+    EXPECT_EQ(MsgBox("Save?", vbYesNo | vbQuestion, "Harnix"), vbNo);
+    EXPECT_EQ(MsgBox("Again?", vbYesNo), vbYes); // unscripted: the first button
+    ASSERT_EQ(ui.MessageBoxes().size(), 3u);
+    EXPECT_EQ(ui.MessageBoxes()[0].sPrompt, "This property can't be updated in design mode");
+    EXPECT_EQ(ui.MessageBoxes()[0].nStyle, vbCritical);
+    EXPECT_EQ(ui.MessageBoxes()[0].sTitle, "QzListAddon");
+    EXPECT_EQ(ui.MessageBoxes()[1].nAnswer, vbNo);
+}
+
+TEST(Headless, TheFileDialogTakesTheScriptedFile) {
+    HeadlessBackend ui;
+    auto page = std::make_shared<Form>("ppGeneral");
+    auto dlg = page->AddControl<FileDialog>("ccOpen");
+    dlg->SetFileName("before.dat");
+    ui.ExpectFileOpen(std::nullopt);
+    dlg->ShowOpen();
+    EXPECT_EQ(dlg->FileName(), "before.dat");
+    ui.ExpectFileOpen("/tmp/layouts.dat");
+    dlg->ShowOpen();
+    EXPECT_EQ(dlg->FileName(), "/tmp/layouts.dat");
+    dlg->SetCancelError(kx::vbTrue);
+    ui.ExpectFileOpen(std::nullopt);
+    EXPECT_EQ(ErrorText([&] { dlg->ShowOpen(); }), "Cancel was selected.");
+}
+
+TEST(Headless, TheUserCannotDoWhatARealUserCouldNot) {
+    HeadlessBackend ui;
+    auto f = std::make_shared<Form>("frm");
+    auto bt = f->AddControl<CommandButton>("btOff");
+    auto txt = f->AddControl<TextBox>("txtLocked");
+    int clicks = 0;
+    bt->OnClick = [&] { ++clicks; };
+    EXPECT_NE(ErrorText([&] { ui.User().Click(*bt); }).find("not shown"), std::string::npos);
+    f->Show();
+    bt->SetEnabled(kx::vbFalse);
+    txt->SetLocked(kx::vbTrue);
+    EXPECT_NE(ErrorText([&] { ui.User().Click(*bt); }).find("disabled"), std::string::npos);
+    EXPECT_NE(ErrorText([&] { ui.User().Type(*txt, "x"); }).find("locked"), std::string::npos);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(ui.Failures().size(), 3u);
+    f->Unload();
+}
+
+TEST(Headless, HeaderDragsBecomeUserActionsInOrder) {
+    HeadlessBackend ui;
+    auto f = std::make_shared<Form>("frmHost");
+    auto lv = f->AddControl<ListView>("ListView1");
+    for (int i = 1; i <= 3; ++i) {
+        lv->ColumnHeaders()->Add(0, "K" + std::to_string(i), "Column" + std::to_string(i), 1440.0f);
+    }
+    f->Show();
+    ui.User().DragDivider(*lv, 2, {1500.0f, 1800.0f});
+    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Width(), 1800.0f);
+    EXPECT_EQ(lv->NotificationsHandled(), 4); // left down, two in progress, finished
+    ui.User().DragHeader(*lv, 3, 1);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Position(), 1);
+    EXPECT_EQ(lv->LastNotification(), kx::listview::EHeaderAction::haDropped);
+    ui.User().RightClickHeader(*lv, 1);
+    EXPECT_EQ(lv->NotificationsHandled(), 7);
+    f->Unload();
+}
+
+TEST(Headless, ProgramChangesReachThePeers) {
+    HeadlessBackend ui;
+    auto f = std::make_shared<Form>("frmHost");
+    auto lv = f->AddControl<ListView>("ListView1");
+    lv->ColumnHeaders()->Add(0, "K1", "Column1");
+    ui.ClearChanges();
+    lv->ColumnHeaders()->Item(1)->SetWidth(0.0f);
+    f->SetCaption("Harnix");
+    EXPECT_EQ(ui.Changes(), (std::vector<std::string>{"ListView1.ColumnHeaders", "frmHost.Caption"}));
+}
+
+TEST(Headless, StepsThatNeverCameFailVerify) {
+    HeadlessBackend ui;
+    ui.ExpectFileOpen("x");
+    EXPECT_NE(ErrorText([&] { ui.Verify(); }).find("never came, the first a file dialog"), std::string::npos);
+}

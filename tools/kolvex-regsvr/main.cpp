@@ -1,0 +1,75 @@
+// kolvex-regsvr: registers and unregisters a control library (its classes and path go to
+// the class store) and prints its type description.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/container/ClassStore.h"
+#include "platform/container/ControlLibrary.h"
+#include "platform/container/LoadedLibrary.h"
+
+namespace {
+
+std::string Hex(int32_t p_n) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "0x%08X", static_cast<unsigned>(p_n));
+    return buf;
+}
+
+// The library the user named; a relative name means the user's current directory here.
+const kx::container::LoadedLibrary& Open(const std::string& p_sLibrary) {
+    return kx::container::OpenControlLibrary(std::filesystem::absolute(p_sLibrary));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Registers control libraries with the Kolvex run time and prints their type descriptions.\n"
+                 "Registrations go to the class store (KOLVEX_CLASSES, else beside KOLVEX_REGISTRY)."};
+    app.require_subcommand(1);
+    std::string library;
+    auto* reg = app.add_subcommand("register", "record the library's classes and path (DllRegisterServer)");
+    reg->add_option("LIB", library, "the shared library")->required();
+    auto* unreg = app.add_subcommand("unregister", "remove the library's classes (DllUnregisterServer)");
+    unreg->add_option("LIB", library, "the shared library")->required();
+    auto* typelib = app.add_subcommand("typelib", "print the library's type description");
+    typelib->add_option("LIB", library, "the shared library")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    try {
+        const kx::container::LoadedLibrary& lib = Open(library);
+        if (typelib->parsed()) {
+            std::cout << lib.pTypeLibrary->Print();
+            return 0;
+        }
+        bool registering = reg->parsed();
+        int32_t hr = registering ? lib.fnRegisterServer() : lib.fnUnregisterServer();
+        if (hr != kx::container::kS_OK) {
+            std::cerr << "kolvex-regsvr: " << (registering ? "DllRegisterServer" : "DllUnregisterServer")
+                      << " of " << lib.sPath << " failed (" << Hex(hr) << ")";
+            std::string why = kx::container::LastRegistrationError();
+            if (!why.empty()) {
+                std::cerr << ": " << why;
+            }
+            std::cerr << "\n";
+            return 1;
+        }
+        std::cout << (registering ? "registered " : "unregistered ") << lib.sPath << "\n";
+        return 0;
+    } catch (const kx::AutomationError& e) {
+        std::cerr << "kolvex-regsvr: " << e.Description() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "kolvex-regsvr: " << e.what() << "\n";
+        return 1;
+    }
+}
