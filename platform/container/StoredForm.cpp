@@ -154,7 +154,8 @@ public:
             Fail(p_sPointer, "expected an object");
         }
         std::vector<std::string> unknown;
-        for (const auto& [key, value] : p_j.items()) {
+        for (const auto& item : p_j.items()) {
+            const std::string& key = item.key();
             if (std::none_of(p_aAllowed.begin(), p_aAllowed.end(),
                              [&key](const char* a) { return key == a; })) {
                 unknown.push_back("\"" + key + "\"");

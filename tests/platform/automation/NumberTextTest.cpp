@@ -70,7 +70,8 @@ TEST(TextToLong, Table) {
         {"~3", "error 13"},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(Convert([&] { return kx::TextToLong(text); }), expected) << '"' << text << '"';
+        const char* input = text;
+        EXPECT_EQ(Convert([input] { return kx::TextToLong(input); }), expected) << '"' << text << '"';
     }
 }
 
@@ -94,7 +95,8 @@ TEST(TextToLongWith, GroupingOnlyBetweenDigits) {
         {"1,5,5", "error 13"},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(Convert([&] { return kx::TextToLongWith(text, german); }), expected) << '"' << text << '"';
+        const char* input = text;
+        EXPECT_EQ(Convert([&] { return kx::TextToLongWith(input, german); }), expected) << '"' << text << '"';
     }
     kx::NumberSeparators english{".", ","};
     EXPECT_EQ(Convert([&] { return kx::TextToLongWith("1,234.5", english); }), "1234");
