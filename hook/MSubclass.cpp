@@ -150,7 +150,9 @@ void MSubclass::DetachMessage(ISubclass& iwp, int32_t hwnd, int32_t iMsg) {
         return;
     }
     for (intptr_t i = found; i < n; ++i) {
-        win::SetProp(hwnd, list.Entry(i), win::GetProp(hwnd, list.Entry(i + 1)));
+        // Entry() reuses one buffer: read the next entry before naming this one.
+        const intptr_t next = win::GetProp(hwnd, list.Entry(i + 1));
+        win::SetProp(hwnd, list.Entry(i), next);
     }
     win::RemoveProp(hwnd, list.Entry(n));
     win::SetProp(hwnd, list.Count(), n - 1);
