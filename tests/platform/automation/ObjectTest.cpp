@@ -34,8 +34,7 @@ public:
     void Fail() { kx::RaiseRunTime(kx::rteInvalidPropertyValue, "bad size"); }
     kx::EventSource<Events>& Source() { return m_oEvents; }
 
-protected:
-    const kx::MemberTable& Members() const override {
+    static const kx::MemberTable& Table() {
         using B = kx::Bind<Gadget>;
         static const kx::MemberTable table{
             B::Prop("Size", &Gadget::Size, &Gadget::SetSize).Help("How big it is."),
@@ -53,6 +52,9 @@ protected:
         };
         return table;
     }
+
+protected:
+    const kx::MemberTable& Members() const override { return Table(); }
 
 private:
     int32_t m_nSize = 0;
@@ -140,10 +142,6 @@ TEST(Events, TheHolderReactsAtOnceAndMayChangeByReference) {
 }
 
 TEST(TypeDescription, PrintsMembersWithHelpAndIdentifiers) {
-    Gadget g;
-    struct Peek : Gadget {
-        static const kx::MemberTable& TableOf(const Gadget& p_g) { return static_cast<const Peek&>(p_g).Members(); }
-    };
     kx::TypeLibraryDescription lib;
     lib.sName = "Demo";
     lib.sLibid = "{00000000-0000-0000-0000-000000000001}";
@@ -151,7 +149,7 @@ TEST(TypeDescription, PrintsMembersWithHelpAndIdentifiers) {
     t.sName = "Gadget";
     t.sClsid = "{00000000-0000-0000-0000-000000000002}";
     t.bCreatable = true;
-    t.pMembers = &Peek::TableOf(g);
+    t.pMembers = &Gadget::Table();
     t.aEvents.push_back({"Changed", "(p_nValue As Long)", "Raised on change."});
     lib.aTypes.push_back(t);
     std::string text = lib.Print();
