@@ -17,6 +17,7 @@ std::vector<kx::TypeDescription> HookTypeDescriptions() {
     subclass.eKind = Kind::tkInterface;
     subclass.sClsid = "{6B1D2E40-3A7C-4F15-9C2E-8D4A1F07B301}";
     subclass.sIid = "{6B1D2E41-3A7C-4F15-9C2E-8D4A1F07B301}";
+    subclass.sHelp = "The interface a message handler implements to take part in a window's messages.";
     subclass.pMembers = &ISubclass::ClassMembers();
     types.push_back(std::move(subclass));
 
@@ -27,15 +28,20 @@ std::vector<kx::TypeDescription> HookTypeDescriptions() {
     global.sIid = "{6B1D2E43-3A7C-4F15-9C2E-8D4A1F07B301}";
     global.bCreatable = true;
     global.bAppObject = true;
+    global.sHelp = "Subclasses windows for message handlers.";
     global.pMembers = &GSubclass::ClassMembers();
     types.push_back(std::move(global));
 
     kx::TypeDescription response;
     response.sName = "EMsgResponse";
     response.eKind = Kind::tkEnum;
-    response.aValues = {{"emrConsume", emrConsume, {}},
-                        {"emrPostProcess", emrPostProcess, {}},
-                        {"emrPreprocess", emrPreprocess, {}}};
+    response.sHelp = "When a handler runs with respect to the window's previous procedure.";
+    response.aValues = {
+        {"emrConsume", emrConsume, "The previous procedure is not called; the handler answers the message."},
+        {"emrPostProcess", emrPostProcess,
+         "The handler runs first, then the previous procedure, which answers."},
+        {"emrPreprocess", emrPreprocess,
+         "The previous procedure runs first, then the handler, which answers."}};
     types.push_back(std::move(response));
 
     kx::TypeDescription timer;
@@ -44,6 +50,7 @@ std::vector<kx::TypeDescription> HookTypeDescriptions() {
     timer.sClsid = "{6B1D2E44-3A7C-4F15-9C2E-8D4A1F07B301}";
     timer.sIid = "{6B1D2E45-3A7C-4F15-9C2E-8D4A1F07B301}";
     timer.bCreatable = true;
+    timer.sHelp = "A timer that raises ThatTime each time its Interval has passed.";
     timer.pMembers = &CTimer::ClassMembers();
     timer.aEvents = {{"ThatTime", "()", "Raised when the timer fires."}};
     types.push_back(std::move(timer));
@@ -51,9 +58,10 @@ std::vector<kx::TypeDescription> HookTypeDescriptions() {
     kx::TypeDescription errors;
     errors.sName = "EErrorTimer";
     errors.eKind = Kind::tkEnum;
-    errors.aValues = {{"eeBaseTimer", eeBaseTimer, {}},
-                      {"eeTooManyTimers", eeTooManyTimers, {}},
-                      {"eeCantCreateTimer", eeCantCreateTimer, {}}};
+    errors.sHelp = "The errors of the timer service.";
+    errors.aValues = {{"eeBaseTimer", eeBaseTimer, "The base of the timer errors."},
+                      {"eeTooManyTimers", eeTooManyTimers, "This thread runs as many timers as it can."},
+                      {"eeCantCreateTimer", eeCantCreateTimer, "The system could not create the timer."}};
     types.push_back(std::move(errors));
 
     return types;

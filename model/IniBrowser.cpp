@@ -205,7 +205,7 @@ void IniBrowser::CreateFileKey(const std::string& p_sFileName, int32_t& p_nFileK
     p_nFileKey = key;
 }
 
-const kx::MemberTable& IniBrowser::Members() const {
+const kx::MemberTable& IniBrowser::ClassMembers() {
     using B = kx::Bind<IniBrowser>;
     // Optional trailing PathFromReg; an omitted or empty one is false.
     auto pathFromReg = [](kx::Args a, size_t p_nAt) {

@@ -32,8 +32,11 @@ public:
     // column whose key repeats an earlier one is dropped.
     static std::shared_ptr<LColumns> ColumnsFromRecord(const TLayoutRecord& p_oRecord);
 
+    // The member table, also for the library's type description.
+    static const kx::MemberTable& ClassMembers();
+
 protected:
-    const kx::MemberTable& Members() const override;
+    const kx::MemberTable& Members() const override { return ClassMembers(); }
 
 private:
     static void CreateFileKey(const std::string& p_sFileName, int32_t& p_nFileKey);

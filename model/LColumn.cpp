@@ -2,7 +2,7 @@
 
 namespace kolvex {
 
-const kx::MemberTable& LColumn::Members() const {
+const kx::MemberTable& LColumn::ClassMembers() {
     using B = kx::Bind<LColumn>;
     static const kx::MemberTable table{
         B::Prop("Text", &LColumn::Text, &LColumn::SetText),

@@ -28,8 +28,11 @@ public:
     int32_t Position() const { return m_nPosition; }
     void SetPosition(int32_t p_nPosition) { m_nPosition = p_nPosition; }
 
+    // The member table, also for the library's type description.
+    static const kx::MemberTable& ClassMembers();
+
 protected:
-    const kx::MemberTable& Members() const override;
+    const kx::MemberTable& Members() const override { return ClassMembers(); }
 
 private:
     std::string m_sText;

@@ -54,7 +54,7 @@ std::shared_ptr<kx::Enumerator> LColumns::NewEnum() const {
     });
 }
 
-const kx::MemberTable& LColumns::Members() const {
+const kx::MemberTable& LColumns::ClassMembers() {
     using B = kx::Bind<LColumns>;
     static const kx::MemberTable table{
         B::Method("Add",

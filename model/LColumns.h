@@ -34,8 +34,11 @@ public:
     Iterator begin() const;
     Sentinel end() const { return {}; }
 
+    // The member table, also for the library's type description.
+    static const kx::MemberTable& ClassMembers();
+
 protected:
-    const kx::MemberTable& Members() const override;
+    const kx::MemberTable& Members() const override { return ClassMembers(); }
 
 private:
     std::vector<std::shared_ptr<LColumn>> m_aColumns;

@@ -87,7 +87,7 @@ ObjectCreator ClassLoader::ResolveLibraryClass(std::string_view p_sClassName) {
     std::string library(p_sClassName.substr(0, dot));
     std::string cls(p_sClassName.substr(dot + 1));
     std::filesystem::path path;
-    if (std::optional<ClassRegistration> reg = CurrentClassStore().Find(name)) {
+    if (std::optional<ClassRegistration> reg = ClassStore::Find(name)) {
         path = reg->sLibraryPath; // a relative path is refused when it is opened
     } else {
         std::filesystem::path folder = ProgramFolder();

@@ -27,9 +27,9 @@ public:
     // A class of the host's own process, found before any library is asked.
     void RegisterClass(std::string p_sName, ObjectCreator p_fnCreate);
     // The creator of the class; a class it cannot find raises 429 naming it and why.
-    // "Library.Class" is looked up in the class store; without a registration, the library
-    // lib<Library>.so (or <Library>.so) in the host program's own folder serves; the
-    // current directory is never searched.
+    // "Library.Class" is looked up in the registry (ClassStore); without a registration,
+    // the library lib<Library>.so (or <Library>.so) in the host program's own folder
+    // serves; the current directory is never searched.
     ControlCreator Resolve(std::string_view p_sClassName);
     // Any object of a class, a control or not (a property page).
     ObjectCreator ResolveObject(std::string_view p_sClassName);

@@ -1,128 +1,210 @@
 #include "platform/container/ClassStore.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <mutex>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
+#include <cctype>
+#include <cstdio>
 
 #include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/container/AtomicFile.h"
+#include "platform/automation/CodePage.h"
+#include "platform/container/ClassLoader.h"
+#include "platform/registry/RegApi.h"
+#include "platform/registry/RegKey.h"
 
 namespace kx::container {
 
-using nlohmann::json;
-
-std::filesystem::path FileClassStore::DefaultPath() {
-    if (const char* p = std::getenv("KOLVEX_CLASSES"); p != nullptr && *p != '\0') {
-        return p;
-    }
-    if (const char* p = std::getenv("KOLVEX_REGISTRY"); p != nullptr && *p != '\0') {
-        return std::string(p) + ".classes.json";
-    }
-    std::filesystem::path base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x != nullptr && *x != '\0') {
-        base = x;
-    } else if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') {
-        base = std::filesystem::path(h) / ".config";
-    } else {
-        base = "/tmp";
-    }
-    return base / "kolvex" / "classes.json";
-}
-
-std::vector<ClassRegistration> FileClassStore::All() const {
-    std::ifstream in(m_sPath, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::vector<ClassRegistration> out;
-    try {
-        json doc = json::parse(text.str());
-        for (const auto& e : doc.at("classes")) {
-            out.push_back({e.at("progId").get<std::string>(), e.at("clsid").get<std::string>(),
-                           e.at("library").get<std::string>()});
-        }
-    } catch (const json::exception& e) {
-        RaiseRunTime(321, "the class registrations in " + m_sPath.string() + " are damaged: " + e.what(),
-                     "kxrt");
-    }
-    return out;
-}
-
-void FileClassStore::Save(const std::vector<ClassRegistration>& p_aAll) const {
-    json classes = json::array();
-    for (const auto& e : p_aAll) {
-        classes.push_back({{"progId", e.sProgId}, {"clsid", e.sClsid}, {"library", e.sLibraryPath}});
-    }
-    std::error_code ec;
-    if (m_sPath.has_parent_path()) {
-        std::filesystem::create_directories(m_sPath.parent_path(), ec);
-    }
-    WriteFileAtomically(m_sPath, json({{"classes", classes}}).dump(2) + "\n");
-}
-
-void FileClassStore::Record(const ClassRegistration& p_oEntry) {
-    std::vector<ClassRegistration> all = All();
-    std::erase_if(
-        all, [&](const ClassRegistration& e) { return text::EqualsNoCase(e.sProgId, p_oEntry.sProgId); });
-    all.push_back(p_oEntry);
-    Save(all);
-}
-
-size_t FileClassStore::RemoveLibrary(const std::string& p_sLibraryPath) {
-    std::vector<ClassRegistration> all = All();
-    size_t gone =
-        std::erase_if(all, [&](const ClassRegistration& e) { return e.sLibraryPath == p_sLibraryPath; });
-    if (gone > 0) {
-        Save(all);
-    }
-    return gone;
-}
-
-std::optional<ClassRegistration> FileClassStore::Find(std::string_view p_sProgId) const {
-    for (const auto& e : All()) {
-        if (text::EqualsNoCase(e.sProgId, p_sProgId)) {
-            return e;
-        }
-    }
-    return std::nullopt;
-}
+namespace reg = kx::registry;
 
 namespace {
-std::mutex& StoreMutex() {
-    static std::mutex m;
-    return m;
+
+// Where HKEY_CLASSES_ROOT writes land: what registering wrote is removed from there only.
+constexpr const char* kUserClasses = "Software\\Classes\\";
+
+[[noreturn]] void Fail(const std::string& p_sWhat, int32_t p_nCode) {
+    RaiseRunTime(rtePermissionDenied,
+                 "cannot write the class registration " + p_sWhat + " (registry error " +
+                     std::to_string(p_nCode) + ")",
+                 "kxrt");
 }
-ClassStore*& Installed() {
-    static ClassStore* s = nullptr;
-    return s;
+
+std::string Ansi(std::string_view p_sText) {
+    return AnsiCodec::Current().Encode(p_sText);
 }
+
+// The key's default value as text, or none when the key or value is missing or no text.
+std::optional<std::string> ReadDefault(reg::HKEY p_hRoot, const std::string& p_sPath) {
+    reg::Key key;
+    if (reg::RegOpenKeyEx(p_hRoot, Ansi(p_sPath).c_str(), 0, reg::KEY_QUERY_VALUE, key.Receive()) !=
+        reg::ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    uint32_t type = 0;
+    uint32_t size = 0;
+    if (reg::RegQueryValueEx(key.Get(), "", nullptr, &type, nullptr, &size) != reg::ERROR_SUCCESS ||
+        (type != reg::REG_SZ && type != reg::REG_EXPAND_SZ)) {
+        return std::nullopt;
+    }
+    std::string bytes(size, '\0');
+    if (size > 0 &&
+        reg::RegQueryValueEx(key.Get(), "", nullptr, &type, reinterpret_cast<uint8_t*>(bytes.data()),
+                             &size) != reg::ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    bytes.resize(size);
+    if (size_t end = bytes.find('\0'); end != std::string::npos) {
+        bytes.resize(end);
+    }
+    return AnsiCodec::Current().Decode(bytes);
+}
+
+// Creates the key and sets its default value, a string with its terminating zero byte as
+// the single-byte call writes it.
+void WriteDefault(const std::string& p_sPath, std::string_view p_sText) {
+    reg::Key key;
+    reg::SecurityAttributes security;
+    uint32_t disposition = 0;
+    int32_t rc = reg::RegCreateKeyEx(reg::HKEY_CLASSES_ROOT, Ansi(p_sPath).c_str(), 0, nullptr,
+                                     reg::REG_OPTION_NON_VOLATILE, reg::KEY_WRITE, &security, key.Receive(),
+                                     &disposition);
+    if (rc != reg::ERROR_SUCCESS) {
+        Fail(p_sPath, rc);
+    }
+    std::string bytes = Ansi(p_sText);
+    rc = reg::RegSetValueEx(key.Get(), "", 0, reg::REG_SZ, reinterpret_cast<const uint8_t*>(bytes.c_str()),
+                            static_cast<uint32_t>(bytes.size() + 1));
+    if (rc != reg::ERROR_SUCCESS) {
+        Fail(p_sPath, rc);
+    }
+}
+
+// Removes a key of the user's classes with all below it; a missing key is no failure.
+void DeleteUserKey(const std::string& p_sPath) {
+    int32_t rc = reg::RegDeleteTree(reg::HKEY_CURRENT_USER, Ansi(kUserClasses + p_sPath).c_str());
+    if (rc != reg::ERROR_SUCCESS && rc != reg::ERROR_FILE_NOT_FOUND) {
+        Fail(p_sPath, rc);
+    }
+}
+
+std::optional<std::string> ReadUserDefault(const std::string& p_sPath) {
+    return ReadDefault(reg::HKEY_CURRENT_USER, kUserClasses + p_sPath);
+}
+
+bool HasSubKeys(const std::string& p_sPath) {
+    reg::Key key;
+    std::vector<std::string> names;
+    return reg::Key::Open(reg::HKEY_CURRENT_USER, kUserClasses + p_sPath, reg::KEY_READ, key) ==
+               reg::ERROR_SUCCESS &&
+           key.SubKeyNames(names) == reg::ERROR_SUCCESS && !names.empty();
+}
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}": an identifier read back can name no other key.
+bool IsGuid(std::string_view p_s) {
+    if (p_s.size() != 38 || p_s.front() != '{' || p_s.back() != '}') {
+        return false;
+    }
+    for (size_t i = 1; i < 37; ++i) {
+        bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? p_s[i] != '-' : std::isxdigit(static_cast<unsigned char>(p_s[i])) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string VersionKey(const TypeLibraryDescription& p_oTypeLib) {
+    char version[16];
+    std::snprintf(version, sizeof(version), "%x.%x", p_oTypeLib.nMajor, p_oTypeLib.nMinor);
+    return "TypeLib\\" + p_oTypeLib.sLibid + "\\" + version;
+}
+
+std::string ProgIdOf(const TypeLibraryDescription& p_oTypeLib, const TypeDescription& p_oType) {
+    return p_oTypeLib.sName + "." + p_oType.sName;
+}
+
 } // namespace
 
-ClassStore& CurrentClassStore() {
-    std::lock_guard lock(StoreMutex());
-    if (Installed() != nullptr) {
-        return *Installed();
+void ClassStore::RegisterLibrary(const TypeLibraryDescription& p_oTypeLib,
+                                 const std::vector<const TypeDescription*>& p_aClasses,
+                                 const std::string& p_sLibraryPath) {
+    // A path the code page cannot carry would be registered as another path.
+    if (AnsiCodec::Current().Decode(Ansi(p_sLibraryPath)) != p_sLibraryPath) {
+        RaiseRunTime(rteInvalidCall,
+                     "the library path " + p_sLibraryPath + " cannot be written in the code page " +
+                         AnsiCodec::Current().Name(),
+                     "kxrt");
     }
-    // The default follows the environment, which a test may point elsewhere meanwhile.
-    thread_local std::unique_ptr<FileClassStore> byPath;
-    std::filesystem::path path = FileClassStore::DefaultPath();
-    if (!byPath || byPath->Path() != path) {
-        byPath = std::make_unique<FileClassStore>(path);
+    if (!IsGuid(p_oTypeLib.sLibid)) {
+        RaiseRunTime(rteInvalidCall, "the library " + p_oTypeLib.sName + " has no valid library id", "kxrt");
     }
-    return *byPath;
+    for (const TypeDescription* t : p_aClasses) {
+        std::string progId = ProgIdOf(p_oTypeLib, *t);
+        if (!IsGuid(t->sClsid) || !ClassLoader::IsValidClassName(progId)) {
+            RaiseRunTime(rteInvalidCall, "the class " + progId + " has no valid name or class id", "kxrt");
+        }
+        const std::string& description = t->sHelp.empty() ? progId : t->sHelp;
+        const std::string clsidKey = "CLSID\\" + t->sClsid;
+        WriteDefault(progId, description);
+        WriteDefault(progId + "\\CLSID", t->sClsid);
+        WriteDefault(clsidKey, description);
+        WriteDefault(clsidKey + "\\InprocServer32", p_sLibraryPath);
+        WriteDefault(clsidKey + "\\ProgID", progId);
+        WriteDefault(clsidKey + "\\TypeLib", p_oTypeLib.sLibid);
+    }
+    const std::string version = VersionKey(p_oTypeLib);
+    WriteDefault(version, p_oTypeLib.sHelp.empty() ? p_oTypeLib.sName : p_oTypeLib.sHelp);
+    WriteDefault(version + "\\0\\win32", p_sLibraryPath);
 }
 
-ClassStore* SetClassStore(ClassStore* p_oStore) {
-    std::lock_guard lock(StoreMutex());
-    return std::exchange(Installed(), p_oStore);
+void ClassStore::UnregisterLibrary(const TypeLibraryDescription& p_oTypeLib,
+                                   const std::vector<const TypeDescription*>& p_aClasses,
+                                   const std::string& p_sLibraryPath) {
+    for (const TypeDescription* t : p_aClasses) {
+        if (!IsGuid(t->sClsid)) {
+            continue; // never registered
+        }
+        const std::string progId = ProgIdOf(p_oTypeLib, *t);
+        const std::string clsidKey = "CLSID\\" + t->sClsid;
+        if (ReadUserDefault(clsidKey + "\\InprocServer32") != p_sLibraryPath) {
+            continue; // not ours, or no longer
+        }
+        DeleteUserKey(clsidKey);
+        if (ClassLoader::IsValidClassName(progId) && ReadUserDefault(progId + "\\CLSID") == t->sClsid) {
+            DeleteUserKey(progId);
+        }
+    }
+    if (!IsGuid(p_oTypeLib.sLibid)) {
+        return;
+    }
+    const std::string version = VersionKey(p_oTypeLib);
+    if (ReadUserDefault(version + "\\0\\win32") == p_sLibraryPath) {
+        DeleteUserKey(version);
+        if (!HasSubKeys("TypeLib\\" + p_oTypeLib.sLibid)) {
+            DeleteUserKey("TypeLib\\" + p_oTypeLib.sLibid);
+        }
+    }
+}
+
+std::optional<ClassRegistration> ClassStore::Find(std::string_view p_sProgId) {
+    // A name with a backslash would walk to another key.
+    if (!ClassLoader::IsValidClassName(p_sProgId)) {
+        return std::nullopt;
+    }
+    std::string progId(p_sProgId);
+    reg::Key key;
+    if (reg::RegOpenKeyEx(reg::HKEY_CLASSES_ROOT, Ansi(progId).c_str(), 0, reg::KEY_QUERY_VALUE,
+                          key.Receive()) != reg::ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::optional<std::string> clsid = ReadDefault(reg::HKEY_CLASSES_ROOT, progId + "\\CLSID");
+    if (!clsid || !IsGuid(*clsid)) {
+        RaiseRunTime(kCannotCreateObject, "the registration of the class " + progId + " names no class id",
+                     "kxrt");
+    }
+    std::optional<std::string> path =
+        ReadDefault(reg::HKEY_CLASSES_ROOT, "CLSID\\" + *clsid + "\\InprocServer32");
+    if (!path || path->empty()) {
+        RaiseRunTime(kCannotCreateObject,
+                     "the registration of the class " + progId + " names no library for " + *clsid, "kxrt");
+    }
+    return ClassRegistration{progId, *clsid, *path};
 }
 
 } // namespace kx::container

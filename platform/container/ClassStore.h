@@ -1,57 +1,51 @@
 #pragma once
-// Where class registrations live: for each class "Library.Class" its class identifier and
-// the library's path, as DllRegisterServer records them and the container reads them.
-// Behind this small interface so the registry store can take it over; until then a JSON
-// file keeps them.
+// Class registrations in the registry store, laid out as control libraries register on the
+// platform: DllRegisterServer writes them under HKEY_CLASSES_ROOT (so into the user's
+// Software\Classes) and the container resolves a class name through them. Reads go through
+// the merged HKEY_CLASSES_ROOT, so a machine-wide registration serves as well.
+//
+//   <ProgId>                              = description
+//   <ProgId>\CLSID                        = {clsid}
+//   CLSID\{clsid}                         = description
+//   CLSID\{clsid}\InprocServer32          = the library's absolute path
+//   CLSID\{clsid}\ProgID                  = <ProgId>
+//   CLSID\{clsid}\TypeLib                 = {libid}
+//   TypeLib\{libid}\<major>.<minor>       = the library's help text (its name when it has none)
+//   TypeLib\{libid}\<major>.<minor>\0\win32 = the library's absolute path
+//
+// Names and texts cross as the single-byte registry calls take them (the ANSI code page).
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/automation/TypeDescription.h"
 
 namespace kx::container {
 
 struct ClassRegistration {
     std::string sProgId;      // "Library.Class"
     std::string sClsid;       // "{...}"
-    std::string sLibraryPath; // absolute path of the shared library
+    std::string sLibraryPath; // as registered; the loader refuses a relative one
 };
 
 class ClassStore {
 public:
-    virtual ~ClassStore() = default;
-    virtual void Record(const ClassRegistration& p_oEntry) = 0;
-    // Removes every class recorded for the library; answers how many went.
-    virtual size_t RemoveLibrary(const std::string& p_sLibraryPath) = 0;
-    // By class name, without regard to case.
-    virtual std::optional<ClassRegistration> Find(std::string_view p_sProgId) const = 0;
-    virtual std::vector<ClassRegistration> All() const = 0;
+    // Records the classes (types of the library) and the library's type library under the
+    // library's path. Raises when the store cannot be written or the path cannot be written
+    // in the ANSI code page.
+    static void RegisterLibrary(const TypeLibraryDescription& p_oTypeLib,
+                                const std::vector<const TypeDescription*>& p_aClasses,
+                                const std::string& p_sLibraryPath);
+    // Removes what RegisterLibrary wrote for this library: entries that meanwhile name
+    // another library (a copy registered later) stay.
+    static void UnregisterLibrary(const TypeLibraryDescription& p_oTypeLib,
+                                  const std::vector<const TypeDescription*>& p_aClasses,
+                                  const std::string& p_sLibraryPath);
+    // By class name, without regard to case; none when the class is not registered. A
+    // registration without a class id or library path raises 429.
+    static std::optional<ClassRegistration> Find(std::string_view p_sProgId);
 };
-
-// Registrations in a JSON file, rewritten atomically at each change.
-class FileClassStore : public ClassStore {
-public:
-    explicit FileClassStore(std::filesystem::path p_sPath) : m_sPath(std::move(p_sPath)) {}
-
-    // KOLVEX_CLASSES; else beside the registry store KOLVEX_REGISTRY ("<file>.classes.json");
-    // else $XDG_CONFIG_HOME/kolvex/classes.json (~/.config when unset).
-    static std::filesystem::path DefaultPath();
-
-    void Record(const ClassRegistration& p_oEntry) override;
-    size_t RemoveLibrary(const std::string& p_sLibraryPath) override;
-    std::optional<ClassRegistration> Find(std::string_view p_sProgId) const override;
-    std::vector<ClassRegistration> All() const override;
-    const std::filesystem::path& Path() const { return m_sPath; }
-
-private:
-    void Save(const std::vector<ClassRegistration>& p_aAll) const;
-    std::filesystem::path m_sPath;
-};
-
-// The store the run time uses: the file store at its default path unless a host or test
-// installs another (none restores the default).
-ClassStore& CurrentClassStore();
-ClassStore* SetClassStore(ClassStore* p_oStore);
 
 } // namespace kx::container

@@ -65,15 +65,19 @@ ControlLibrary::ControlLibrary(const TypeLibraryDescription& p_oTypeLib,
 
 ControlLibrary::~ControlLibrary() = default;
 
+std::vector<const TypeDescription*> ControlLibrary::RegisteredClasses() const {
+    std::vector<const TypeDescription*> out;
+    for (const TypeDescription& t : m_oTypeLib.aTypes) {
+        if (t.bCreatable && m_mByClsid.contains(text::FoldCase(t.sClsid))) {
+            out.push_back(&t);
+        }
+    }
+    return out;
+}
+
 int32_t ControlLibrary::RegisterServer(const void* p_pSymbol) const {
     try {
-        std::string path = LibraryPathOf(p_pSymbol);
-        ClassStore& store = CurrentClassStore();
-        for (const TypeDescription& t : m_oTypeLib.aTypes) {
-            if (t.bCreatable && m_mByClsid.contains(text::FoldCase(t.sClsid))) {
-                store.Record({m_oTypeLib.sName + "." + t.sName, t.sClsid, path});
-            }
-        }
+        ClassStore::RegisterLibrary(m_oTypeLib, RegisteredClasses(), LibraryPathOf(p_pSymbol));
         return kS_OK;
     } catch (const std::exception& e) {
         LastError() = e.what();
@@ -83,7 +87,7 @@ int32_t ControlLibrary::RegisterServer(const void* p_pSymbol) const {
 
 int32_t ControlLibrary::UnregisterServer(const void* p_pSymbol) const {
     try {
-        CurrentClassStore().RemoveLibrary(LibraryPathOf(p_pSymbol));
+        ClassStore::UnregisterLibrary(m_oTypeLib, RegisteredClasses(), LibraryPathOf(p_pSymbol));
         return kS_OK;
     } catch (const std::exception& e) {
         LastError() = e.what();

@@ -2,7 +2,7 @@
 // The automation entry points of a control library and the run time's service behind them.
 // A library describes itself (its type description and a creator per creatable class) in a
 // ControlLibrary and exports the entry points with KX_EXPORT_CONTROL_LIBRARY; the run time
-// serves DllRegisterServer (recording the library's classes and path in the class store),
+// serves DllRegisterServer (recording the library's classes and path in the registry store),
 // DllUnregisterServer, DllGetClassObject and DllCanUnloadNow.
 
 #include <cstdint>
@@ -53,6 +53,8 @@ public:
 
 private:
     class Factory;
+    // The creatable classes it has a creator for: those it registers.
+    std::vector<const TypeDescription*> RegisteredClasses() const;
     const TypeLibraryDescription& m_oTypeLib;
     std::map<std::string, std::unique_ptr<Factory>> m_mByClsid;
 };

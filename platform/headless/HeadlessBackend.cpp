@@ -3,6 +3,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
+#include "platform/loop/VirtualClock.h"
 
 namespace kx::headless {
 
@@ -72,6 +73,11 @@ HeadlessBackend::Step HeadlessBackend::Next(EStep p_eKind, const std::string& p_
     return s;
 }
 
+void HeadlessBackend::RunDueTimers() {
+    // A modal loop takes the timer messages queued meanwhile, as the platform's does.
+    loop::RunPending();
+}
+
 void HeadlessBackend::FormLoaded(forms::Form& p_frm) {
     m_aLoaded.insert(&p_frm);
 }
@@ -91,6 +97,10 @@ void HeadlessBackend::HideForm(forms::Form& p_frm) {
 
 void HeadlessBackend::ShowModal(forms::Form& p_frm) {
     m_aShown.insert(&p_frm);
+    RunDueTimers();
+    if (!p_frm.IsLoaded()) {
+        return; // a timer closed it before the user saw it
+    }
     Step s = Next(EStep::esModal, p_frm.Name());
     if (s.sFormName != p_frm.Name()) {
         Fail("the script expected the modal form " + s.sFormName + " but got " + p_frm.Name());
@@ -103,6 +113,7 @@ void HeadlessBackend::ShowModal(forms::Form& p_frm) {
 
 void HeadlessBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
     Step s = Next(EStep::esPopup, p_mn.Name() + " of " + p_frm.Name());
+    RunDueTimers();
     const forms::Menu* outer = m_pOpenMenu;
     m_pOpenMenu = &p_mn;
     struct Restore {

@@ -83,6 +83,7 @@ private:
         std::optional<std::string> sFileName;
     };
     static const char* KindText(EStep p_e);
+    void RunDueTimers();
     Step Next(EStep p_eKind, const std::string& p_sWhat);
 
     forms::Backend* m_oPrevious;

@@ -1,6 +1,7 @@
 #include "platform/headless/ScriptedUser.h"
 
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/loop/VirtualClock.h"
 
 namespace kx::headless {
 
@@ -124,6 +125,14 @@ void ScriptedUser::DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16
 void ScriptedUser::RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
     NeedUsable(p_lv, "right-click the header of");
     p_lv.UserHeaderAction({EHeaderAction::haRightClick, p_nColumn});
+}
+
+void ScriptedUser::Wait(uint32_t p_nMs) {
+    if (&loop::CurrentTimerDriver() != &loop::VirtualClock::Instance()) {
+        Fail("cannot wait " + std::to_string(p_nMs) + " ms: the timers do not run on the virtual clock");
+    }
+    loop::RunPending();
+    loop::AdvanceClock(p_nMs);
 }
 
 } // namespace kx::headless

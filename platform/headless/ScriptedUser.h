@@ -45,6 +45,10 @@ public:
     void DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition);
     void RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
 
+    // Lets p_nMs milliseconds pass on the loop's virtual clock, as a user waits with a form
+    // or menu open: the timers of this thread fire at their due times, in order.
+    void Wait(uint32_t p_nMs);
+
 private:
     void NeedUsable(const forms::Control& p_ctl, std::string_view p_sAction) const;
     [[noreturn]] void Fail(const std::string& p_sWhy) const;

@@ -7,6 +7,8 @@
 #include "HookFixture.h"
 #include "hook/CTimer.h"
 #include "hook/MTimer.h"
+#include "platform/forms/Form.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/loop/VirtualClock.h"
 
@@ -229,4 +231,26 @@ TEST_F(CTimerTest, LateBoundMembers) {
     kx::loop::SetRefuseTimers(true);
     EXPECT_EQ(hooktest::ErrorOf([&] { kx::LetProperty(o, "Interval", kx::Variant(int32_t{30})); }),
               -2147207852);
+}
+
+TEST_F(CTimerTest, FiresWhileAScriptedUserWaitsOnAModalForm) {
+    kx::headless::HeadlessBackend ui;
+    auto frm = std::make_shared<kx::forms::Form>("frmWait");
+    auto timer = NewTimer();
+    m_oCounter.fnAction = [&] {
+        if (m_oCounter.nFired == 3) {
+            timer->SetInterval(0);
+            frm->Unload();
+        }
+    };
+    timer->SetInterval(100);
+    ui.ExpectModal("frmWait", [&](kx::forms::Form& f, kx::headless::ScriptedUser& user) {
+        user.Wait(250);
+        EXPECT_EQ(m_oCounter.nFired, 2);
+        user.Wait(50);
+        EXPECT_FALSE(f.IsLoaded());
+    });
+    frm->Show(kx::forms::vbModal);
+    EXPECT_EQ(m_oCounter.nFired, 3);
+    EXPECT_NO_THROW(ui.Verify());
 }

@@ -1,5 +1,5 @@
 // kolvex-regsvr: registers and unregisters a control library (its classes and path go to
-// the class store) and prints its type description.
+// the registry store) and prints its type description.
 
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/automation/AutomationError.h"
-#include "platform/container/ClassStore.h"
 #include "platform/container/ControlLibrary.h"
 #include "platform/container/LoadedLibrary.h"
 
@@ -30,7 +29,7 @@ const kx::container::LoadedLibrary& Open(const std::string& p_sLibrary) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Registers control libraries with the Kolvex run time and prints their type descriptions.\n"
-                 "Registrations go to the class store (KOLVEX_CLASSES, else beside KOLVEX_REGISTRY)."};
+                 "Registrations go to HKEY_CLASSES_ROOT of the registry store (KOLVEX_REGISTRY)."};
     app.require_subcommand(1);
     std::string library;
     auto* reg = app.add_subcommand("register", "record the library's classes and path (DllRegisterServer)");

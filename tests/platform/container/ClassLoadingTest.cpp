@@ -19,9 +19,12 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "platform/registry/RegKey.h"
+#include "tests/support/TempRegistry.h"
 
 using namespace kx::container;
 using kx::listview::ListView;
+namespace reg = kx::registry;
 
 namespace {
 
@@ -50,15 +53,45 @@ std::string ErrorText(const std::function<void()>& p_fn, int32_t* p_pNumber = nu
     return {};
 }
 
-// Each test keeps its class registrations in its own folder.
+const std::string kProbeClsid = "{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A02}";
+const std::string kTestLibid = "{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A01}";
+
+// A key's default value as the store holds it: the bytes, without a terminating zero.
+std::optional<std::string> RawDefault(reg::HKEY p_hRoot, const std::string& p_sPath) {
+    reg::Key key;
+    uint32_t type = 0;
+    std::string data;
+    if (reg::Key::Open(p_hRoot, p_sPath, reg::KEY_READ, key) != reg::ERROR_SUCCESS ||
+        key.Query("", type, data) != reg::ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    if (!data.empty() && data.back() == '\0') {
+        data.pop_back();
+    }
+    return data;
+}
+
+std::optional<std::string> UserClassesDefault(const std::string& p_sPath) {
+    return RawDefault(reg::HKEY_CURRENT_USER, "Software\\Classes\\" + p_sPath);
+}
+
+// A key with a default value written by hand, as an installer or an editor would.
+void WriteDefault(reg::HKEY p_hRoot, const std::string& p_sPath, const std::string& p_sValue) {
+    reg::Key key;
+    ASSERT_EQ(reg::Key::Create(p_hRoot, p_sPath, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(key.Set("", reg::REG_SZ, p_sValue), reg::ERROR_SUCCESS);
+}
+
+// A class of the probe's class id, under HKEY_CLASSES_ROOT or, given a prefix, below a root.
+void WriteClass(reg::HKEY p_hRoot, const std::string& p_sProgId, const std::string& p_sPath,
+                const std::string& p_sPrefix = "") {
+    WriteDefault(p_hRoot, p_sPrefix + p_sProgId + "\\CLSID", kProbeClsid);
+    WriteDefault(p_hRoot, p_sPrefix + "CLSID\\" + kProbeClsid + "\\InprocServer32", p_sPath);
+}
+
+// Each test keeps its class registrations in a registry store of its own.
 class ClassLoading : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_sStore = m_dir.Path() / "classes.json";
-        ::setenv("KOLVEX_CLASSES", m_sStore.c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("KOLVEX_CLASSES"); }
-
     // A copy of the test library under another file name, in a folder of the test.
     std::filesystem::path CopyLibrary(const std::string& p_sFolder, const std::string& p_sName) {
         std::filesystem::path dir = m_dir.Path() / p_sFolder;
@@ -68,7 +101,7 @@ protected:
     }
 
     TempDir m_dir;
-    std::filesystem::path m_sStore;
+    kxtest::TempRegistry m_registry;
     ClassLoader m_loader;
 };
 
@@ -111,26 +144,89 @@ TEST_F(ClassLoading, UnregisteredClassesComeFromTheProgramsFolder) {
 
 TEST_F(ClassLoading, DllRegisterServerRecordsTheClassesAndThePath) {
     const LoadedLibrary& lib = OpenControlLibrary(kTestLibrary);
+    const std::string path = std::filesystem::canonical(kTestLibrary).string();
     ASSERT_EQ(lib.fnRegisterServer(), kS_OK);
-    FileClassStore store(m_sStore);
-    auto probe = store.Find("kxtestctl.probe"); // class names without regard to case
+    auto probe = ClassStore::Find("kxtestctl.probe"); // class names without regard to case
     ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->sLibraryPath, std::filesystem::canonical(kTestLibrary).string());
-    EXPECT_EQ(probe->sClsid, "{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A02}");
-    EXPECT_TRUE(store.Find("KxTestCtl.ppProbe"));
-    EXPECT_FALSE(store.Find("KxTestCtl.Hidden")); // not creatable: not registered
+    EXPECT_EQ(probe->sLibraryPath, path);
+    EXPECT_EQ(probe->sClsid, kProbeClsid);
+    EXPECT_TRUE(ClassStore::Find("KxTestCtl.ppProbe"));
+    EXPECT_FALSE(ClassStore::Find("KxTestCtl.Hidden")); // not creatable: not registered
+
+    // Written where HKEY_CLASSES_ROOT writes go, laid out as the platform's libraries do.
+    const std::string clsid = "CLSID\\" + kProbeClsid;
+    const std::string version = "TypeLib\\" + kTestLibid + "\\1.0";
+    const std::pair<std::string, std::string> expected[] = {
+        {"KxTestCtl.Probe", "Watches a list view's header"},
+        {"KxTestCtl.Probe\\CLSID", kProbeClsid},
+        {clsid, "Watches a list view's header"},
+        {clsid + "\\InprocServer32", path},
+        {clsid + "\\ProgID", "KxTestCtl.Probe"},
+        {clsid + "\\TypeLib", kTestLibid},
+        {version, "Test controls of the Kolvex run time"},
+        {version + "\\0\\win32", path},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(UserClassesDefault(key), value) << key;
+        EXPECT_EQ(RawDefault(reg::HKEY_CLASSES_ROOT, key), value) << key;
+    }
+    EXPECT_FALSE(UserClassesDefault("CLSID\\{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A05}"));
+
+    // Unregistering takes exactly that back; another library's class stays.
+    WriteDefault(reg::HKEY_CLASSES_ROOT, "Other.Thing\\CLSID", "{11111111-2222-3333-4444-555555555555}");
+    WriteDefault(reg::HKEY_CLASSES_ROOT, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32",
+                 "/opt/other/libOther.so");
     ASSERT_EQ(lib.fnUnregisterServer(), kS_OK);
-    EXPECT_TRUE(store.All().empty());
+    for (const auto& [key, value] : expected) {
+        EXPECT_FALSE(UserClassesDefault(key)) << key;
+    }
+    EXPECT_FALSE(UserClassesDefault("TypeLib\\" + kTestLibid));
+    EXPECT_FALSE(ClassStore::Find("KxTestCtl.Probe"));
+    EXPECT_EQ(ClassStore::Find("Other.Thing")->sLibraryPath, "/opt/other/libOther.so");
+    EXPECT_EQ(lib.fnUnregisterServer(), kS_OK); // nothing left to remove is no failure
 }
 
 TEST_F(ClassLoading, TheRegisteredLibraryWinsOverTheProgramsFolder) {
     std::filesystem::path copy = CopyLibrary("registered", "libKxTestCtl.so");
     ASSERT_EQ(OpenControlLibrary(copy).fnRegisterServer(), kS_OK);
-    EXPECT_EQ(FileClassStore(m_sStore).Find("KxTestCtl.Probe")->sLibraryPath,
-              std::filesystem::canonical(copy).string());
+    EXPECT_EQ(ClassStore::Find("KxTestCtl.Probe")->sLibraryPath, std::filesystem::canonical(copy).string());
     auto probe = m_loader.Resolve("KxTestCtl.Probe")();
     EXPECT_EQ(probe->TypeName(), "Probe");
     EXPECT_TRUE(IsMapped(std::filesystem::canonical(copy)));
+    // The library in the program's folder was not the one registered: unregistering it leaves
+    // the copy's registration alone.
+    ASSERT_EQ(OpenControlLibrary(kTestLibrary).fnUnregisterServer(), kS_OK);
+    EXPECT_EQ(ClassStore::Find("KxTestCtl.Probe")->sLibraryPath, std::filesystem::canonical(copy).string());
+}
+
+TEST_F(ClassLoading, AMachineWideRegistrationServesThroughTheMergedClassesRoot) {
+    std::filesystem::path copy = CopyLibrary("machine", "libKxMachine.so");
+    WriteClass(reg::HKEY_LOCAL_MACHINE, "KxTestCtl.Probe", std::filesystem::canonical(copy).string(),
+               "Software\\Classes\\");
+    EXPECT_EQ(ClassStore::Find("KxTestCtl.Probe")->sLibraryPath, std::filesystem::canonical(copy).string());
+    EXPECT_EQ(m_loader.Resolve("KxTestCtl.Probe")()->TypeName(), "Probe");
+    EXPECT_TRUE(IsMapped(std::filesystem::canonical(copy)));
+}
+
+TEST_F(ClassLoading, PathsCrossInTheAnsiCodePage) {
+    // Latin-1 letters are one byte each in the store and come back as they were.
+    std::filesystem::path copy = CopyLibrary("Biblioth\xC3\xA8que", "libKxTestCtl.so");
+    const LoadedLibrary& lib = OpenControlLibrary(copy);
+    ASSERT_EQ(lib.fnRegisterServer(), kS_OK) << LastRegistrationError();
+    const std::string path = std::filesystem::canonical(copy).string();
+    EXPECT_EQ(ClassStore::Find("KxTestCtl.Probe")->sLibraryPath, path);
+    std::optional<std::string> raw = UserClassesDefault("CLSID\\" + kProbeClsid + "\\InprocServer32");
+    ASSERT_TRUE(raw);
+    EXPECT_NE(raw->find("Biblioth\xE8que"), std::string::npos);
+    ASSERT_EQ(lib.fnUnregisterServer(), kS_OK);
+    EXPECT_FALSE(ClassStore::Find("KxTestCtl.Probe"));
+
+    // A path the code page cannot carry is refused rather than registered as another path.
+    std::filesystem::path cyrillic =
+        CopyLibrary("\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "libKxTestCtl.so");
+    EXPECT_EQ(OpenControlLibrary(cyrillic).fnRegisterServer(), kSELFREG_E_CLASS);
+    EXPECT_NE(LastRegistrationError().find("code page"), std::string::npos);
+    EXPECT_FALSE(ClassStore::Find("KxTestCtl.Probe"));
 }
 
 TEST_F(ClassLoading, AClassIsRefusedWhenItWouldLoadFromTheCurrentDirectory) {
@@ -140,16 +236,20 @@ TEST_F(ClassLoading, AClassIsRefusedWhenItWouldLoadFromTheCurrentDirectory) {
     EXPECT_NE(ErrorText([&] { m_loader.Resolve("KxCwdOnly.Probe"); }).find("is not registered"),
               std::string::npos);
     // Registered with a relative path: refused too.
-    FileClassStore(m_sStore).Record(
-        {"KxCwdOnly.Probe", "{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A02}", "libKxCwdOnly.so"});
+    WriteClass(reg::HKEY_CLASSES_ROOT, "KxCwdOnly.Probe", "libKxCwdOnly.so");
     EXPECT_NE(ErrorText([&] { m_loader.Resolve("KxCwdOnly.Probe"); }).find("current directory"),
               std::string::npos);
     EXPECT_FALSE(IsMapped(std::filesystem::canonical(copy)));
     // A registration whose library has gone is a clear error as well.
-    FileClassStore(m_sStore).Record(
-        {"KxGone.Probe", "{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A02}", "/nowhere/libKxGone.so"});
+    WriteClass(reg::HKEY_CLASSES_ROOT, "KxGone.Probe", "/nowhere/libKxGone.so");
     EXPECT_NE(ErrorText([&] { m_loader.Resolve("KxGone.Probe"); }).find("/nowhere/libKxGone.so"),
               std::string::npos);
+    // So is one that names no class id.
+    WriteDefault(reg::HKEY_CLASSES_ROOT, "KxHalf.Probe", "half written");
+    int32_t number = 0;
+    EXPECT_NE(ErrorText([&] { m_loader.Resolve("KxHalf.Probe"); }, &number).find("names no class id"),
+              std::string::npos);
+    EXPECT_EQ(number, kCannotCreateObject);
 }
 
 TEST_F(ClassLoading, ALibraryCanUnloadOnlyWhenNoObjectOfItLives) {
@@ -174,11 +274,11 @@ TEST_F(ClassLoading, TheRegistrationToolRegistersUnregistersAndPrints) {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(run("register " + kTestLibrary.string()), 0);
-    EXPECT_TRUE(FileClassStore(m_sStore).Find("KxTestCtl.Probe"));
+    EXPECT_TRUE(ClassStore::Find("KxTestCtl.Probe"));
     EXPECT_EQ(run("typelib " + kTestLibrary.string()), 0);
     EXPECT_NE(ReadAll(out).find("class Probe"), std::string::npos);
     EXPECT_EQ(run("unregister " + kTestLibrary.string()), 0);
-    EXPECT_FALSE(FileClassStore(m_sStore).Find("KxTestCtl.Probe"));
+    EXPECT_FALSE(ClassStore::Find("KxTestCtl.Probe"));
     EXPECT_EQ(run("register " + (m_dir.Path() / "missing.so").string()), 1);
     EXPECT_NE(ReadAll(out).find("missing.so"), std::string::npos);
     EXPECT_EQ(run(""), 2);

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "platform/automation/Object.h"
+#include "platform/container/ClassLoader.h"
+#include "platform/container/ClassStore.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TempRegistry.h"
+
+using kx::container::ClassStore;
+
+namespace {
+
+const std::filesystem::path kBin(KX_BIN_DIR);
+const std::string kLibrary = (kBin / "libKolvex.so").string();
+
+// Runs kolvex-regsvr with the store of the test; its output goes to p_sOut.
+int RegSvr(const std::string& p_sArgs, const std::filesystem::path& p_sOut) {
+    std::string command =
+        "'" + (kBin / "kolvex-regsvr").string() + "' " + p_sArgs + " >'" + p_sOut.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const std::filesystem::path& p_s) {
+    std::vector<unsigned char> bytes = kxtest::ReadBytes(p_s.string());
+    return {bytes.begin(), bytes.end()};
+}
+
+class KolvexLibraryTest : public ::testing::Test {
+protected:
+    std::filesystem::path Out() const { return m_registry.Dir() / "out.txt"; }
+    kxtest::TempRegistry m_registry;
+};
+
+} // namespace
+
+TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTexts) {
+    ASSERT_EQ(RegSvr("typelib '" + kLibrary + "'", Out()), 0) << ReadAll(Out());
+    std::string listing = ReadAll(Out());
+    EXPECT_EQ(listing.rfind("library Kolvex 1.0 {6B1D2E30-3A7C-4F15-9C2E-8D4A1F07B301}\n", 0), 0u) << listing;
+    // Each type's heading line and the help text beneath it.
+    const std::pair<std::string, std::string> types[] = {
+        {"interface ISubclass  clsid {6B1D2E40-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E41-3A7C-4F15-9C2E-8D4A1F07B301}\n",
+         "The interface a message handler implements to take part in a window's messages."},
+        {"class GSubclass  clsid {6B1D2E42-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E43-3A7C-4F15-9C2E-8D4A1F07B301}  creatable  appobject\n",
+         "Subclasses windows for message handlers."},
+        {"enum EMsgResponse\n", "When a handler runs with respect to the window's previous procedure."},
+        {"class CTimer  clsid {6B1D2E44-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E45-3A7C-4F15-9C2E-8D4A1F07B301}  creatable\n",
+         "A timer that raises ThatTime each time its Interval has passed."},
+        {"enum EErrorTimer\n", "The errors of the timer service."},
+        {"class LColumns  clsid {6B1D2E46-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E47-3A7C-4F15-9C2E-8D4A1F07B301}\n",
+         "The columns of a list view's layout."},
+        {"class LColumn  clsid {6B1D2E48-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E49-3A7C-4F15-9C2E-8D4A1F07B301}\n",
+         "One column of a layout: its text, key, width, place and visibility."},
+        {"class IniBrowser  clsid {6B1D2E4A-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E4B-3A7C-4F15-9C2E-8D4A1F07B301}\n",
+         "Loads and saves column layouts in the layout file."},
+    };
+    size_t at = 0;
+    for (const auto& [heading, help] : types) {
+        size_t found = listing.find("\n" + heading + "  \"" + help + "\"\n", at);
+        EXPECT_NE(found, std::string::npos) << heading;
+        at = found == std::string::npos ? at : found; // and in this order
+    }
+    // Members carry the help texts they are published with.
+    for (const char* text :
+         {"Gets/sets the interval at which the timer fires.  Set to zero to stop the timer.",
+          "Raised when the timer fires.", "Start subclassing for a particular message.",
+          "Raised whenever a message you have subclassed is sent."}) {
+        EXPECT_NE(listing.find(std::string("\"") + text + "\""), std::string::npos) << text;
+    }
+    EXPECT_NE(listing.find("  eeCantCreateTimer = 13652\n"), std::string::npos);
+    EXPECT_NE(listing.find("  emrPreprocess = 2\n"), std::string::npos);
+}
+
+TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
+    const std::string path = std::filesystem::canonical(kLibrary).string();
+    ASSERT_EQ(RegSvr("register '" + kLibrary + "'", Out()), 0) << ReadAll(Out());
+    auto timer = ClassStore::Find("Kolvex.CTimer");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->sClsid, "{6B1D2E44-3A7C-4F15-9C2E-8D4A1F07B301}");
+    EXPECT_EQ(timer->sLibraryPath, path);
+    ASSERT_TRUE(ClassStore::Find("kolvex.gsubclass"));
+    EXPECT_EQ(ClassStore::Find("Kolvex.GSubclass")->sClsid, "{6B1D2E42-3A7C-4F15-9C2E-8D4A1F07B301}");
+    for (const char* served :
+         {"Kolvex.LColumns", "Kolvex.LColumn", "Kolvex.IniBrowser", "Kolvex.ISubclass"}) {
+        EXPECT_FALSE(ClassStore::Find(served)) << served;
+    }
+
+    // The container creates one by its class name, late-bound as a client holds it.
+    kx::container::ClassLoader loader;
+    kx::ObjectRef created = loader.ResolveObject("Kolvex.CTimer")();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->TypeName(), "CTimer");
+    kx::LetProperty(created, "Item", "tag");
+    EXPECT_EQ(kx::GetProperty(created, "Item").ToString(), "tag");
+    EXPECT_THROW(loader.ResolveObject("Kolvex.LColumns"), kx::AutomationError);
+
+    ASSERT_EQ(RegSvr("unregister '" + kLibrary + "'", Out()), 0) << ReadAll(Out());
+    EXPECT_FALSE(ClassStore::Find("Kolvex.CTimer"));
+    EXPECT_FALSE(ClassStore::Find("Kolvex.GSubclass"));
+}
