@@ -39,7 +39,7 @@ struct Table {
     }
 };
 
-Table& TheTable() {
+[[gnu::always_inline]] inline Table& TheTable() {
     static Table table;
     return table;
 }

@@ -1,6 +1,7 @@
 #include "hook/MSubclass.h"
 
-#include <charconv>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "hook/HandlerTable.h"
@@ -17,29 +18,50 @@ namespace win = kx::window;
 thread_local int32_t m_nCurrentMessage = 0;
 thread_local intptr_t m_nCurrentOldProc = 0;
 
+// Writes the signed decimal form of p_n at p_p (11 characters at most) and returns its end.
+char* WriteDecimal(char* p_p, int32_t p_n) {
+    static constexpr uint32_t kPow10[] = {0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                          1000000000};
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536"
+                                     "37383940414243444546474849505152535455565758596061626364656667686970717273"
+                                     "7475767778798081828384858687888990919293949596979899";
+    auto u = static_cast<uint32_t>(p_n);
+    if (p_n < 0) {
+        *p_p++ = '-';
+        u = 0u - u;
+    }
+    // The number of digits from the bit length (1233 / 4096 is just above log10 2).
+    const auto log = static_cast<unsigned>(std::bit_width(u | 1u) * 1233) >> 12;
+    char* const end = p_p + log + (u >= kPow10[log] ? 1 : 0);
+    char* q = end;
+    while (u >= 100) {
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        std::memcpy(q - 2, kPairs + 2 * u, 2);
+    } else {
+        q[-1] = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
 // A property name built on the stack: the dispatcher reads several per message.
 class PropName {
 public:
     PropName& Char(char p_c) {
-        if (m_nLen < sizeof m_aBuf) {
-            m_aBuf[m_nLen++] = p_c;
-        }
+        m_aBuf[m_nLen++] = p_c;
         return *this;
     }
     PropName& Number(int32_t p_n) {
-        m_nLen =
-            static_cast<size_t>(std::to_chars(m_aBuf + m_nLen, m_aBuf + sizeof m_aBuf, p_n).ptr - m_aBuf);
-        return *this;
-    }
-    size_t Mark() const { return m_nLen; }
-    PropName& Back(size_t p_nMark) {
-        m_nLen = p_nMark;
+        m_nLen = static_cast<size_t>(WriteDecimal(m_aBuf + m_nLen, p_n) - m_aBuf);
         return *this;
     }
     operator std::string_view() const { return {m_aBuf, m_nLen}; }
 
 private:
-    char m_aBuf[48] = {}; // "-2147483648#-2147483648#-2147483648" is the longest
+    char m_aBuf[16]; // "C-2147483648" is the longest
     size_t m_nLen = 0;
 };
 
@@ -47,24 +69,37 @@ private:
 // is their beginning.
 class ListNames {
 public:
+    // "-2147483648#-2147483648", the longest beginning, and "C" fit.
+    static constexpr size_t kBaseSpace = 24;
+    using CountBuffer = char[kBaseSpace];
+
     ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
-        m_nWindow = m_oName.Number(p_nHwnd).Mark();
-        m_nBase = m_oName.Char('#').Number(p_nMsg).Mark();
+        char* p = WriteDecimal(m_aName, p_nHwnd);
+        m_nWindow = static_cast<size_t>(p - m_aName);
+        *p++ = '#';
+        m_nBase = static_cast<size_t>(WriteDecimal(p, p_nMsg) - m_aName);
     }
-    std::string_view Window() const { return std::string_view(m_oName).substr(0, m_nWindow); }
-    std::string_view Count() { return m_oName.Back(m_nBase).Char('C'); }
+    std::string_view Window() const { return {m_aName, m_nWindow}; }
+    std::string_view Count() {
+        m_aName[m_nBase] = 'C';
+        return {m_aName, m_nBase + 1};
+    }
     std::string_view Entry(intptr_t p_nIndex) {
-        return m_oName.Back(m_nBase).Char('#').Number(static_cast<int32_t>(p_nIndex));
+        m_aName[m_nBase] = '#';
+        return {m_aName,
+                static_cast<size_t>(WriteDecimal(m_aName + m_nBase + 1, static_cast<int32_t>(p_nIndex)) - m_aName)};
     }
-    // An entry's name in a buffer of its own, to read it together with the count.
-    PropName EntryApart(intptr_t p_nIndex) const {
-        PropName name = m_oName; // a copy of the whole buffer is cheaper than of its characters
-        name.Back(m_nBase).Char('#').Number(static_cast<int32_t>(p_nIndex));
-        return name;
+    // The count's name in a buffer of its own, to read it together with an entry.
+    std::string_view CountApart(CountBuffer& p_aBuffer) const {
+        std::memcpy(p_aBuffer, m_aName, kBaseSpace); // a fixed copy is cheaper than one of m_nBase bytes
+        p_aBuffer[m_nBase] = 'C';
+        return {p_aBuffer, m_nBase + 1};
     }
 
 private:
-    PropName m_oName;
+    // "-2147483648#-2147483648#-2147483648" is the longest; zeroed so that a fixed-length copy
+    // copies nothing unset.
+    char m_aName[40] = {};
     size_t m_nWindow = 0;
     size_t m_nBase = 0;
 };
@@ -252,8 +287,8 @@ intptr_t MSubclass::SubclassWindowProc(int32_t hwnd, uint32_t iMsg, intptr_t wPa
     try {
         // The previous procedure, the count and the first entry in one read of the window.
         ListNames list(hwnd, static_cast<int32_t>(iMsg));
-        const PropName first = list.EntryApart(1);
-        const std::string_view names[] = {list.Window(), list.Count(), first};
+        ListNames::CountBuffer count;
+        const std::string_view names[] = {list.Window(), list.CountApart(count), list.Entry(1)};
         intptr_t values[3] = {};
         win::GetProps(hwnd, names, values);
         Dispatch dispatch(hwnd, iMsg, wParam, lParam, values[0]);

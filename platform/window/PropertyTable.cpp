@@ -27,7 +27,7 @@ void PropertyTable::Set(std::string_view p_sName, intptr_t p_nValue) {
     if (e.nHash == 0) {
         e.nHash = key.nHash;
         e.w0 = key.w0;
-        e.w1 = key.w1;
+        e.w1 = key.w1 == kLongKey ? kLongEntry : key.w1;
         e.sName.assign(p_sName);
         ++m_nSize;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The named values of one window: an open-addressing hash table whose names compare without
 // regard to ASCII case. A name is read a word at a time and a lookup allocates nothing; names
-// of up to 16 bytes (all the dispatcher uses) compare as two words.
+// of up to 15 bytes (all the dispatcher uses) hash and compare as two words.
 
 #include <cstdint>
 #include <cstring>
@@ -21,7 +21,9 @@ public:
     size_t Size() const { return m_nSize; }
 
 private:
-    // A name prepared for lookups: its hash and, when short, its bytes as two zero-padded words.
+    // A name prepared for lookups: its hash and, when short, its bytes as two zero-padded words
+    // with the length in the top byte. A long name's words hold only a tag, a key's tag unlike
+    // an entry's, so that long names never match by their words.
     struct Key {
         std::string_view sName;
         uint64_t w0 = 0, w1 = 0;
@@ -33,7 +35,9 @@ private:
         intptr_t nValue = 0;
         std::string sName;
     };
-    static constexpr size_t kShort = 16;
+    static constexpr size_t kShort = 15;
+    static constexpr uint64_t kLongKey = uint64_t{0xFF} << 56;
+    static constexpr uint64_t kLongEntry = uint64_t{0xFE} << 56;
 
     static Key MakeKey(std::string_view p_sName);
     static bool Matches(const Entry& p_oEntry, const Key& p_oKey);
@@ -71,7 +75,6 @@ private:
     k.sName = p_sName;
     const char* p = p_sName.data();
     const size_t n = p_sName.size();
-    uint64_t h = 0x6A09E667F3BCC908ull ^ n;
     if (n <= kShort) {
         // Loads that stay inside the name; a tail is read overlapping and shifted into place.
         if (n > 8) {
@@ -84,17 +87,23 @@ private:
                 k.w0 |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
             }
         }
-        h = mix(mix(h, k.w0 | kFold), k.w1 | kFold);
-    } else {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            h = mix(h, load8(p + i) | kFold);
-        }
-        if (i < n) {
-            h = mix(h, (load8(p + n - 8) >> (8 * (8 - (n - i)))) | kFold);
-        }
+        k.w1 |= uint64_t{n} << 56;
+        // Two multiplications carry every bit upwards; the last shift brings them down to the
+        // bits that pick the place.
+        uint64_t h = ((k.w0 | kFold) * 0x9E3779B97F4A7C15ull ^ (k.w1 | kFold)) * 0xC2B2AE3D27D4EB4Full;
+        k.nHash = (h ^ (h >> 32)) | 1; // never 0, which marks an empty place
+        return k;
     }
-    k.nHash = h | 1; // never 0, which marks an empty place
+    uint64_t h = 0x6A09E667F3BCC908ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h = mix(h, load8(p + i) | kFold);
+    }
+    if (i < n) {
+        h = mix(h, (load8(p + n - 8) >> (8 * (8 - (n - i)))) | kFold);
+    }
+    k.w1 = kLongKey;
+    k.nHash = h | 1;
     return k;
 }
 
@@ -103,8 +112,7 @@ private:
         return false;
     }
     // Spelt as it was set: the usual case, two words.
-    if (p_oKey.sName.size() <= kShort && p_oEntry.sName.size() == p_oKey.sName.size() &&
-        p_oEntry.w0 == p_oKey.w0 && p_oEntry.w1 == p_oKey.w1) {
+    if (p_oEntry.w0 == p_oKey.w0 && p_oEntry.w1 == p_oKey.w1) {
         return true;
     }
     return EqualNoCase(p_oEntry.sName, p_oKey.sName);

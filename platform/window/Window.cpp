@@ -1,5 +1,6 @@
 #include "platform/window/Window.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -61,7 +62,7 @@ struct WindowTable {
     }
 };
 
-WindowTable& Table() {
+[[gnu::always_inline]] inline WindowTable& Table() {
     static WindowTable table;
     return table;
 }
@@ -198,8 +199,9 @@ intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
 void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) {
     WindowTable& t = Table();
     std::lock_guard lock(t.mutex);
-    WindowRecord* rec = t.Find(p_nHwnd);
-    for (size_t i = 0; i < p_aNames.size() && i < p_aValues.size(); ++i) {
+    const WindowRecord* rec = t.Find(p_nHwnd);
+    const size_t n = std::min(p_aNames.size(), p_aValues.size());
+    for (size_t i = 0; i < n; ++i) {
         p_aValues[i] = rec == nullptr ? 0 : rec->oProps.Get(p_aNames[i]);
     }
 }
