@@ -111,21 +111,23 @@ void HandlerTable::Release(ISubclass& p_oHandler) {
 }
 
 HandlerTable::Resolved HandlerTable::Resolve(intptr_t p_nId) {
+    Resolved resolved; // built in place: the caller's copy is this one
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     Slot* slot = t.Find(p_nId);
     if (slot == nullptr) {
-        return {};
+        return resolved;
     }
     TakeOwner(*slot);
-    if (!slot->bShared) {
-        return {slot->pHandler, nullptr}; // held by its owner; its destructor releases the id
+    // A handler held by its owner alone needs no hold: its destructor releases the id.
+    if (slot->bShared) {
+        resolved.oHold = slot->wHandler.lock();
+        if (!resolved.oHold) {
+            return resolved; // its last reference has gone and it is on its way out
+        }
     }
-    std::shared_ptr<kx::Object> hold = slot->wHandler.lock();
-    if (!hold) {
-        return {}; // its last reference has gone and it is on its way out
-    }
-    return {slot->pHandler, std::move(hold)};
+    resolved.pHandler = slot->pHandler;
+    return resolved;
 }
 
 bool HandlerTable::IsLive(intptr_t p_nId) {

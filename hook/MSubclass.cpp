@@ -19,13 +19,22 @@ thread_local int32_t m_nCurrentMessage = 0;
 thread_local intptr_t m_nCurrentOldProc = 0;
 
 // Writes the signed decimal form of p_n at p_p (11 characters at most) and returns its end.
-char* WriteDecimal(char* p_p, int32_t p_n) {
+// Inline: positions and message numbers are mostly one or two digits, often known in advance.
+[[gnu::always_inline]] inline char* WriteDecimal(char* p_p, int32_t p_n) {
     static constexpr uint32_t kPow10[] = {0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                           1000000000};
     static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536"
                                      "37383940414243444546474849505152535455565758596061626364656667686970717273"
                                      "7475767778798081828384858687888990919293949596979899";
     auto u = static_cast<uint32_t>(p_n);
+    if (u < 10) {
+        *p_p = static_cast<char>('0' + u);
+        return p_p + 1;
+    }
+    if (u < 100) {
+        std::memcpy(p_p, kPairs + 2 * u, 2);
+        return p_p + 2;
+    }
     if (p_n < 0) {
         *p_p++ = '-';
         u = 0u - u;
@@ -73,7 +82,7 @@ public:
     static constexpr size_t kBaseSpace = 24;
     using CountBuffer = char[kBaseSpace];
 
-    ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
+    [[gnu::always_inline]] ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
         char* p = WriteDecimal(m_aName, p_nHwnd);
         m_nWindow = static_cast<size_t>(p - m_aName);
         *p++ = '#';
@@ -224,10 +233,7 @@ public:
     intptr_t Run(intptr_t p_nCount, intptr_t p_nFirst, ListNames& p_oList) {
         for (intptr_t i = 1; i <= p_nCount; ++i) {
             const intptr_t id = i == 1 ? p_nFirst : win::GetProp(m_nHwnd, p_oList.Entry(i));
-            HandlerTable::Resolved handler;
-            if (id != 0) {
-                handler = HandlerTable::Resolve(id);
-            }
+            const HandlerTable::Resolved handler = id != 0 ? HandlerTable::Resolve(id) : HandlerTable::Resolved{};
             if (handler.pHandler == nullptr) {
                 // An empty entry, or a handler that has gone: the previous procedure answers.
                 m_nResult = CallPrevious();

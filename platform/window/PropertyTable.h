@@ -3,8 +3,10 @@
 // regard to ASCII case. A name is read a word at a time and a lookup allocates nothing; names
 // of up to 15 bytes (all the dispatcher uses) hash and compare as two words.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,8 @@ class PropertyTable {
 public:
     // The value of a name; 0 when absent.
     intptr_t Get(std::string_view p_sName) const;
+    // Several values at once (as many as both spans hold).
+    void Get(std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) const;
     void Set(std::string_view p_sName, intptr_t p_nValue);
     // Removes a name and returns its value; 0 when absent.
     intptr_t Remove(std::string_view p_sName);
@@ -22,8 +26,9 @@ public:
 
 private:
     // A name prepared for lookups: its hash and, when short, its bytes as two zero-padded words
-    // with the length in the top byte. A long name's words hold only a tag, a key's tag unlike
-    // an entry's, so that long names never match by their words.
+    // with the length plus one in the top byte (so no key's words are an empty place's zeros).
+    // A long name's words hold only a tag, a key's tag unlike an entry's, so that long names
+    // never match by their words.
     struct Key {
         std::string_view sName;
         uint64_t w0 = 0, w1 = 0;
@@ -87,7 +92,7 @@ private:
                 k.w0 |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
             }
         }
-        k.w1 |= uint64_t{n} << 56;
+        k.w1 |= uint64_t{n + 1} << 56;
         // Two multiplications carry every bit upwards; the last shift brings them down to the
         // bits that pick the place.
         uint64_t h = ((k.w0 | kFold) * 0x9E3779B97F4A7C15ull ^ (k.w1 | kFold)) * 0xC2B2AE3D27D4EB4Full;
@@ -133,6 +138,36 @@ private:
     }
     const Entry& e = m_aEntries[Probe(MakeKey(p_sName))];
     return e.nHash == 0 ? 0 : e.nValue;
+}
+
+[[gnu::always_inline]] inline void PropertyTable::Get(std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) const {
+    const size_t count = std::min(p_aNames.size(), p_aValues.size());
+    // Kept in registers: the stores of the values could otherwise alias the table.
+    const Entry* const entries = m_aEntries.data();
+    const size_t mask = m_nMask;
+    const bool empty = m_nSize == 0;
+    for (size_t k = 0; k < count; ++k) {
+        intptr_t value = 0;
+        if (!empty) {
+            const Key key = MakeKey(p_aNames[k]);
+            for (size_t i = key.nHash & mask;; i = (i + 1) & mask) {
+                const Entry& e = entries[i];
+                // Spelt as it was set: the usual case, two words.
+                if (e.w0 == key.w0 && e.w1 == key.w1) {
+                    value = e.nValue;
+                    break;
+                }
+                if (e.nHash == 0) {
+                    break;
+                }
+                if (e.nHash == key.nHash && EqualNoCase(e.sName, key.sName)) [[unlikely]] {
+                    value = e.nValue;
+                    break;
+                }
+            }
+        }
+        p_aValues[k] = value;
+    }
 }
 
 } // namespace kx::window

@@ -68,7 +68,7 @@ struct WindowTable {
 }
 
 // The window's procedure; 0 for no window. (Internal calls skip the exported entry points.)
-intptr_t ProcOf(int32_t p_nHwnd) {
+[[gnu::always_inline]] inline intptr_t ProcOf(int32_t p_nHwnd) {
     WindowTable& t = Table();
     std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
@@ -199,10 +199,10 @@ intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
 void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) {
     WindowTable& t = Table();
     std::lock_guard lock(t.mutex);
-    const WindowRecord* rec = t.Find(p_nHwnd);
-    const size_t n = std::min(p_aNames.size(), p_aValues.size());
-    for (size_t i = 0; i < n; ++i) {
-        p_aValues[i] = rec == nullptr ? 0 : rec->oProps.Get(p_aNames[i]);
+    if (const WindowRecord* rec = t.Find(p_nHwnd)) {
+        rec->oProps.Get(p_aNames, p_aValues);
+    } else {
+        std::fill_n(p_aValues.begin(), std::min(p_aNames.size(), p_aValues.size()), 0);
     }
 }
 
