@@ -21,11 +21,12 @@ thread_local intptr_t m_nCurrentOldProc = 0;
 // Writes the signed decimal form of p_n at p_p (11 characters at most) and returns its end.
 // Inline: positions and message numbers are mostly one or two digits, often known in advance.
 [[gnu::always_inline]] inline char* WriteDecimal(char* p_p, int32_t p_n) {
-    static constexpr uint32_t kPow10[] = {0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                          1000000000};
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536"
-                                     "37383940414243444546474849505152535455565758596061626364656667686970717273"
-                                     "7475767778798081828384858687888990919293949596979899";
+    static constexpr uint32_t kPow10[] = {0,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536"
+        "37383940414243444546474849505152535455565758596061626364656667686970717273"
+        "7475767778798081828384858687888990919293949596979899";
     auto u = static_cast<uint32_t>(p_n);
     if (u < 10) {
         *p_p = static_cast<char>('0' + u);
@@ -39,7 +40,7 @@ thread_local intptr_t m_nCurrentOldProc = 0;
         *p_p++ = '-';
         u = 0u - u;
     }
-    // The number of digits from the bit length (1233 / 4096 is just above log10 2).
+    // The number of digits from the bit length (1233 / 4096 is just under log10 2; the table corrects).
     const auto log = static_cast<unsigned>(std::bit_width(u | 1u) * 1233) >> 12;
     char* const end = p_p + log + (u >= kPow10[log] ? 1 : 0);
     char* q = end;
@@ -95,8 +96,8 @@ public:
     }
     std::string_view Entry(intptr_t p_nIndex) {
         m_aName[m_nBase] = '#';
-        return {m_aName,
-                static_cast<size_t>(WriteDecimal(m_aName + m_nBase + 1, static_cast<int32_t>(p_nIndex)) - m_aName)};
+        return {m_aName, static_cast<size_t>(
+                             WriteDecimal(m_aName + m_nBase + 1, static_cast<int32_t>(p_nIndex)) - m_aName)};
     }
     // The count's name in a buffer of its own, to read it together with an entry.
     std::string_view CountApart(CountBuffer& p_aBuffer) const {
@@ -233,7 +234,8 @@ public:
     intptr_t Run(intptr_t p_nCount, intptr_t p_nFirst, ListNames& p_oList) {
         for (intptr_t i = 1; i <= p_nCount; ++i) {
             const intptr_t id = i == 1 ? p_nFirst : win::GetProp(m_nHwnd, p_oList.Entry(i));
-            const HandlerTable::Resolved handler = id != 0 ? HandlerTable::Resolve(id) : HandlerTable::Resolved{};
+            const HandlerTable::Resolved handler =
+                id != 0 ? HandlerTable::Resolve(id) : HandlerTable::Resolved{};
             if (handler.pHandler == nullptr) {
                 // An empty entry, or a handler that has gone: the previous procedure answers.
                 m_nResult = CallPrevious();

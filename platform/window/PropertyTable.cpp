@@ -17,6 +17,10 @@ bool PropertyTable::EqualNoCase(std::string_view p_a, std::string_view p_b) {
     return true;
 }
 
+intptr_t PropertyTable::GetSpeltOtherwise(std::string_view p_sName) const {
+    return Get(p_sName);
+}
+
 void PropertyTable::Set(std::string_view p_sName, intptr_t p_nValue) {
     // At most half full, so a probe always ends at an empty place.
     if ((m_nSize + 1) * 2 > m_aEntries.size()) {

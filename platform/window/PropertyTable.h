@@ -47,6 +47,8 @@ private:
     static Key MakeKey(std::string_view p_sName);
     static bool Matches(const Entry& p_oEntry, const Key& p_oKey);
     static bool EqualNoCase(std::string_view p_a, std::string_view p_b);
+    // Get out of line, for the rare names the batch read cannot settle by their words.
+    [[gnu::noinline]] intptr_t GetSpeltOtherwise(std::string_view p_sName) const;
     // The place of the name, or of the empty place where it would go.
     size_t Probe(const Key& p_oKey) const;
     void Grow();
@@ -140,7 +142,8 @@ private:
     return e.nHash == 0 ? 0 : e.nValue;
 }
 
-[[gnu::always_inline]] inline void PropertyTable::Get(std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues) const {
+[[gnu::always_inline]] inline void PropertyTable::Get(std::span<const std::string_view> p_aNames,
+                                                      std::span<intptr_t> p_aValues) const {
     const size_t count = std::min(p_aNames.size(), p_aValues.size());
     // Kept in registers: the stores of the values could otherwise alias the table.
     const Entry* const entries = m_aEntries.data();
@@ -160,8 +163,8 @@ private:
                 if (e.nHash == 0) {
                     break;
                 }
-                if (e.nHash == key.nHash && EqualNoCase(e.sName, key.sName)) [[unlikely]] {
-                    value = e.nValue;
+                if (e.nHash == key.nHash) [[unlikely]] {
+                    value = GetSpeltOtherwise(p_aNames[k]); // another case, or a hash collision
                     break;
                 }
             }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,29 @@ TEST(MSubclassStore, PropertiesCarryTheSignedDecimalNames) {
         EXPECT_EQ(w.Prop(c.sWindow), 0);
         EXPECT_EQ(w.Prop(c.sCounter), 0);
         EXPECT_EQ(w.Prop(c.sEntry), 0);
+    }
+}
+
+// The longest names (both numbers at their extremes) and numbers of every width still meet
+// the stored registrations when a message is dispatched.
+TEST(MSubclassDispatch, ExtremeHandlesAndMessagesReachTheirHandlers) {
+    const int32_t handles[] = {INT32_MIN, INT32_MAX, -7, 1, 99, 100, 123456789};
+    const int32_t messages[] = {0, 9, 10, 78, 100, -1, INT32_MIN, INT32_MAX};
+    for (int32_t hwnd : handles) {
+        TestWindow w({.nHandle = hwnd});
+        ASSERT_EQ(w.Hwnd(), hwnd);
+        for (int32_t msg : messages) {
+            SCOPED_TRACE(H(hwnd) + "#" + std::to_string(msg));
+            Handler a("a"), b("b", kolvex::emrConsume, 9);
+            MSubclass::AttachMessage(a, hwnd, msg);
+            MSubclass::AttachMessage(b, hwnd, msg);
+            EXPECT_EQ(w.Prop(H(hwnd) + "#" + std::to_string(msg) + "#2"), b.HandlerId());
+            Log().clear();
+            EXPECT_EQ(w.Send(static_cast<uint32_t>(msg)), 9);
+            EXPECT_EQ(Log(), (Strings{"a", "b"}));
+            MSubclass::DetachMessage(a, hwnd, msg);
+            MSubclass::DetachMessage(b, hwnd, msg);
+        }
     }
 }
 
