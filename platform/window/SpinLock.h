@@ -11,12 +11,8 @@ namespace kx::window {
 class SpinLock {
 public:
     void lock() noexcept {
-        while (m_bHeld.exchange(true, std::memory_order_acquire)) {
-            for (int spins = 0; m_bHeld.load(std::memory_order_relaxed); ++spins) {
-                if (spins >= 64) {
-                    std::this_thread::yield();
-                }
-            }
+        if (m_bHeld.exchange(true, std::memory_order_acquire)) [[unlikely]] {
+            LockContended();
         }
     }
     bool try_lock() noexcept {
@@ -25,6 +21,17 @@ public:
     void unlock() noexcept { m_bHeld.store(false, std::memory_order_release); }
 
 private:
+    // Out of line, so that the uncontended lock costs its callers no saved registers.
+    [[gnu::noinline, gnu::cold]] void LockContended() noexcept {
+        do {
+            for (int spins = 0; m_bHeld.load(std::memory_order_relaxed); ++spins) {
+                if (spins >= 64) {
+                    std::this_thread::yield();
+                }
+            }
+        } while (m_bHeld.exchange(true, std::memory_order_acquire));
+    }
+
     std::atomic<bool> m_bHeld{false};
 };
 

@@ -50,9 +50,10 @@ struct WindowTable {
                 return &given[index];
             }
         }
-        if (asked.empty()) {
-            return nullptr;
-        }
+        return asked.empty() ? nullptr : SlotAsked(p_nHwnd);
+    }
+    // Out of line: the given handles' lookup stays free of the map's saved registers.
+    [[gnu::noinline]] std::unique_ptr<WindowRecord>* SlotAsked(int32_t p_nHwnd) {
         auto it = asked.find(p_nHwnd);
         return it == asked.end() ? nullptr : &it->second;
     }
