@@ -69,19 +69,16 @@ TEST(AnsiCodec, MultiByteAndUnknownCodePagesAreRefused) {
 }
 
 TEST(AnsiCodec, CurrentFollowsTheSetting) {
-    const char* old = std::getenv("KOLVEX_ANSI_CODEPAGE");
-    std::string saved = old != nullptr ? old : "";
-    unsetenv("KOLVEX_ANSI_CODEPAGE");
-    EXPECT_EQ(kx::AnsiCodec::Current().Encode("€"), "\x80");
-    setenv("KOLVEX_ANSI_CODEPAGE", "1251", 1);
-    EXPECT_EQ(kx::AnsiCodec::Current().Encode("Д"), "\xC4");
-    setenv("KOLVEX_ANSI_CODEPAGE", "936", 1);
-    EXPECT_EQ(ErrorOf([] { (void)kx::AnsiCodec::Current(); }), 5);
-    if (old != nullptr) {
-        setenv("KOLVEX_ANSI_CODEPAGE", saved.c_str(), 1);
-    } else {
-        unsetenv("KOLVEX_ANSI_CODEPAGE");
+    {
+        ScopedEnv unset("KOLVEX_ANSI_CODEPAGE", nullptr);
+        EXPECT_EQ(kx::AnsiCodec::Current().Encode("€"), "\x80");
     }
+    {
+        ScopedEnv cyrillic("KOLVEX_ANSI_CODEPAGE", "1251");
+        EXPECT_EQ(kx::AnsiCodec::Current().Encode("Д"), "\xC4");
+    }
+    ScopedEnv multiByte("KOLVEX_ANSI_CODEPAGE", "936");
+    EXPECT_EQ(ErrorOf([] { (void)kx::AnsiCodec::Current(); }), 5);
 }
 
 TEST(CaseFold, UnicodeCaseInsensitiveComparison) {
