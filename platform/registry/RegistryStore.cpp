@@ -157,6 +157,28 @@ private:
     bool m_bDone = false;
 };
 
+// Runs one store call under the process lock, turning every failure into a result code.
+template <typename Fn> int32_t Guarded(std::mutex& p_mutex, Fn&& p_fn) {
+    std::lock_guard lock(p_mutex);
+    try {
+        return p_fn();
+    } catch (const RegFailure& f) {
+        return f.nCode;
+    } catch (const SqliteError& e) {
+        return MapSqlite(e.Code());
+    } catch (const std::bad_alloc&) {
+        return ERROR_OUTOFMEMORY;
+    } catch (const std::exception&) {
+        return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+void RequireRights(uint32_t p_nHeld, uint32_t p_nNeeded) {
+    if ((p_nHeld & p_nNeeded) != p_nNeeded) {
+        throw RegFailure{ERROR_ACCESS_DENIED};
+    }
+}
+
 } // namespace
 
 struct RegistryStore::Impl {
@@ -385,6 +407,26 @@ struct RegistryStore::Impl {
         keys.Bind(1, p_nKey).Run();
     }
 
+    // A read of a key's contents under the lock: the rights, the connection and the rows the
+    // entry reads, in one read transaction that p_fn commits. A key deleted under an open
+    // handle gives ERROR_KEY_DELETED; a missing classes or root key, or an empty store, p_nAbsent.
+    template <typename Fn> int32_t ReadKey(HKEY p_hKey, uint32_t p_nRights, int32_t p_nAbsent, Fn&& p_fn) {
+        return Guarded(mutex, [&]() -> int32_t {
+            KeyEntry entry = EntryOf(p_hKey);
+            RequireRights(entry.nSam, p_nRights);
+            sqlite3* db = Connect(false);
+            Transaction t(db, false);
+            auto rows = ReadRows(db, entry);
+            if (rows.empty()) {
+                return entry.bClasses || IsPredefinedRoot(p_hKey) ? p_nAbsent : ERROR_KEY_DELETED;
+            }
+            if (db == nullptr) {
+                return p_nAbsent;
+            }
+            return p_fn(db, rows, t);
+        });
+    }
+
     // The key a delete call names: a classes key is the user's when it has one.
     static std::optional<int64_t> DeleteTarget(sqlite3* p_pDb, const KeyEntry& p_base,
                                                const std::vector<std::string>& p_aPath) {
@@ -398,32 +440,6 @@ struct RegistryStore::Impl {
         return Walk(p_pDb, p_base.nId, p_aPath);
     }
 };
-
-namespace {
-
-// Runs one store call under the process lock, turning every failure into a result code.
-template <typename Fn> int32_t Guarded(std::mutex& p_mutex, Fn&& p_fn) {
-    std::lock_guard lock(p_mutex);
-    try {
-        return p_fn();
-    } catch (const RegFailure& f) {
-        return f.nCode;
-    } catch (const SqliteError& e) {
-        return MapSqlite(e.Code());
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    } catch (const std::exception&) {
-        return ERROR_REGISTRY_IO_FAILED;
-    }
-}
-
-void RequireRights(uint32_t p_nHeld, uint32_t p_nNeeded) {
-    if ((p_nHeld & p_nNeeded) != p_nNeeded) {
-        throw RegFailure{ERROR_ACCESS_DENIED};
-    }
-}
-
-} // namespace
 
 RegistryStore::RegistryStore() : m_pImpl(std::make_unique<Impl>()) {}
 RegistryStore::~RegistryStore() = default;
@@ -538,30 +554,20 @@ int32_t RegistryStore::Close(HKEY p_hKey) {
 
 int32_t RegistryStore::QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_t& p_nType,
                                   std::string& p_sData) {
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
-        Impl::KeyEntry entry = s.EntryOf(p_hKey);
-        RequireRights(entry.nSam, KEY_QUERY_VALUE);
-        sqlite3* db = s.Connect(false);
-        Transaction t(db, false);
-        auto rows = Impl::ReadRows(db, entry);
-        if (rows.empty()) {
-            return entry.bClasses || IsPredefinedRoot(p_hKey) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-        }
-        if (db == nullptr) {
-            return ERROR_FILE_NOT_FOUND;
-        }
-        std::string folded = text::FoldCase(p_sName);
-        for (int64_t row : rows) {
-            if (auto value = Impl::FindValue(db, row, folded)) {
-                t.Commit();
-                p_nType = value->nType;
-                p_sData = std::move(value->sData);
-                return ERROR_SUCCESS;
+    return m_pImpl->ReadKey(
+        p_hKey, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND,
+        [&](sqlite3* p_pDb, const std::vector<int64_t>& p_aRows, Transaction& p_oRead) -> int32_t {
+            std::string folded = text::FoldCase(p_sName);
+            for (int64_t row : p_aRows) {
+                if (auto value = Impl::FindValue(p_pDb, row, folded)) {
+                    p_oRead.Commit();
+                    p_nType = value->nType;
+                    p_sData = std::move(value->sData);
+                    return ERROR_SUCCESS;
+                }
             }
-        }
-        return ERROR_FILE_NOT_FOUND;
-    });
+            return ERROR_FILE_NOT_FOUND;
+        });
 }
 
 int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t p_nType,
@@ -659,64 +665,45 @@ int32_t RegistryStore::DeleteKey(HKEY p_hParent, std::string_view p_sPath, bool 
 
 int32_t RegistryStore::SubKeyNames(HKEY p_hKey, std::vector<std::string>& p_aNames) {
     p_aNames.clear();
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
-        Impl::KeyEntry entry = s.EntryOf(p_hKey);
-        RequireRights(entry.nSam, KEY_ENUMERATE_SUB_KEYS);
-        sqlite3* db = s.Connect(false);
-        Transaction t(db, false);
-        auto rows = Impl::ReadRows(db, entry);
-        if (rows.empty()) {
-            return entry.bClasses || IsPredefinedRoot(p_hKey) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-        }
-        if (db == nullptr) {
-            return ERROR_SUCCESS;
-        }
-        std::map<std::string, std::string> byFolded; // the user's spelling wins in the merged view
-        for (int64_t row : rows) {
-            SqliteStatement st(db, "SELECT folded, name FROM keys WHERE parent = ?1");
-            st.Bind(1, row);
-            while (st.Step()) {
-                byFolded.emplace(st.ColumnText(0), st.ColumnText(1));
+    return m_pImpl->ReadKey(
+        p_hKey, KEY_ENUMERATE_SUB_KEYS, ERROR_SUCCESS,
+        [&](sqlite3* p_pDb, const std::vector<int64_t>& p_aRows, Transaction& p_oRead) -> int32_t {
+            std::map<std::string, std::string> byFolded; // the user's spelling wins in the merged view
+            for (int64_t row : p_aRows) {
+                SqliteStatement st(p_pDb, "SELECT folded, name FROM keys WHERE parent = ?1");
+                st.Bind(1, row);
+                while (st.Step()) {
+                    byFolded.emplace(st.ColumnText(0), st.ColumnText(1));
+                }
             }
-        }
-        t.Commit();
-        for (auto& [folded, name] : byFolded) {
-            p_aNames.push_back(std::move(name));
-        }
-        return ERROR_SUCCESS;
-    });
+            p_oRead.Commit();
+            for (auto& [folded, name] : byFolded) {
+                p_aNames.push_back(std::move(name));
+            }
+            return ERROR_SUCCESS;
+        });
 }
 
 int32_t RegistryStore::Values(HKEY p_hKey, std::vector<RegValue>& p_aValues) {
     p_aValues.clear();
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
-        Impl::KeyEntry entry = s.EntryOf(p_hKey);
-        RequireRights(entry.nSam, KEY_QUERY_VALUE);
-        sqlite3* db = s.Connect(false);
-        Transaction t(db, false);
-        auto rows = Impl::ReadRows(db, entry);
-        if (rows.empty()) {
-            return entry.bClasses || IsPredefinedRoot(p_hKey) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-        }
-        if (db == nullptr) {
-            return ERROR_SUCCESS;
-        }
-        std::unordered_map<std::string, bool> seen;
-        for (int64_t row : rows) {
-            SqliteStatement st(db, "SELECT folded, name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
-            st.Bind(1, row);
-            while (st.Step()) {
-                if (seen.emplace(st.ColumnText(0), true).second) {
-                    p_aValues.push_back(
-                        RegValue{st.ColumnText(1), static_cast<uint32_t>(st.ColumnInt(2)), st.ColumnBlob(3)});
+    return m_pImpl->ReadKey(
+        p_hKey, KEY_QUERY_VALUE, ERROR_SUCCESS,
+        [&](sqlite3* p_pDb, const std::vector<int64_t>& p_aRows, Transaction& p_oRead) -> int32_t {
+            std::unordered_map<std::string, bool> seen;
+            for (int64_t row : p_aRows) {
+                SqliteStatement st(p_pDb,
+                                   "SELECT folded, name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
+                st.Bind(1, row);
+                while (st.Step()) {
+                    if (seen.emplace(st.ColumnText(0), true).second) {
+                        p_aValues.push_back(RegValue{st.ColumnText(1), static_cast<uint32_t>(st.ColumnInt(2)),
+                                                     st.ColumnBlob(3)});
+                    }
                 }
             }
-        }
-        t.Commit();
-        return ERROR_SUCCESS;
-    });
+            p_oRead.Commit();
+            return ERROR_SUCCESS;
+        });
 }
 
 size_t RegistryStore::OpenHandles() {

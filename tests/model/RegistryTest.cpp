@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "model/GetPathFromReg.h"
 #include "model/Registry.h"
-#include "platform/automation/AutomationError.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempRegistry.h"
 
 using kolvex::Registry;
 using kolvex::SafeArray;
+using kxtest::ErrorOf;
 namespace reg = kx::registry;
 
 namespace {
@@ -56,15 +56,6 @@ protected:
     kxtest::TempRegistry m_tmp;
     Registry m_reg;
 };
-
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 } // namespace
 

@@ -4,38 +4,29 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
-#include <string>
 
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/TempDir.h"
 
 namespace kxtest {
 
 class TempRegistry {
 public:
-    TempRegistry() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kolvex-test-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_dir = tmpl;
-        m_store = m_dir / "store" / "registry.db";
+    TempRegistry() : m_store(m_dir.Path() / "store" / "registry.db") {
         setenv("KOLVEX_REGISTRY", m_store.c_str(), 1);
     }
     ~TempRegistry() {
         kx::registry::RegistryStore::Instance().Reset();
         unsetenv("KOLVEX_REGISTRY");
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
     TempRegistry(const TempRegistry&) = delete;
     TempRegistry& operator=(const TempRegistry&) = delete;
 
-    const std::filesystem::path& Dir() const { return m_dir; }
+    const std::filesystem::path& Dir() const { return m_dir.Path(); }
     const std::filesystem::path& Store() const { return m_store; }
 
 private:
-    std::filesystem::path m_dir;
+    TempDir m_dir; // removed after the store is let go
     std::filesystem::path m_store;
 };
 

@@ -171,8 +171,8 @@ private:
     uint32_t HexNumber(char p_cEnd) {
         uint64_t v = 0;
         size_t start = m_nAt;
-        while (m_nAt < m_s.size() && m_s[m_nAt] != p_cEnd && HexValue(m_s[m_nAt]) >= 0) {
-            v = v * 16 + static_cast<uint64_t>(HexValue(m_s[m_nAt]));
+        while (m_nAt < m_s.size() && m_s[m_nAt] != p_cEnd && HexDigit(m_s[m_nAt]) >= 0) {
+            v = v * 16 + static_cast<uint64_t>(HexDigit(m_s[m_nAt]));
             if (v > 0xFFFFFFFFULL) {
                 Fail("number too large");
             }
@@ -183,24 +183,13 @@ private:
         }
         return static_cast<uint32_t>(v);
     }
-    static int HexValue(char p_c) {
-        if (p_c >= '0' && p_c <= '9') {
-            return p_c - '0';
-        }
-        char lower = static_cast<char>(p_c | 0x20);
-        return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-    }
     std::string Dword() {
         size_t start = m_nAt;
         uint32_t v = HexNumber('\0');
         if (m_nAt - start > 8) {
             Fail("a dword has at most 8 hexadecimal digits");
         }
-        std::string bytes(4, '\0');
-        for (int i = 0; i < 4; ++i) {
-            bytes[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        }
-        return bytes;
+        return DwordBytes(v);
     }
     std::string Bytes() {
         std::string out;
@@ -271,12 +260,8 @@ std::string ValueLine(const reg::RegValue& p_v) {
         return line + "\"" + Escaped(FromAnsi(p_v.sData.substr(0, p_v.sData.size() - 1))) + "\"";
     }
     if (p_v.nType == reg::REG_DWORD && p_v.sData.size() == 4) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) {
-            v = (v << 8) | static_cast<unsigned char>(p_v.sData[static_cast<size_t>(i)]);
-        }
         char buf[16];
-        std::snprintf(buf, sizeof(buf), "dword:%08x", v);
+        std::snprintf(buf, sizeof(buf), "dword:%08x", DwordOf(p_v.sData));
         return line + buf;
     }
     if (p_v.nType == reg::REG_BINARY) {

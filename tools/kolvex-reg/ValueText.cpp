@@ -14,19 +14,6 @@ namespace reg = kx::registry;
 
 namespace {
 
-int HexDigit(char p_c) {
-    if (p_c >= '0' && p_c <= '9') {
-        return p_c - '0';
-    }
-    if (p_c >= 'a' && p_c <= 'f') {
-        return p_c - 'a' + 10;
-    }
-    if (p_c >= 'A' && p_c <= 'F') {
-        return p_c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string NumberBytes(const std::string& p_sData) {
     uint64_t value = 0;
     bool hex = p_sData.size() > 2 && p_sData[0] == '0' && (p_sData[1] == 'x' || p_sData[1] == 'X');
@@ -42,11 +29,7 @@ std::string NumberBytes(const std::string& p_sData) {
                          "hexadecimal digits, not \"" +
                          p_sData + "\"");
     }
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-    return bytes;
+    return DwordBytes(static_cast<uint32_t>(value));
 }
 
 std::string BinaryBytes(const std::string& p_sData) {
@@ -119,15 +102,40 @@ std::string DataText(uint32_t p_nType, const std::string& p_sBytes) {
         return FromAnsi(text);
     }
     if (p_nType == reg::REG_DWORD && p_sBytes.size() == 4) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) {
-            v = (v << 8) | static_cast<unsigned char>(p_sBytes[static_cast<size_t>(i)]);
-        }
         char buf[16];
-        std::snprintf(buf, sizeof(buf), "0x%x", v);
+        std::snprintf(buf, sizeof(buf), "0x%x", DwordOf(p_sBytes));
         return buf;
     }
     return Hex(p_sBytes);
+}
+
+int HexDigit(char p_c) {
+    if (p_c >= '0' && p_c <= '9') {
+        return p_c - '0';
+    }
+    if (p_c >= 'a' && p_c <= 'f') {
+        return p_c - 'a' + 10;
+    }
+    if (p_c >= 'A' && p_c <= 'F') {
+        return p_c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string DwordBytes(uint32_t p_nValue) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<size_t>(i)] = static_cast<char>((p_nValue >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+uint32_t DwordOf(const std::string& p_sBytes) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) {
+        v = (v << 8) | static_cast<unsigned char>(p_sBytes[static_cast<size_t>(i)]);
+    }
+    return v;
 }
 
 std::string Hex(const std::string& p_sBytes) {

@@ -19,7 +19,12 @@ std::string DataBytes(uint32_t p_nType, const std::string& p_sData);
 // The data column: texts decoded (one trailing zero byte dropped), numbers as 0x..., else hex.
 std::string DataText(uint32_t p_nType, const std::string& p_sBytes);
 
+// The value of a hexadecimal digit, -1 for another character.
+int HexDigit(char p_c);
 std::string Hex(const std::string& p_sBytes);
+// A REG_DWORD's four little-endian bytes, and the number in the first four of p_sBytes.
+std::string DwordBytes(uint32_t p_nValue);
+uint32_t DwordOf(const std::string& p_sBytes);
 // A text's own bytes in the ANSI code page, without a zero byte added.
 std::string AnsiBytes(const std::string& p_sUtf8);
 std::string FromAnsi(const std::string& p_sBytes);

@@ -9,6 +9,7 @@
 #include "platform/registry/RegKey.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempRegistry.h"
+#include "tests/support/TestSupport.h"
 
 using namespace kx::registry;
 
@@ -293,11 +294,9 @@ TEST_F(RegistryStoreTest, TheStoreFollowsTheSettingBetweenCalls) {
 TEST_F(RegistryStoreTest, DefaultPathIsUnderTheConfigFolder) {
     std::string xdg = (m_tmp.Dir() / "xdg").string();
     std::string home = (m_tmp.Dir() / "home").string();
-    const char* oldHome = std::getenv("HOME");
-    std::string savedHome = oldHome != nullptr ? oldHome : "";
-    unsetenv("KOLVEX_REGISTRY");
-    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    kxtest::ScopedEnv noStore("KOLVEX_REGISTRY", nullptr);
+    kxtest::ScopedEnv config("XDG_CONFIG_HOME", xdg.c_str());
+    kxtest::ScopedEnv homeDir("HOME", home.c_str());
     EXPECT_EQ(RegistryStore::CurrentPath(), xdg + "/kolvex/registry.db");
     Put(HKEY_CURRENT_USER, "Software\\D", "v", REG_SZ, "x");
     EXPECT_TRUE(std::filesystem::exists(xdg + "/kolvex/registry.db"));
@@ -305,8 +304,6 @@ TEST_F(RegistryStoreTest, DefaultPathIsUnderTheConfigFolder) {
     EXPECT_EQ(RegistryStore::CurrentPath(), home + "/.config/kolvex/registry.db");
     setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     EXPECT_EQ(RegistryStore::CurrentPath(), home + "/.config/kolvex/registry.db");
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(RegistryStoreTest, AFileThatIsNoStoreFailsWithoutHarm) {
