@@ -73,30 +73,22 @@ void AppendEntry(TLayoutRecord& p_oDirectory, int32_t p_nKey, int32_t p_nRecord)
     p_oDirectory.SetCount(at + 1);
 }
 
-std::string TrimSpaces(const std::string& p_s) {
+std::string_view TrimSpaces(std::string_view p_s) {
     size_t first = p_s.find_first_not_of(' ');
-    if (first == std::string::npos) {
+    if (first == std::string_view::npos) {
         return {};
     }
-    size_t last = p_s.find_last_not_of(' ');
-    return p_s.substr(first, last - first + 1);
+    return p_s.substr(first, p_s.find_last_not_of(' ') - first + 1);
 }
 
 // A stored text without its leading and trailing spaces. Where the code page keeps byte 32
 // as the space (every code page in use) the bytes are trimmed before decoding, which spares
 // decoding the padding.
 std::string DecodeTrimmed(const kx::AnsiCodec& p_oCodec, bool p_bAsciiSpace, std::string_view p_sBytes) {
-    if (!p_bAsciiSpace) {
-        return TrimSpaces(p_oCodec.Decode(p_sBytes));
+    if (p_bAsciiSpace) {
+        return p_oCodec.Decode(TrimSpaces(p_sBytes));
     }
-    size_t first = 0, end = p_sBytes.size();
-    while (end > 0 && p_sBytes[end - 1] == ' ') {
-        --end;
-    }
-    while (first < end && p_sBytes[first] == ' ') {
-        ++first;
-    }
-    return p_oCodec.Decode(p_sBytes.substr(first, end - first));
+    return std::string(TrimSpaces(p_oCodec.Decode(p_sBytes)));
 }
 
 } // namespace

@@ -14,25 +14,18 @@
 #include "platform/files/FileCalls.h"
 #include "platform/files/FileExists.h"
 #include "platform/files/RecordFile.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
 using kx::files::EOpenMode;
 using kx::files::FileCalls;
 using kx::files::RecordFile;
 using kx::files::ScopedFileCalls;
+using kxtest::ErrorOf;
 
 namespace {
 
 constexpr size_t kLen = 8;
-
-kx::AutomationError ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e;
-    }
-    return kx::AutomationError(0, "", "no error");
-}
 
 std::vector<unsigned char> Record(unsigned char p_cFill) {
     return std::vector<unsigned char>(kLen, p_cFill);
@@ -84,8 +77,8 @@ TEST(RecordFile, RecordNumberBelowOneIsBadRecordNumber) {
     RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite);
     std::vector<unsigned char> buf(kLen);
     for (int32_t n : {0, -1, INT32_MIN}) {
-        EXPECT_EQ(ErrorOf([&] { file.Read(n, buf); }).Number(), kx::rteBadRecordNumber);
-        EXPECT_EQ(ErrorOf([&] { file.Write(n, buf); }).Number(), kx::rteBadRecordNumber);
+        EXPECT_EQ(ErrorOf([&] { file.Read(n, buf); }), kx::rteBadRecordNumber);
+        EXPECT_EQ(ErrorOf([&] { file.Write(n, buf); }), kx::rteBadRecordNumber);
     }
     EXPECT_EQ(std::filesystem::file_size(dir.File("a.dat")), 0u);
 }
@@ -119,13 +112,14 @@ TEST(RecordFile, FileSystemErrorsNameThePathAndTheReason) {
         {dir.Path().string(), EOpenMode::omReadWrite, kx::rtePathFileAccess},
     };
     for (const Case& c : cases) {
-        kx::AutomationError e = ErrorOf([&] { RecordFile file(c.sPath, kLen, c.eMode); });
-        EXPECT_EQ(e.Number(), c.nError) << c.sPath;
-        EXPECT_NE(e.Description().find(c.sPath), std::string::npos) << e.Description();
+        std::string description;
+        EXPECT_EQ(ErrorOf([&] { RecordFile file(c.sPath, kLen, c.eMode); }, &description), c.nError)
+            << c.sPath;
+        EXPECT_NE(description.find(c.sPath), std::string::npos) << description;
     }
-    kx::AutomationError e =
-        ErrorOf([&] { RecordFile file(dir.File("missing.dat"), kLen, EOpenMode::omRead); });
-    EXPECT_EQ(e.Description(),
+    std::string description;
+    ErrorOf([&] { RecordFile file(dir.File("missing.dat"), kLen, EOpenMode::omRead); }, &description);
+    EXPECT_EQ(description,
               "File not found: '" + dir.File("missing.dat") + "' (" + std::strerror(ENOENT) + ")");
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing.dat")));
 }
@@ -148,10 +142,11 @@ TEST(RecordFile, RefusedOpenIsPermissionDenied) {
         return -1;
     };
     ScopedFileCalls scoped(calls);
-    kx::AutomationError e =
-        ErrorOf([&] { RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite); });
-    EXPECT_EQ(e.Number(), kx::rtePermissionDenied);
-    EXPECT_NE(e.Description().find(std::strerror(EACCES)), std::string::npos);
+    std::string description;
+    EXPECT_EQ(
+        ErrorOf([&] { RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite); }, &description),
+        kx::rtePermissionDenied);
+    EXPECT_NE(description.find(std::strerror(EACCES)), std::string::npos);
 }
 
 TEST(RecordFile, WriteFaultsAreReportedAndTheFileStillCloses) {
@@ -197,12 +192,15 @@ TEST(RecordFile, WriteFaultsAreReportedAndTheFileStillCloses) {
             return c.fnWrite(fd, b, n, o, writes);
         };
         ScopedFileCalls scoped(calls);
-        kx::AutomationError e = ErrorOf([&] {
-            RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite);
-            file.Write(1, Record(1));
-        });
-        EXPECT_EQ(e.Number(), c.nError) << c.sName;
-        EXPECT_NE(e.Description().find(dir.File("a.dat")), std::string::npos) << c.sName;
+        std::string description;
+        int32_t error = ErrorOf(
+            [&] {
+                RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite);
+                file.Write(1, Record(1));
+            },
+            &description);
+        EXPECT_EQ(error, c.nError) << c.sName;
+        EXPECT_NE(description.find(dir.File("a.dat")), std::string::npos) << c.sName;
         EXPECT_EQ(counting.nOpen, 1) << c.sName;
         EXPECT_EQ(counting.nClose, 1) << c.sName;
     }
@@ -232,7 +230,7 @@ TEST(RecordFile, ReadErrorIsDeviceError) {
     ScopedFileCalls scoped(calls);
     RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite);
     std::vector<unsigned char> buf(kLen);
-    EXPECT_EQ(ErrorOf([&] { file.Read(1, buf); }).Number(), kx::rteDeviceIO);
+    EXPECT_EQ(ErrorOf([&] { file.Read(1, buf); }), kx::rteDeviceIO);
 }
 
 // Another descriptor of the same file tries the lock without waiting.
