@@ -24,35 +24,27 @@ void CommandButton::SetPicture(std::shared_ptr<Picture> p_o) {
 }
 
 void CommandButton::SetDefault(VBool p_b) {
-    if (p_b != 0) {
-        if (Form* f = ParentForm()) {
-            for (const auto& c : f->Controls()) {
-                if (auto* b = dynamic_cast<CommandButton*>(c.get());
-                    b != nullptr && b != this && b->m_bDefault != 0) {
-                    b->m_bDefault = vbFalse;
-                    b->Changed("Default");
-                }
-            }
-        }
-    }
-    m_bDefault = ToVBool(p_b != 0);
-    Changed("Default");
+    SetFormWideFlag(&CommandButton::m_bDefault, p_b, "Default");
 }
 
 void CommandButton::SetCancel(VBool p_b) {
+    SetFormWideFlag(&CommandButton::m_bCancel, p_b, "Cancel");
+}
+
+void CommandButton::SetFormWideFlag(VBool CommandButton::*p_pFlag, VBool p_b, std::string_view p_sSetting) {
     if (p_b != 0) {
         if (Form* f = ParentForm()) {
             for (const auto& c : f->Controls()) {
                 if (auto* b = dynamic_cast<CommandButton*>(c.get());
-                    b != nullptr && b != this && b->m_bCancel != 0) {
-                    b->m_bCancel = vbFalse;
-                    b->Changed("Cancel");
+                    b != nullptr && b != this && b->*p_pFlag != 0) {
+                    b->*p_pFlag = vbFalse;
+                    b->Changed(p_sSetting);
                 }
             }
         }
     }
-    m_bCancel = ToVBool(p_b != 0);
-    Changed("Cancel");
+    this->*p_pFlag = ToVBool(p_b != 0);
+    Changed(p_sSetting);
 }
 
 void CommandButton::Click() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/forms/Control.h"
 #include "platform/forms/Picture.h"
@@ -40,6 +41,9 @@ protected:
     const MemberTable& Members() const override;
 
 private:
+    // Sets Default or Cancel, clearing it on the form's other buttons first.
+    void SetFormWideFlag(VBool CommandButton::*p_pFlag, VBool p_b, std::string_view p_sSetting);
+
     std::string m_sCaption;
     int16_t m_nStyle = vbButtonStandard;
     std::shared_ptr<Picture> m_oPicture;

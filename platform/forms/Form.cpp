@@ -6,6 +6,14 @@
 
 namespace kx::forms {
 
+namespace {
+// Clears a busy flag however the scope is left.
+struct ClearOnExit {
+    bool& b;
+    ~ClearOnExit() { b = false; }
+};
+} // namespace
+
 Form::Form(std::string p_sName) : m_sName(std::move(p_sName)) {}
 
 Form::~Form() {
@@ -126,10 +134,7 @@ bool Form::Unload(int16_t p_nMode) {
         return !m_bLoaded;
     }
     m_bUnloading = true;
-    struct Reset {
-        bool& b;
-        ~Reset() { b = false; }
-    } reset{m_bUnloading};
+    ClearOnExit reset{m_bUnloading};
     int16_t cancel = 0;
     if (OnQueryUnload) {
         OnQueryUnload(cancel, p_nMode);
@@ -187,10 +192,7 @@ void Form::Show(int16_t p_nStyle) {
         return;
     }
     m_bModal = true;
-    struct Reset {
-        bool& b;
-        ~Reset() { b = false; }
-    } reset{m_bModal};
+    ClearOnExit reset{m_bModal};
     try {
         CurrentBackend().ShowModal(*this);
     } catch (...) {

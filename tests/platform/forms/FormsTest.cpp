@@ -17,18 +17,12 @@
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 
+#include "tests/support/ErrorOf.h"
+
 using namespace kx::forms;
+using kxtest::ErrorOf;
 
 namespace {
-
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 // A user in a box: what it does to a modal form or a popup menu is a function of the test.
 class ActingBackend : public Backend {

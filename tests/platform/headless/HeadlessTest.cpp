@@ -13,6 +13,8 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 
+#include "tests/support/ErrorOf.h"
+
 using namespace kx::forms;
 using kx::headless::HeadlessBackend;
 using kx::headless::ScriptedUser;
@@ -21,12 +23,9 @@ using kx::listview::ListView;
 namespace {
 
 std::string ErrorText(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Description();
-    }
-    return {};
+    std::string description;
+    kxtest::ErrorOf(p_fn, &description);
+    return description;
 }
 
 // A chooser like the field chooser: a list with check boxes, OK and Cancel.

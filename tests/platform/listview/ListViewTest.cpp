@@ -9,20 +9,14 @@
 #include "platform/listview/ListView.h"
 #include "platform/window/Window.h"
 
+#include "tests/support/ErrorOf.h"
+
 using kx::listview::EHeaderAction;
 using kx::listview::HeaderAction;
 using kx::listview::ListView;
+using kxtest::ErrorOf;
 
 namespace {
-
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 std::shared_ptr<ListView> ListWith(int p_nColumns) {
     auto lv = std::make_shared<ListView>();
