@@ -13,15 +13,8 @@ std::shared_ptr<Control> ControlList::Item(int32_t p_nIndex) const {
 }
 
 std::shared_ptr<Enumerator> ControlList::NewEnum() const {
-    // A snapshot: controls placed during the walk are not visited.
-    auto all = std::make_shared<std::vector<std::shared_ptr<Control>>>(m_fnSource());
-    auto at = std::make_shared<size_t>(0);
-    return std::make_shared<Enumerator>([all, at]() -> std::optional<Variant> {
-        if (*at >= all->size()) {
-            return std::nullopt;
-        }
-        return Variant((*all)[(*at)++]);
-    });
+    // A snapshot: items added during the walk are not visited.
+    return Enumerator::Over(m_fnSource());
 }
 
 const MemberTable& ControlList::Members() const {

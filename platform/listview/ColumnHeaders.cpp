@@ -64,14 +64,8 @@ std::shared_ptr<ColumnHeader> ColumnHeaders::Item(const Variant& p_vIndexKey) co
 }
 
 std::shared_ptr<Enumerator> ColumnHeaders::NewEnum() const {
-    auto all = std::make_shared<std::vector<std::shared_ptr<ColumnHeader>>>(m_aHeaders);
-    auto at = std::make_shared<size_t>(0);
-    return std::make_shared<Enumerator>([all, at]() -> std::optional<Variant> {
-        if (*at >= all->size()) {
-            return std::nullopt;
-        }
-        return Variant((*all)[(*at)++]);
-    });
+    // A snapshot: items added during the walk are not visited.
+    return Enumerator::Over(m_aHeaders);
 }
 
 std::vector<std::shared_ptr<ColumnHeader>> ColumnHeaders::InDisplayOrder() const {

@@ -48,14 +48,8 @@ std::shared_ptr<ListItem> ListItems::Item(const Variant& p_vIndexKey) const {
 }
 
 std::shared_ptr<Enumerator> ListItems::NewEnum() const {
-    auto all = std::make_shared<std::vector<std::shared_ptr<ListItem>>>(m_aItems);
-    auto at = std::make_shared<size_t>(0);
-    return std::make_shared<Enumerator>([all, at]() -> std::optional<Variant> {
-        if (*at >= all->size()) {
-            return std::nullopt;
-        }
-        return Variant((*all)[(*at)++]);
-    });
+    // A snapshot: items added during the walk are not visited.
+    return Enumerator::Over(m_aItems);
 }
 
 std::shared_ptr<ListItem> ListItems::Selected() const {
