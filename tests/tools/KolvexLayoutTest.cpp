@@ -7,67 +7,29 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "model/IniBrowser.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 constexpr size_t kRecord = 5308;
 
-struct Result {
-    int nStatus = -1;
-    std::string sOut, sErr;
-};
-
-std::string ReadText(const std::string& p_sPath) {
-    std::ifstream in(p_sPath, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = kxtest::ToolResult;
+using kxtest::ReadText;
 
 class KolvexLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("KOLVEX_REGISTRY", m_oDir.File("registry.db").c_str(), 1); }
 
-    // Runs the tool with the given standard input, no shell in between.
+    // Runs the tool with the given standard input.
     Result Run(const std::vector<std::string>& p_aArgs, const std::string& p_sInput = "") {
-        std::string in = m_oDir.File("stdin"), out = m_oDir.File("stdout"), err = m_oDir.File("stderr");
-        { std::ofstream(in, std::ios::binary) << p_sInput; }
-        std::string tool = std::string(KX_BIN_DIR) + "/kolvex-layout";
-        std::vector<std::string> args{tool};
-        args.insert(args.end(), p_aArgs.begin(), p_aArgs.end());
-        std::vector<char*> argv;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Result r;
-        if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.sOut = ReadText(out);
-        r.sErr = ReadText(err);
-        return r;
+        return kxtest::RunTool(std::string(KX_BIN_DIR) + "/kolvex-layout", p_aArgs, m_oDir.Path(), p_sInput);
     }
 
     kxtest::TempDir m_oDir;

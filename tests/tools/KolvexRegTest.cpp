@@ -6,32 +6,17 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "model/Registry.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
-
-extern char** environ;
 
 namespace reg = kx::registry;
 
 namespace {
 
-struct Outcome {
-    int nStatus = -1;
-    std::string sOut;
-    std::string sErr;
-};
-
-std::string Slurp(const std::filesystem::path& p_path) {
-    std::ifstream in(p_path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Outcome = kxtest::ToolResult;
 
 class KolvexRegTest : public ::testing::Test {
 protected:
@@ -39,30 +24,7 @@ protected:
 
     // Runs the built tool with the store of this test.
     Outcome Tool(const std::vector<std::string>& p_aArgs) {
-        std::string exe = std::string(KX_BIN_DIR) + "/kolvex-reg";
-        std::vector<char*> argv{exe.data()};
-        std::vector<std::string> args = p_aArgs;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::string out = (m_tmp.Dir() / "out.txt").string();
-        std::string err = (m_tmp.Dir() / "err.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Outcome o;
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            o.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        o.sOut = Slurp(out);
-        o.sErr = Slurp(err);
-        return o;
+        return kxtest::RunTool(std::string(KX_BIN_DIR) + "/kolvex-reg", p_aArgs, m_tmp.Dir());
     }
 
     static std::string Data(reg::HKEY p_hRoot, const std::string& p_sKey, const std::string& p_sName,
@@ -256,7 +218,7 @@ TEST_F(KolvexRegTest, ExportedFilesImportToTheSameStore) {
     std::string file = (m_tmp.Dir() / "round.reg").string();
     Outcome exported = Tool({"export", "HKCU\\Software\\Round", file});
     ASSERT_EQ(exported.nStatus, 0) << exported.sErr;
-    EXPECT_EQ(Slurp(file).substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(kxtest::ReadText(file).substr(0, 2), "\xFF\xFE");
 
     ASSERT_EQ(Tool({"delete", "HKCU\\Software\\Round", "/f"}).nStatus, 0);
     ASSERT_NE(Snapshot(reg::HKEY_CURRENT_USER), before);
@@ -266,7 +228,7 @@ TEST_F(KolvexRegTest, ExportedFilesImportToTheSameStore) {
 
     std::string again = (m_tmp.Dir() / "again.reg").string();
     ASSERT_EQ(Tool({"export", "HKCU\\Software\\Round", again}).nStatus, 0);
-    EXPECT_EQ(Slurp(again), Slurp(file));
+    EXPECT_EQ(kxtest::ReadText(again), kxtest::ReadText(file));
 }
 
 TEST_F(KolvexRegTest, ImportReadsRegedit4AndDeletions) {

@@ -1,0 +1,64 @@
+#pragma once
+// Runs a built program with its output caught in files, no shell in between.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace kxtest {
+
+struct ToolResult {
+    int nStatus = -1;   // the exit status; -1 when the program did not exit normally
+    std::string sOut;
+    std::string sErr;
+};
+
+inline std::string ReadText(const std::filesystem::path& p_path) {
+    std::ifstream in(p_path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs p_sExe with p_aArgs and p_sInput on its standard input; the files for standard
+// input, output and error are made in p_oFolder.
+inline ToolResult RunTool(const std::string& p_sExe, const std::vector<std::string>& p_aArgs,
+                          const std::filesystem::path& p_oFolder, const std::string& p_sInput = "") {
+    const std::string in = (p_oFolder / "stdin.txt").string();
+    const std::string out = (p_oFolder / "stdout.txt").string();
+    const std::string err = (p_oFolder / "stderr.txt").string();
+    { std::ofstream(in, std::ios::binary) << p_sInput; }
+    std::vector<std::string> args{p_sExe};
+    args.insert(args.end(), p_aArgs.begin(), p_aArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ToolResult r;
+    if (posix_spawn(&pid, p_sExe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.sOut = ReadText(out);
+    r.sErr = ReadText(err);
+    return r;
+}
+
+} // namespace kxtest
