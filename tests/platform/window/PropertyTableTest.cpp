@@ -27,8 +27,10 @@ TEST(PropertyTable, AgreesWithAPlainMapThroughRandomChanges) {
     std::mt19937 random(12345);
     const char* const stems[] = {"C", "", "x", "Prop", "LongerPropertyName"};
     for (int step = 0; step < 20000; ++step) {
-        std::string name =
-            stems[random() % 5] + std::to_string(random() % 300) + (random() % 2 ? "#78C" : "#78#1");
+        // Drawn one at a time, last part first: compilers order the operands of a sum differently.
+        const char* const suffix = random() % 2 ? "#78C" : "#78#1";
+        const std::string number = std::to_string(random() % 300);
+        std::string name = stems[random() % 5] + number + suffix;
         if (random() % 3 == 0) {
             name = Lower(name);
         } else if (random() % 3 == 0) {
