@@ -68,12 +68,21 @@ struct WindowTable {
     return table;
 }
 
-// The window's procedure; 0 for no window. (Internal calls skip the exported entry points.)
-[[gnu::always_inline]] inline intptr_t ProcOf(int32_t p_nHwnd) {
+// p_fnUse's answer for the window's record, under the table's lock; p_oNone for no window.
+template <typename T, typename F>
+[[gnu::always_inline]] inline T WithRecord(int32_t p_nHwnd, T p_oNone, F p_fnUse) {
     WindowTable& t = Table();
     std::lock_guard lock(t.mutex);
     WindowRecord* rec = t.Find(p_nHwnd);
-    return rec == nullptr ? 0 : rec->nProc;
+    if (rec == nullptr) {
+        return p_oNone;
+    }
+    return p_fnUse(*rec);
+}
+
+// The window's procedure; 0 for no window. (Internal calls skip the exported entry points.)
+[[gnu::always_inline]] inline intptr_t ProcOf(int32_t p_nHwnd) {
+    return WithRecord(p_nHwnd, intptr_t{0}, [](WindowRecord& r) { return r.nProc; });
 }
 
 intptr_t CallProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
@@ -187,6 +196,8 @@ intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intpt
     return CallProc(ProcOf(p_nHwnd), p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
+// Written out rather than through WithRecord: a hooked window's dispatch reads several
+// properties per message, and the helper's form costs each read an instruction more.
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
     WindowTable& t = Table();
     std::lock_guard lock(t.mutex);
@@ -208,24 +219,14 @@ void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::
 }
 
 bool SetProp(int32_t p_nHwnd, std::string_view p_sName, intptr_t p_nValue) {
-    WindowTable& t = Table();
-    std::lock_guard lock(t.mutex);
-    WindowRecord* rec = t.Find(p_nHwnd);
-    if (rec == nullptr) {
-        return false;
-    }
-    rec->oProps.Set(p_sName, p_nValue);
-    return true;
+    return WithRecord(p_nHwnd, false, [&](WindowRecord& r) {
+        r.oProps.Set(p_sName, p_nValue);
+        return true;
+    });
 }
 
 intptr_t RemoveProp(int32_t p_nHwnd, std::string_view p_sName) {
-    WindowTable& t = Table();
-    std::lock_guard lock(t.mutex);
-    WindowRecord* rec = t.Find(p_nHwnd);
-    if (rec == nullptr) {
-        return 0;
-    }
-    return rec->oProps.Remove(p_sName);
+    return WithRecord(p_nHwnd, intptr_t{0}, [&](WindowRecord& r) { return r.oProps.Remove(p_sName); });
 }
 
 uint32_t GetWindowThreadProcessId(int32_t p_nHwnd, uint32_t* p_pProcessId) {

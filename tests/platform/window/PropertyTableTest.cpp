@@ -4,20 +4,8 @@
 #include <random>
 #include <string>
 
+#include "platform/automation/CaseFold.h"
 #include "platform/window/PropertyTable.h"
-
-namespace {
-
-std::string Lower(std::string p_s) {
-    for (char& c : p_s) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return p_s;
-}
-
-} // namespace
 
 // Sets, reads and removes in a fixed random order against a plain map: growth, probing and
 // the closing up of runs after a removal must never lose or invent a name.
@@ -27,16 +15,16 @@ TEST(PropertyTable, AgreesWithAPlainMapThroughRandomChanges) {
     std::mt19937 random(12345);
     const char* const stems[] = {"C", "", "x", "Prop", "LongerPropertyName"};
     for (int step = 0; step < 20000; ++step) {
-        std::string name =
-            stems[random() % 5] + std::to_string(random() % 300) + (random() % 2 ? "#78C" : "#78#1");
+        // Drawn one at a time, last part first: compilers order the operands of a sum differently.
+        const char* const suffix = random() % 2 ? "#78C" : "#78#1";
+        const std::string number = std::to_string(random() % 300);
+        std::string name = stems[random() % 5] + number + suffix;
         if (random() % 3 == 0) {
-            name = Lower(name);
+            name = kx::text::FoldCase(name);
         } else if (random() % 3 == 0) {
-            for (char& c : name) {
-                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            }
+            name = kx::text::ToUpper(name);
         }
-        const std::string key = Lower(name);
+        const std::string key = kx::text::FoldCase(name);
         switch (random() % 3) {
         case 0: {
             const auto value = static_cast<intptr_t>(random() % 1000) + 1;
