@@ -38,16 +38,4 @@ TestWindow::~TestWindow() {
     kx::window::DestroyWindow(m_nHwnd);
 }
 
-int32_t ErrorOf(const std::function<void()>& p_fn, kx::AutomationError* p_pError) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        if (p_pError != nullptr) {
-            *p_pError = e;
-        }
-        return e.Number();
-    }
-    return 0;
-}
-
 } // namespace hooktest

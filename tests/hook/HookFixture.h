@@ -11,6 +11,7 @@
 #include "hook/ISubclass.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/window/Window.h"
+#include "tests/support/ErrorOf.h"
 
 namespace hooktest {
 
@@ -83,7 +84,6 @@ private:
 intptr_t PreviousProcValue();
 intptr_t SubclassProcValue();
 
-// The error number of what p_fn raises (0 for none), with the error kept for a closer look.
-int32_t ErrorOf(const std::function<void()>& p_fn, kx::AutomationError* p_pError = nullptr);
+using kxtest::ErrorOf;
 
 } // namespace hooktest

@@ -21,4 +21,15 @@ inline int32_t ErrorOf(const std::function<void()>& p_fn, std::string* p_pDescri
     return 0;
 }
 
+// The same, with the whole error kept for a closer look (its source, say).
+inline int32_t ErrorOf(const std::function<void()>& p_fn, kx::AutomationError* p_pError) {
+    try {
+        p_fn();
+    } catch (const kx::AutomationError& e) {
+        *p_pError = e;
+        return e.Number();
+    }
+    return 0;
+}
+
 } // namespace kxtest
