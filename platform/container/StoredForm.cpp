@@ -132,6 +132,14 @@ bool IsScalar(const json& p_j) {
     return p_j.is_boolean() || p_j.is_number() || p_j.is_string();
 }
 
+// The one error of a malformed file: the file, the place in it and the problem.
+[[noreturn]] void FailAt(const std::filesystem::path& p_sPath, const std::string& p_sPointer,
+                         const std::string& p_sProblem) {
+    RaiseRunTime(kInvalidFileFormat,
+                 p_sPath.string() + ": at " + (p_sPointer.empty() ? "/" : p_sPointer) + ": " + p_sProblem,
+                 "kxrt");
+}
+
 } // namespace
 
 // Reads and checks the document, building the form and its controls as it goes; nothing
@@ -142,10 +150,7 @@ public:
         : m_oTarget(p_oTarget), m_oLoader(p_oLoader) {}
 
     [[noreturn]] void Fail(const std::string& p_sPointer, const std::string& p_sProblem) const {
-        RaiseRunTime(kInvalidFileFormat,
-                     m_oTarget.m_sPath.string() + ": at " + (p_sPointer.empty() ? "/" : p_sPointer) + ": " +
-                         p_sProblem,
-                     "kxrt");
+        FailAt(m_oTarget.m_sPath, p_sPointer, p_sProblem);
     }
 
     void Members(const json& p_j, const std::string& p_sPointer,
@@ -439,8 +444,7 @@ json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
     try {
         return json::parse(p_sText, watch);
     } catch (const DuplicateMember& d) {
-        RaiseRunTime(kInvalidFileFormat,
-                     p_sPath.string() + ": at " + d.sPointer + ": the member appears twice", "kxrt");
+        FailAt(p_sPath, d.sPointer, "the member appears twice");
     } catch (const json::parse_error& e) {
         // The parser's own text names the line and column and the problem.
         std::string what = e.what();
