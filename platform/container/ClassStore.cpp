@@ -6,7 +6,6 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CodePage.h"
 #include "platform/container/ClassLoader.h"
-#include "platform/registry/RegApi.h"
 #include "platform/registry/RegKey.h"
 
 namespace kx::container {
@@ -32,23 +31,13 @@ std::string Ansi(std::string_view p_sText) {
 // The key's default value as text, or none when the key or value is missing or no text.
 std::optional<std::string> ReadDefault(reg::HKEY p_hRoot, const std::string& p_sPath) {
     reg::Key key;
-    if (reg::RegOpenKeyEx(p_hRoot, Ansi(p_sPath).c_str(), 0, reg::KEY_QUERY_VALUE, key.Receive()) !=
-        reg::ERROR_SUCCESS) {
-        return std::nullopt;
-    }
     uint32_t type = 0;
-    uint32_t size = 0;
-    if (reg::RegQueryValueEx(key.Get(), "", nullptr, &type, nullptr, &size) != reg::ERROR_SUCCESS ||
+    std::string bytes;
+    if (reg::Key::Open(p_hRoot, p_sPath, reg::KEY_QUERY_VALUE, key) != reg::ERROR_SUCCESS ||
+        key.Query("", type, bytes) != reg::ERROR_SUCCESS ||
         (type != reg::REG_SZ && type != reg::REG_EXPAND_SZ)) {
         return std::nullopt;
     }
-    std::string bytes(size, '\0');
-    if (size > 0 &&
-        reg::RegQueryValueEx(key.Get(), "", nullptr, &type, reinterpret_cast<uint8_t*>(bytes.data()),
-                             &size) != reg::ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    bytes.resize(size);
     if (size_t end = bytes.find('\0'); end != std::string::npos) {
         bytes.resize(end);
     }
@@ -59,17 +48,12 @@ std::optional<std::string> ReadDefault(reg::HKEY p_hRoot, const std::string& p_s
 // the single-byte call writes it.
 void WriteDefault(const std::string& p_sPath, std::string_view p_sText) {
     reg::Key key;
-    reg::SecurityAttributes security;
-    uint32_t disposition = 0;
-    int32_t rc = reg::RegCreateKeyEx(reg::HKEY_CLASSES_ROOT, Ansi(p_sPath).c_str(), 0, nullptr,
-                                     reg::REG_OPTION_NON_VOLATILE, reg::KEY_WRITE, &security, key.Receive(),
-                                     &disposition);
+    int32_t rc = reg::Key::Create(reg::HKEY_CLASSES_ROOT, p_sPath, reg::KEY_WRITE, key);
     if (rc != reg::ERROR_SUCCESS) {
         Fail(p_sPath, rc);
     }
     std::string bytes = Ansi(p_sText);
-    rc = reg::RegSetValueEx(key.Get(), "", 0, reg::REG_SZ, reinterpret_cast<const uint8_t*>(bytes.c_str()),
-                            static_cast<uint32_t>(bytes.size() + 1));
+    rc = key.Set("", reg::REG_SZ, std::string_view(bytes.c_str(), bytes.size() + 1));
     if (rc != reg::ERROR_SUCCESS) {
         Fail(p_sPath, rc);
     }
@@ -77,7 +61,7 @@ void WriteDefault(const std::string& p_sPath, std::string_view p_sText) {
 
 // Removes a key of the user's classes with all below it; a missing key is no failure.
 void DeleteUserKey(const std::string& p_sPath) {
-    int32_t rc = reg::RegDeleteTree(reg::HKEY_CURRENT_USER, Ansi(kUserClasses + p_sPath).c_str());
+    int32_t rc = reg::Key::DeleteTree(reg::HKEY_CURRENT_USER, kUserClasses + p_sPath);
     if (rc != reg::ERROR_SUCCESS && rc != reg::ERROR_FILE_NOT_FOUND) {
         Fail(p_sPath, rc);
     }
@@ -189,8 +173,7 @@ std::optional<ClassRegistration> ClassStore::Find(std::string_view p_sProgId) {
     }
     std::string progId(p_sProgId);
     reg::Key key;
-    if (reg::RegOpenKeyEx(reg::HKEY_CLASSES_ROOT, Ansi(progId).c_str(), 0, reg::KEY_QUERY_VALUE,
-                          key.Receive()) != reg::ERROR_SUCCESS) {
+    if (reg::Key::Open(reg::HKEY_CLASSES_ROOT, progId, reg::KEY_QUERY_VALUE, key) != reg::ERROR_SUCCESS) {
         return std::nullopt;
     }
     std::optional<std::string> clsid = ReadDefault(reg::HKEY_CLASSES_ROOT, progId + "\\CLSID");

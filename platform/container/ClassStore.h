@@ -13,7 +13,8 @@
 //   TypeLib\{libid}\<major>.<minor>       = the library's help text (its name when it has none)
 //   TypeLib\{libid}\<major>.<minor>\0\win32 = the library's absolute path
 //
-// Names and texts cross as the single-byte registry calls take them (the ANSI code page).
+// Texts are stored as the single-byte registry calls store them (the ANSI code page, with a
+// terminating zero byte); key names are class names and ids, plain ASCII in either form.
 
 #include <optional>
 #include <string>

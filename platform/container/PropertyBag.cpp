@@ -7,13 +7,17 @@
 
 namespace kx::container {
 
+namespace {
+// The entry stored under the name, compared without regard to case.
+template <class TEntries> auto FindEntry(TEntries& p_aEntries, std::string_view p_sName) {
+    return std::find_if(p_aEntries.begin(), p_aEntries.end(),
+                        [p_sName](const auto& e) { return text::EqualsNoCase(e.first, p_sName); });
+}
+} // namespace
+
 Variant PropertyBag::ReadProperty(std::string_view p_sName, const Variant& p_vDefault) const {
-    for (const auto& [name, value] : m_aEntries) {
-        if (text::EqualsNoCase(name, p_sName)) {
-            return value;
-        }
-    }
-    return p_vDefault;
+    auto it = FindEntry(m_aEntries, p_sName);
+    return it != m_aEntries.end() ? it->second : p_vDefault;
 }
 
 void PropertyBag::WriteProperty(std::string_view p_sName, const Variant& p_vValue,
@@ -22,8 +26,7 @@ void PropertyBag::WriteProperty(std::string_view p_sName, const Variant& p_vValu
         RaiseRunTime(rteInvalidPropertyValue,
                      "the property " + std::string(p_sName) + " cannot store an object");
     }
-    auto it = std::find_if(m_aEntries.begin(), m_aEntries.end(),
-                           [p_sName](const auto& e) { return text::EqualsNoCase(e.first, p_sName); });
+    auto it = FindEntry(m_aEntries, p_sName);
     if (p_vDefault && *p_vDefault == p_vValue) {
         if (it != m_aEntries.end()) {
             m_aEntries.erase(it);
@@ -38,8 +41,7 @@ void PropertyBag::WriteProperty(std::string_view p_sName, const Variant& p_vValu
 }
 
 bool PropertyBag::Contains(std::string_view p_sName) const {
-    return std::any_of(m_aEntries.begin(), m_aEntries.end(),
-                       [p_sName](const auto& e) { return text::EqualsNoCase(e.first, p_sName); });
+    return FindEntry(m_aEntries, p_sName) != m_aEntries.end();
 }
 
 const MemberTable& PropertyBag::Members() const {

@@ -132,6 +132,14 @@ bool IsScalar(const json& p_j) {
     return p_j.is_boolean() || p_j.is_number() || p_j.is_string();
 }
 
+// The one error of a malformed file: the file, the place in it and the problem.
+[[noreturn]] void FailAt(const std::filesystem::path& p_sPath, const std::string& p_sPointer,
+                         const std::string& p_sProblem) {
+    RaiseRunTime(kInvalidFileFormat,
+                 p_sPath.string() + ": at " + (p_sPointer.empty() ? "/" : p_sPointer) + ": " + p_sProblem,
+                 "kxrt");
+}
+
 } // namespace
 
 // Reads and checks the document, building the form and its controls as it goes; nothing
@@ -142,10 +150,7 @@ public:
         : m_oTarget(p_oTarget), m_oLoader(p_oLoader) {}
 
     [[noreturn]] void Fail(const std::string& p_sPointer, const std::string& p_sProblem) const {
-        RaiseRunTime(kInvalidFileFormat,
-                     m_oTarget.m_sPath.string() + ": at " + (p_sPointer.empty() ? "/" : p_sPointer) + ": " +
-                         p_sProblem,
-                     "kxrt");
+        FailAt(m_oTarget.m_sPath, p_sPointer, p_sProblem);
     }
 
     void Members(const json& p_j, const std::string& p_sPointer,
@@ -153,20 +158,17 @@ public:
         if (!p_j.is_object()) {
             Fail(p_sPointer, "expected an object");
         }
-        std::vector<std::string> unknown;
+        std::string names;
+        size_t unknown = 0;
         for (const auto& item : p_j.items()) {
             const std::string& key = item.key();
             if (std::none_of(p_aAllowed.begin(), p_aAllowed.end(),
                              [&key](const char* a) { return key == a; })) {
-                unknown.push_back("\"" + key + "\"");
+                names += (unknown++ == 0 ? "\"" : ", \"") + key + "\"";
             }
         }
-        if (!unknown.empty()) {
-            std::string names;
-            for (const auto& u : unknown) {
-                names += (names.empty() ? "" : ", ") + u;
-            }
-            Fail(p_sPointer, "unknown member" + std::string(unknown.size() > 1 ? "s " : " ") + names);
+        if (unknown > 0) {
+            Fail(p_sPointer, (unknown > 1 ? "unknown members " : "unknown member ") + names);
         }
     }
 
@@ -362,11 +364,13 @@ private:
         // Display positions, when given, are given for all and place each header once.
         std::vector<int32_t> sorted = positions;
         std::sort(sorted.begin(), sorted.end());
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            if (positions.size() != p_j.size() || sorted[i] != static_cast<int32_t>(i + 1)) {
-                Fail(p_sPointer,
-                     "the headers' Position values must number them 1 to " + std::to_string(p_j.size()));
-            }
+        bool numbered = positions.size() == p_j.size();
+        for (size_t i = 0; numbered && i < sorted.size(); ++i) {
+            numbered = sorted[i] == static_cast<int32_t>(i + 1);
+        }
+        if (!numbered) {
+            Fail(p_sPointer,
+                 "the headers' Position values must number them 1 to " + std::to_string(p_j.size()));
         }
         std::vector<size_t> byPosition(positions.size());
         for (size_t i = 0; i < positions.size(); ++i) {
@@ -439,8 +443,7 @@ json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
     try {
         return json::parse(p_sText, watch);
     } catch (const DuplicateMember& d) {
-        RaiseRunTime(kInvalidFileFormat,
-                     p_sPath.string() + ": at " + d.sPointer + ": the member appears twice", "kxrt");
+        FailAt(p_sPath, d.sPointer, "the member appears twice");
     } catch (const json::parse_error& e) {
         // The parser's own text names the line and column and the problem.
         std::string what = e.what();

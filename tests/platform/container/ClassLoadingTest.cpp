@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempRegistry.h"
 
 using namespace kx::container;
@@ -30,27 +29,18 @@ namespace {
 
 const std::filesystem::path kTestLibrary = std::filesystem::path(KX_BIN_DIR) / "libKxTestCtl.so";
 
-std::string ReadAll(const std::filesystem::path& p_s) {
-    std::ifstream in(p_s, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool IsMapped(const std::filesystem::path& p_s) {
     return ReadAll("/proc/self/maps").find(p_s.string()) != std::string::npos;
 }
 
+// The description of the error a piece of code raises, empty when it raises none.
 std::string ErrorText(const std::function<void()>& p_fn, int32_t* p_pNumber = nullptr) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        if (p_pNumber != nullptr) {
-            *p_pNumber = e.Number();
-        }
-        return e.Description();
+    std::string description;
+    int32_t number = kxtest::ErrorOf(p_fn, &description);
+    if (p_pNumber != nullptr) {
+        *p_pNumber = number;
     }
-    return {};
+    return description;
 }
 
 const std::string kProbeClsid = "{6B1F0A10-3C2D-4E5F-8A9B-0C1D2E3F4A02}";

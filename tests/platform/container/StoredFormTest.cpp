@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,13 +84,6 @@ const char* const kHostForm = R"({
       "settings": { "Left": 720, "Top": 1080 },
       "properties": { "ListName": "ListView1", "IniFile": "TestFile.dat", "FileKey": 1, "PathFromReg": false } } ] }
 )";
-
-std::string ReadAll(const std::filesystem::path& p_s) {
-    std::ifstream in(p_s, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class StoredFormTest : public ::testing::Test {
 protected:

@@ -13,21 +13,14 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "tests/support/ErrorOf.h"
 
 using namespace kx::container;
 using kx::headless::HeadlessBackend;
 using kx::headless::ScriptedUser;
+using kxtest::ErrorOf;
 
 namespace {
-
-int32_t ErrorOf(const std::function<void()>& p_fn) {
-    try {
-        p_fn();
-    } catch (const kx::AutomationError& e) {
-        return e.Number();
-    }
-    return 0;
-}
 
 // A user control that writes down its life and keeps two stored properties.
 class Probe : public UserControl {
