@@ -11,6 +11,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "tests/support/TempDir.h"
+
 extern char** environ;
 
 namespace kxtest {
@@ -20,13 +22,6 @@ struct ToolResult {
     std::string sOut;
     std::string sErr;
 };
-
-inline std::string ReadText(const std::filesystem::path& p_path) {
-    std::ifstream in(p_path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs p_sExe with p_aArgs and p_sInput on its standard input; the files for standard
 // input, output and error are made in p_oFolder.

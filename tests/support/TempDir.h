@@ -39,6 +39,11 @@ inline std::vector<unsigned char> ReadBytes(const std::string& p_sPath) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline std::string ReadText(const std::filesystem::path& p_path) {
+    std::ifstream in(p_path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 inline void WriteBytes(const std::string& p_sPath, const std::vector<unsigned char>& p_aBytes) {
     std::ofstream out(p_sPath, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(p_aBytes.data()), static_cast<std::streamsize>(p_aBytes.size()));

@@ -12,6 +12,7 @@
 #include "platform/container/ClassStore.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempRegistry.h"
+#include "tests/support/RunTool.h"
 
 using kx::container::ClassStore;
 
@@ -20,30 +21,23 @@ namespace {
 const std::filesystem::path kBin(KX_BIN_DIR);
 const std::string kLibrary = (kBin / "libKolvex.so").string();
 
-// Runs kolvex-regsvr with the store of the test; its output goes to p_sOut.
-int RegSvr(const std::string& p_sArgs, const std::filesystem::path& p_sOut) {
-    std::string command =
-        "'" + (kBin / "kolvex-regsvr").string() + "' " + p_sArgs + " >'" + p_sOut.string() + "' 2>&1";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::filesystem::path& p_s) {
-    std::vector<unsigned char> bytes = kxtest::ReadBytes(p_s.string());
-    return {bytes.begin(), bytes.end()};
+// Runs kolvex-regsvr with the store of the test.
+kxtest::ToolResult RegSvr(const std::vector<std::string>& p_aArgs, const std::filesystem::path& p_oFolder) {
+    return kxtest::RunTool((kBin / "kolvex-regsvr").string(), p_aArgs, p_oFolder);
 }
 
 class KolvexLibraryTest : public ::testing::Test {
 protected:
-    std::filesystem::path Out() const { return m_registry.Dir() / "out.txt"; }
+    std::filesystem::path Folder() const { return m_registry.Dir(); }
     kxtest::TempRegistry m_registry;
 };
 
 } // namespace
 
 TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTexts) {
-    ASSERT_EQ(RegSvr("typelib '" + kLibrary + "'", Out()), 0) << ReadAll(Out());
-    std::string listing = ReadAll(Out());
+    kxtest::ToolResult run = RegSvr({"typelib", kLibrary}, Folder());
+    ASSERT_EQ(run.nStatus, 0) << run.sErr;
+    std::string listing = run.sOut;
     EXPECT_EQ(listing.rfind("library Kolvex 1.0 {6B1D2E30-3A7C-4F15-9C2E-8D4A1F07B301}\n", 0), 0u) << listing;
     // Each type's heading line and the help text beneath it.
     const std::pair<std::string, std::string> types[] = {
@@ -87,7 +81,10 @@ TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTe
 
 TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
     const std::string path = std::filesystem::canonical(kLibrary).string();
-    ASSERT_EQ(RegSvr("register '" + kLibrary + "'", Out()), 0) << ReadAll(Out());
+    {
+        kxtest::ToolResult run = RegSvr({"register", kLibrary}, Folder());
+        ASSERT_EQ(run.nStatus, 0) << run.sErr;
+    }
     auto timer = ClassStore::Find("Kolvex.CTimer");
     ASSERT_TRUE(timer);
     EXPECT_EQ(timer->sClsid, "{6B1D2E44-3A7C-4F15-9C2E-8D4A1F07B301}");
@@ -108,7 +105,10 @@ TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
     EXPECT_EQ(kx::GetProperty(created, "Item").ToString(), "tag");
     EXPECT_THROW(loader.ResolveObject("Kolvex.LColumns"), kx::AutomationError);
 
-    ASSERT_EQ(RegSvr("unregister '" + kLibrary + "'", Out()), 0) << ReadAll(Out());
+    {
+        kxtest::ToolResult run = RegSvr({"unregister", kLibrary}, Folder());
+        ASSERT_EQ(run.nStatus, 0) << run.sErr;
+    }
     EXPECT_FALSE(ClassStore::Find("Kolvex.CTimer"));
     EXPECT_FALSE(ClassStore::Find("Kolvex.GSubclass"));
 }

@@ -19,6 +19,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
 
 using namespace kx::container;
@@ -30,7 +31,7 @@ namespace {
 const std::filesystem::path kTestLibrary = std::filesystem::path(KX_BIN_DIR) / "libKxTestCtl.so";
 
 bool IsMapped(const std::filesystem::path& p_s) {
-    return ReadAll("/proc/self/maps").find(p_s.string()) != std::string::npos;
+    return ReadText("/proc/self/maps").find(p_s.string()) != std::string::npos;
 }
 
 // The description of the error a piece of code raises, empty when it raises none.
@@ -258,21 +259,22 @@ TEST_F(ClassLoading, ALibraryCanUnloadOnlyWhenNoObjectOfItLives) {
 
 TEST_F(ClassLoading, TheRegistrationToolRegistersUnregistersAndPrints) {
     std::string tool = (std::filesystem::path(KX_BIN_DIR) / "kolvex-regsvr").string();
-    std::string out = (m_dir.Path() / "out.txt").string();
-    auto run = [&](const std::string& p_sArgs) {
-        int status = std::system((tool + " " + p_sArgs + " >" + out + " 2>&1").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string output;   // standard output and error of the latest run
+    auto run = [&](const std::vector<std::string>& p_aArgs) {
+        kxtest::ToolResult r = kxtest::RunTool(tool, p_aArgs, m_dir.Path());
+        output = r.sOut + r.sErr;
+        return r.nStatus;
     };
-    EXPECT_EQ(run("register " + kTestLibrary.string()), 0);
+    EXPECT_EQ(run({"register", kTestLibrary.string()}), 0);
     EXPECT_TRUE(ClassStore::Find("KxTestCtl.Probe"));
-    EXPECT_EQ(run("typelib " + kTestLibrary.string()), 0);
-    EXPECT_NE(ReadAll(out).find("class Probe"), std::string::npos);
-    EXPECT_EQ(run("unregister " + kTestLibrary.string()), 0);
+    EXPECT_EQ(run({"typelib", kTestLibrary.string()}), 0);
+    EXPECT_NE(output.find("class Probe"), std::string::npos);
+    EXPECT_EQ(run({"unregister", kTestLibrary.string()}), 0);
     EXPECT_FALSE(ClassStore::Find("KxTestCtl.Probe"));
-    EXPECT_EQ(run("register " + (m_dir.Path() / "missing.so").string()), 1);
-    EXPECT_NE(ReadAll(out).find("missing.so"), std::string::npos);
-    EXPECT_EQ(run(""), 2);
-    EXPECT_EQ(run("--help"), 0);
+    EXPECT_EQ(run({"register", (m_dir.Path() / "missing.so").string()}), 1);
+    EXPECT_NE(output.find("missing.so"), std::string::npos);
+    EXPECT_EQ(run({}), 2);
+    EXPECT_EQ(run({"--help"}), 0);
 }
 
 namespace {
@@ -350,7 +352,7 @@ TEST_F(ClassLoading, AStoredFormWithALibraryControlInDesignModeIsStoredAgain) {
         EXPECT_FALSE(probe->IsDirty());
         form->Unload();
     }
-    nlohmann::json doc = nlohmann::json::parse(ReadAll(path));
+    nlohmann::json doc = nlohmann::json::parse(ReadText(path));
     const auto& headers = doc["controls"][0]["columnHeaders"];
     EXPECT_EQ(headers[0]["Width"], 2000);
     EXPECT_EQ(headers[1]["Position"], 3);

@@ -145,7 +145,7 @@ TEST_F(StoredFormTest, DesignModeRoundTrip) {
         ++files;
     }
     EXPECT_EQ(files, 1u);
-    nlohmann::json doc = nlohmann::json::parse(ReadAll(path));
+    nlohmann::json doc = nlohmann::json::parse(ReadText(path));
     EXPECT_EQ(doc["settings"]["Caption"], "Harnix 2");
     EXPECT_EQ(doc["controls"][0]["settings"]["View"], "report"); // unchanged values keep their text
     EXPECT_EQ(doc["controls"][1]["properties"],
@@ -154,11 +154,11 @@ TEST_F(StoredFormTest, DesignModeRoundTrip) {
     EXPECT_EQ(doc["controls"][0]["columnHeaders"].size(), 3u);
 
     // Loading what was stored gives the same form, and storing it again changes nothing.
-    std::string first = ReadAll(path);
+    std::string first = ReadText(path);
     auto again = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
     EXPECT_EQ(again->GetForm()->ControlOf<Attacher>("QzListAddon1")->nFileKey, 9);
     again->Save();
-    EXPECT_EQ(ReadAll(path), first);
+    EXPECT_EQ(ReadText(path), first);
 }
 
 TEST_F(StoredFormTest, MovedAndHiddenHeadersAreStoredAndRestored) {

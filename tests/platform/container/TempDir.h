@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -18,9 +17,4 @@ public:
     }
 };
 
-inline std::string ReadAll(const std::filesystem::path& p_s) {
-    std::ifstream in(p_s, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kxtest::ReadText;
