@@ -17,6 +17,7 @@
 #include "model/TLayoutRecord.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/files/RecordFile.h"
+#include "tools/common/Commands.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
 #include "tools/kolvex-layout/SaveCheck.h"
 
@@ -224,20 +225,6 @@ int Save(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     return 0;
 }
 
-// The first word that is not an option names the command.
-std::optional<std::string> UnknownCommand(int argc, char** argv, const std::vector<std::string>& p_aCommands) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.empty() || arg[0] != '-') {
-            if (std::find(p_aCommands.begin(), p_aCommands.end(), arg) == p_aCommands.end()) {
-                return arg;
-            }
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -272,9 +259,9 @@ int main(int argc, char** argv) {
     save->add_option("KEY", keyText, "The layout key: 1 or above, or 0 for a fresh key")->required();
     save->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
 
-    if (std::optional<std::string> unknown = UnknownCommand(argc, argv, {"show", "load", "save"})) {
-        std::cerr << kTool << ": unknown command \"" << *unknown << "\" (the commands are show, load and save)\n"
-                  << "Run with --help for more information.\n";
+    const std::vector<std::string> commands{"show", "load", "save"};
+    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
+        kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
         return kExitUsage;
     }
     try {
