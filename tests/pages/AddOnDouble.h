@@ -1,0 +1,30 @@
+#pragma once
+// A stand-in for the add-on as the pages see it: a user control serving the add-on's
+// automation members by name, writing down every write and call it gets.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/container/UserControl.h"
+
+namespace kxtest {
+
+class AddOnDouble : public kx::container::UserControl {
+public:
+    AddOnDouble() : UserControl("QzListAddon") {}
+
+    std::string sListName;
+    std::string sIniFile;
+    kx::VBool bPathFromReg = kx::vbFalse;
+    kx::ObjectRef oColumns;
+    // "IniFile:=x", "ListName:=y", "PathFromReg:=-1", "BuildColumnsfromList".
+    std::vector<std::string> aLog;
+
+    std::vector<std::string> PropertyPages() const override { return {"ppGeneral", "ppColumnHeaders"}; }
+
+protected:
+    const kx::MemberTable& Members() const override;
+};
+
+} // namespace kxtest
