@@ -29,6 +29,9 @@ const kx::MemberTable& AddOnDouble::Members() const {
                 [self](Object& o, Args a) {
                     self(o).sListName = a[0].ToString();
                     self(o).aLog.push_back("ListName:=" + self(o).sListName);
+                    if (!self(o).oColumns) {
+                        self(o).oColumns = self(o).oBuilt;
+                    }
                     return Variant();
                 }),
             B::Raw(
@@ -42,7 +45,12 @@ const kx::MemberTable& AddOnDouble::Members() const {
             B::Method("MyParentControls",
                       [](AddOnDouble& a, Args p) { return Variant(a.ParentControls()->Item(p[0].ToLong())); }),
             B::Method("MyParentControlsCount", [](AddOnDouble& a) { return a.ParentControls()->Count(); }),
-            B::Method("BuildColumnsfromList", [](AddOnDouble& a) { a.aLog.emplace_back("BuildColumnsfromList"); }),
+            B::Method("BuildColumnsfromList", [](AddOnDouble& a) {
+                a.aLog.emplace_back("BuildColumnsfromList");
+                if (a.oBuilt) {
+                    a.oColumns = a.oBuilt;
+                }
+            }),
         }};
     return table;
 }

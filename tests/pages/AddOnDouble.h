@@ -18,6 +18,9 @@ public:
     std::string sIniFile;
     kx::VBool bPathFromReg = kx::vbFalse;
     kx::ObjectRef oColumns;
+    // The model that building from the list gives: BuildColumnsfromList installs it, and so
+    // does setting ListName while there is no model.
+    kx::ObjectRef oBuilt;
     // "IniFile:=x", "ListName:=y", "PathFromReg:=-1", "BuildColumnsfromList".
     std::vector<std::string> aLog;
 
