@@ -11,6 +11,8 @@
 #include "model/IniBrowser.h"
 #include "model/LColumn.h"
 #include "model/LColumns.h"
+#include "pages/ppColumnHeaders.h"
+#include "pages/ppGeneral.h"
 
 namespace kolvex {
 
@@ -54,6 +56,18 @@ const kx::TypeLibraryDescription& KolvexTypeLibrary() {
             QzListAddon::ClassMembers());
         addon.bCreatable = true;
         d.aTypes.push_back(std::move(addon));
+        // The add-on's property pages, which the container creates by these names.
+        kx::TypeDescription general = ServedClass(
+            "ppGeneral", "{6B1D2E60-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E61-3A7C-4F15-9C2E-8D4A1F07B301}",
+            "The add-on's General page: its list view and its layout file.", ppGeneral::ClassMembers());
+        general.bCreatable = true;
+        d.aTypes.push_back(std::move(general));
+        kx::TypeDescription columns = ServedClass(
+            "ppColumnHeaders", "{6B1D2E62-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E63-3A7C-4F15-9C2E-8D4A1F07B301}",
+            "The add-on's Columns page: the columns' widths, and which are shown in which order.",
+            ppColumnHeaders::ClassMembers());
+        columns.bCreatable = true;
+        d.aTypes.push_back(std::move(columns));
         return d;
     }();
     return lib;
@@ -65,6 +79,8 @@ kx::container::ControlLibrary& KolvexLibrary() {
                                                  {"CTimer", [] { return std::make_shared<CTimer>(); }},
                                                  {"GSubclass", [] { return std::make_shared<GSubclass>(); }},
                                                  {"QzListAddon", [] { return std::make_shared<QzListAddon>(); }},
+                                                 {"ppGeneral", [] { return std::make_shared<ppGeneral>(); }},
+                                                 {"ppColumnHeaders", [] { return std::make_shared<ppColumnHeaders>(); }},
                                              });
     return lib;
 }

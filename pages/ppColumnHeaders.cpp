@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addon/Pictures.h"
 #include "pages/PlaceControl.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/NumberText.h"
@@ -22,38 +23,6 @@ using kx::listview::ListView;
 namespace {
 
 constexpr int32_t kSystemColour4 = static_cast<int32_t>(0x80000004u);
-
-std::shared_ptr<kx::forms::Picture> UpArrow() {
-    return kx::forms::Picture::FromRows({
-        "     #     ",
-        "    ###    ",
-        "   #####   ",
-        "  #######  ",
-        " ######### ",
-        "###########",
-        "    ###    ",
-        "    ###    ",
-        "    ###    ",
-        "    ###    ",
-        "    ###    ",
-    });
-}
-
-std::shared_ptr<kx::forms::Picture> DownArrow() {
-    return kx::forms::Picture::FromRows({
-        "    ###    ",
-        "    ###    ",
-        "    ###    ",
-        "    ###    ",
-        "    ###    ",
-        "###########",
-        " ######### ",
-        "  #######  ",
-        "   #####   ",
-        "    ###    ",
-        "     #     ",
-    });
-}
 
 void StepButton(CommandButton& p_bt, std::string p_sCaption) {
     p_bt.SetCaption(std::move(p_sCaption));
@@ -104,9 +73,9 @@ ppColumnHeaders::ppColumnHeaders() : PropertyPage("ppColumnHeaders") {
     lvColumns->SetView(kx::listview::lvwList);
     lvColumns->SetCheckboxes(kx::vbTrue);
     btUp = PlaceControl<CommandButton>(*frmVisible, "btUp", 3000, 1080, 375, 615);
-    ArrowButton(*btUp, UpArrow());
+    ArrowButton(*btUp, UpArrowPicture());
     btDown = PlaceControl<CommandButton>(*frmVisible, "btDown", 3000, 1920, 375, 615);
-    ArrowButton(*btDown, DownArrow());
+    ArrowButton(*btDown, DownArrowPicture());
 
     btIndexDown->OnClick = [this] { StepColumn(-1); };
     btIndexUp->OnClick = [this] { StepColumn(+1); };

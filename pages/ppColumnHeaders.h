@@ -22,6 +22,9 @@ namespace kolvex {
 class ppColumnHeaders : public kx::container::PropertyPage {
 public:
     ppColumnHeaders();
+
+    // The members a late-bound caller reaches: the page's own, as every property page's.
+    static const kx::MemberTable& ClassMembers() { return PageMembers(); }
     ~ppColumnHeaders() override;
 
 protected:

@@ -21,6 +21,9 @@ class ppGeneral : public kx::container::PropertyPage {
 public:
     ppGeneral();
 
+    // The members a late-bound caller reaches: the page's own, as every property page's.
+    static const kx::MemberTable& ClassMembers() { return PageMembers(); }
+
 protected:
     void SelectionChanged() override;
     void ApplyChanges() override;

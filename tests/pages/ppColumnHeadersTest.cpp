@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/Pictures.h"
 #include "model/LColumn.h"
 #include "model/LColumns.h"
 #include "pages/ppColumnHeaders.h"
@@ -189,12 +190,9 @@ TEST(ColumnsPageLayout, ControlsStandWhereTheyWereDesigned) {
         EXPECT_EQ(bt->Style(), kx::forms::vbButtonGraphical);
         ASSERT_TRUE(bt->GetPicture());
     }
-    // The arrows point up and down: the up arrow's tip is its top row's one black pixel.
-    const auto& pic = *up->GetPicture();
-    EXPECT_NE(pic.Pixel(pic.Width() / 2, 0), 0u);
-    EXPECT_EQ(pic.Pixel(0, 0), 0u);
-    EXPECT_EQ(down->GetPicture()->Pixel(pic.Width() / 2, pic.Height() - 1), pic.Pixel(pic.Width() / 2, 0));
-    EXPECT_EQ(down->GetPicture()->Pixel(0, pic.Height() - 1), 0u);
+    // The field chooser's arrows.
+    EXPECT_EQ(up->GetPicture()->Pixels(), kolvex::UpArrowPicture()->Pixels());
+    EXPECT_EQ(down->GetPicture()->Pixels(), kolvex::DownArrowPicture()->Pixels());
     auto lv = page.ControlOf<ListView>("lvColumns");
     EXPECT_EQ(lv->View(), kx::listview::lvwList);
     EXPECT_EQ(lv->Checkboxes(), kx::vbTrue);
