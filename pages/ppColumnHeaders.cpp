@@ -122,7 +122,8 @@ bool ppColumnHeaders::FindListView() {
     kx::ObjectRef addOn = AddOn();
     std::string name = kx::GetProperty(addOn, "ListName").ToString();
     auto isTheList = [&name](const kx::ObjectRef& p_oCtl) -> std::shared_ptr<ListView> {
-        if (!p_oCtl || p_oCtl->TypeName() != "ListView" || kx::GetProperty(p_oCtl, "Name").ToString() != name) {
+        if (!p_oCtl || p_oCtl->TypeName() != "ListView" ||
+            kx::GetProperty(p_oCtl, "Name").ToString() != name) {
             return nullptr;
         }
         return std::dynamic_pointer_cast<ListView>(p_oCtl);

@@ -42,15 +42,17 @@ const kx::MemberTable& AddOnDouble::Members() const {
                     return Variant();
                 }),
             B::Get("MyParent", [](AddOnDouble& a) { return Variant(a.Parent()); }),
-            B::Method("MyParentControls",
-                      [](AddOnDouble& a, Args p) { return Variant(a.ParentControls()->Item(p[0].ToLong())); }),
+            B::Method(
+                "MyParentControls",
+                [](AddOnDouble& a, Args p) { return Variant(a.ParentControls()->Item(p[0].ToLong())); }),
             B::Method("MyParentControlsCount", [](AddOnDouble& a) { return a.ParentControls()->Count(); }),
-            B::Method("BuildColumnsfromList", [](AddOnDouble& a) {
-                a.aLog.emplace_back("BuildColumnsfromList");
-                if (a.oBuilt) {
-                    a.oColumns = a.oBuilt;
-                }
-            }),
+            B::Method("BuildColumnsfromList",
+                      [](AddOnDouble& a) {
+                          a.aLog.emplace_back("BuildColumnsfromList");
+                          if (a.oBuilt) {
+                              a.oColumns = a.oBuilt;
+                          }
+                      }),
         }};
     return table;
 }

@@ -52,8 +52,8 @@ const char* const kForm = R"({ "format": "kolvex-form/1", "class": "Form", "name
 std::vector<std::string> StateOf(const kolvex::QzListAddon& p_oAddOn) {
     std::vector<std::string> out;
     for (const auto& c : *p_oAddOn.Columns()) {
-        out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) + " " +
-                      std::to_string(c->Width()));
+        out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) +
+                      " " + std::to_string(c->Width()));
     }
     return out;
 }
@@ -118,7 +118,8 @@ TEST_F(DesignTime, TheSheetAttachesTheAddOnAndEditsWidthsTicksAndOrder) {
     ui.Verify();
     EXPECT_EQ(addOn->List(), list);
     EXPECT_EQ(addOn->IniFile(), layout);
-    EXPECT_EQ(StateOf(*addOn), (std::vector<std::string>{"No -1 1 800", "Customer -1 2 2400", "Total -1 3 1200"}));
+    EXPECT_EQ(StateOf(*addOn),
+              (std::vector<std::string>{"No -1 1 800", "Customer -1 2 2400", "Total -1 3 1200"}));
 
     // Columns: Customer 3000 wide, No hidden, Total before Customer.
     ui.ExpectModal("PropertySheet", [&](Form& f, ScriptedUser& user) {
@@ -135,7 +136,8 @@ TEST_F(DesignTime, TheSheetAttachesTheAddOnAndEditsWidthsTicksAndOrder) {
     });
     kx::container::ShowPropertyPages(addOn, loader);
     ui.Verify();
-    EXPECT_EQ(StateOf(*addOn), (std::vector<std::string>{"No 0 1 800", "Customer -1 2 3000", "Total -1 1 1200"}));
+    EXPECT_EQ(StateOf(*addOn),
+              (std::vector<std::string>{"No 0 1 800", "Customer -1 2 3000", "Total -1 1 1200"}));
     EXPECT_TRUE(addOn->IsDirty());
     stored->GetForm()->Unload();
 }

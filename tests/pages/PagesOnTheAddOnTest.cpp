@@ -33,8 +33,8 @@ std::vector<std::string> StateOf(const QzListAddon& p_oAddOn) {
     std::vector<std::string> out;
     if (p_oAddOn.Columns()) {
         for (const auto& c : *p_oAddOn.Columns()) {
-            out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) +
-                          " " + std::to_string(c->Width()));
+            out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " +
+                          std::to_string(c->Position()) + " " + std::to_string(c->Width()));
         }
     }
     return out;
@@ -70,8 +70,12 @@ struct DesignForm : ::testing::Test {
         sheet->Show(kx::forms::vbModal);
         ui.Verify();
     }
-    template <class T> T& General(const char* p_sName) const { return *sheet->Pages()[0]->ControlOf<T>(p_sName); }
-    template <class T> T& Columns(const char* p_sName) const { return *sheet->Pages()[1]->ControlOf<T>(p_sName); }
+    template <class T> T& General(const char* p_sName) const {
+        return *sheet->Pages()[0]->ControlOf<T>(p_sName);
+    }
+    template <class T> T& Columns(const char* p_sName) const {
+        return *sheet->Pages()[1]->ControlOf<T>(p_sName);
+    }
 
     std::shared_ptr<PropertySheet> sheet;
 };

@@ -56,8 +56,8 @@ std::shared_ptr<LColumns> Model(const std::vector<Col>& p_aCols) {
 std::vector<std::string> StateOf(const kx::ObjectRef& p_oCols) {
     std::vector<std::string> out;
     for (const auto& c : *std::static_pointer_cast<LColumns>(p_oCols)) {
-        out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) + " " +
-                      std::to_string(c->Width()));
+        out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) +
+                      " " + std::to_string(c->Width()));
     }
     return out;
 }
@@ -120,7 +120,9 @@ struct ColumnsPage : ::testing::Test {
         }
         return all;
     }
-    int IniFileSignals() const { return static_cast<int>(std::count(addOn->aLog.begin(), addOn->aLog.end(), "IniFile:=Layout.dat")); }
+    int IniFileSignals() const {
+        return static_cast<int>(std::count(addOn->aLog.begin(), addOn->aLog.end(), "IniFile:=Layout.dat"));
+    }
 };
 
 } // namespace
@@ -159,7 +161,8 @@ TEST(ColumnsPageLayout, ControlsStandWhereTheyWereDesigned) {
         const auto& c = page.Controls()[i];
         EXPECT_EQ(c->Name(), r.sName);
         EXPECT_EQ(c->TypeName(), r.sType) << r.sName;
-        EXPECT_EQ(kx::GetProperty(c->Container()->HolderObject().shared_from_this(), "Name").ToString(), r.sHolder)
+        EXPECT_EQ(kx::GetProperty(c->Container()->HolderObject().shared_from_this(), "Name").ToString(),
+                  r.sHolder)
             << r.sName;
         if (r.sCaption != nullptr) {
             EXPECT_EQ(kx::GetProperty(c, "Caption").ToString(), r.sCaption) << r.sName;
@@ -357,10 +360,12 @@ TEST_F(ColumnsPage, TicksAndOrderReachTheModelOnApplyOnly) {
     };
     const Case cases[] = {
         {"untick the second, Cancel",
-         [](ColumnsPage& t, ScriptedUser& u) { u.Tick(t.lvColumns(), 2, false); }, false,
+         [](ColumnsPage& t, ScriptedUser& u) { u.Tick(t.lvColumns(), 2, false); },
+         false,
          {"Name -1 1 1440", "Size -1 2 1000", "Date -1 3 2000"}},
         {"untick the second, Apply",
-         [](ColumnsPage& t, ScriptedUser& u) { u.Tick(t.lvColumns(), 2, false); }, true,
+         [](ColumnsPage& t, ScriptedUser& u) { u.Tick(t.lvColumns(), 2, false); },
+         true,
          {"Name -1 1 1440", "Size 0 1 1000", "Date -1 2 2000"}},
         {"the last moved to the top, the first unticked",
          [](ColumnsPage& t, ScriptedUser& u) {
@@ -370,14 +375,16 @@ TEST_F(ColumnsPage, TicksAndOrderReachTheModelOnApplyOnly) {
              u.Click(t.Button("btUp")); // at the top: nothing
              u.Tick(t.lvColumns(), 2, false);
          },
-         true, {"Name 0 1 1440", "Size -1 2 1000", "Date -1 1 2000"}},
+         true,
+         {"Name 0 1 1440", "Size -1 2 1000", "Date -1 1 2000"}},
         {"moved down past the end",
          [](ColumnsPage& t, ScriptedUser& u) {
              u.ClickItem(t.lvColumns(), 2);
              u.Click(t.Button("btDown"));
              u.Click(t.Button("btDown"));
          },
-         true, {"Name -1 1 1440", "Size -1 3 1000", "Date -1 2 2000"}},
+         true,
+         {"Name -1 1 1440", "Size -1 3 1000", "Date -1 2 2000"}},
     };
     for (const Case& c : cases) {
         page = std::make_shared<ppColumnHeaders>();

@@ -224,9 +224,9 @@ TEST_F(GeneralPage, WhatMarksThePageChanged) {
     };
     const Case cases[] = {
         {"", "", kx::vbFalse, false},
-        {"", "", kx::vbTrue, false},           // setting the option is no change
+        {"", "", kx::vbTrue, false},             // setting the option is no change
         {"TestFile.dat", "", kx::vbFalse, true}, // the text box took a new text
-        {"", "ListView1", kx::vbFalse, true},  // an entry was picked
+        {"", "ListView1", kx::vbFalse, true},    // an entry was picked
     };
     for (const Case& c : cases) {
         page = std::make_shared<ppGeneral>();
@@ -274,22 +274,25 @@ TEST_F(GeneralPage, ApplyWritesTheFileTheListAndTheOptionInThatOrder) {
         std::vector<std::string> aLog;
     };
     const Case cases[] = {
-        {"nothing picked: the empty list name", "",
+        {"nothing picked: the empty list name",
+         "",
          [](GeneralPage& t, ScriptedUser& user) { user.Type(t.txtIniFile(), "Layout.dat"); },
          {"IniFile:=Layout.dat", "ListName:=", "PathFromReg:=0"}},
-        {"<None> is stored as text", "ListView1",
+        {"<None> is stored as text",
+         "ListView1",
          [](GeneralPage& t, ScriptedUser& user) {
              user.Pick(t.cmbLists(), "<None>");
              user.Choose(t.optReg());
          },
          {"IniFile:=", "ListName:=<None>", "PathFromReg:=-1"}},
-        {"another list", "",
+        {"another list",
+         "",
          [](GeneralPage& t, ScriptedUser& user) {
              user.Pick(t.cmbLists(), "ListView2");
-             user.Type(t.txtIniFile(), "HKEY_CURRENT_USER\\Software\\Kolvex\\Layout");
+             user.Type(t.txtIniFile(), R"(HKEY_CURRENT_USER\Software\Kolvex\Layout)");
              user.Choose(t.optReg());
          },
-         {"IniFile:=HKEY_CURRENT_USER\\Software\\Kolvex\\Layout", "ListName:=ListView2", "PathFromReg:=-1"}},
+         {R"(IniFile:=HKEY_CURRENT_USER\Software\Kolvex\Layout)", "ListName:=ListView2", "PathFromReg:=-1"}},
     };
     for (const Case& c : cases) {
         page = std::make_shared<ppGeneral>();
