@@ -49,7 +49,7 @@ public:
 
     // The registry key whose default value describes the installed common controls.
     static constexpr const char* kComCtlTypeLibKey =
-        "SOFTWARE\\Classes\\TypeLib\\{831FDD16-0C5C-11D2-A9FC-0000F8754DA1}\\2.0";
+        R"(SOFTWARE\Classes\TypeLib\{831FDD16-0C5C-11D2-A9FC-0000F8754DA1}\2.0)";
     static constexpr int32_t kNotifyMessage = 78;
 
     // Reads the common-controls level, then the operating-system family.
