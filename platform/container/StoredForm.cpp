@@ -10,6 +10,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/container/AtomicFile.h"
 #include "platform/container/PropertyBag.h"
+#include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Frame.h"
 #include "platform/listview/ListView.h"
 
@@ -550,6 +551,10 @@ void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& 
 } // namespace
 
 json StoredForm::Document() const {
+    return BuildDocument(nullptr);
+}
+
+json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const {
     json doc = m_jDocument;
     if (doc.contains("settings")) {
         for (auto& [key, value] : doc["settings"].items()) {
@@ -570,13 +575,22 @@ json StoredForm::Document() const {
                     StoreSetting(settings, s, ExtenderGet(*user, s), e.mLoaded);
                 }
             }
-            PropertyBag bag;
-            user->RaiseWriteProperties(bag);
-            json props = json::object();
-            for (const auto& [key, value] : bag.Entries()) {
-                props[key] = ToJson(value);
+            // A control that fails to write keeps what the file held for it, so nothing of
+            // it is lost, and stays marked for storing.
+            try {
+                PropertyBag bag;
+                user->RaiseWriteProperties(bag);
+                json props = json::object();
+                for (const auto& [key, value] : bag.Entries()) {
+                    props[key] = ToJson(value);
+                }
+                entry["properties"] = std::move(props);
+            } catch (...) {
+                forms::ReportCurrentError("WriteProperties of " + user->Name() + " on " + m_oForm->Name());
+                if (p_pFailed != nullptr) {
+                    p_pFailed->push_back(user.get());
+                }
             }
-            entry["properties"] = std::move(props);
         } else if (entry.contains("settings")) {
             json& settings = entry["settings"];
             for (auto& [key, value] : settings.items()) {
@@ -597,11 +611,14 @@ void StoredForm::Save() {
         RaiseRunTime(rteInvalidCall, "the form " + m_sPath.string() + " is stored only in design mode",
                      "kxrt");
     }
-    json doc = Document();
+    std::vector<const UserControl*> failed;
+    json doc = BuildDocument(&failed);
     WriteFileAtomically(m_sPath, doc.dump(2) + "\n");
     m_jDocument = std::move(doc);
     for (const auto& u : UserControls()) {
-        u->ClearDirty();
+        if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {
+            u->ClearDirty();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/CommandButton.h"
+#include "platform/forms/ErrorReporter.h"
 
 namespace kx::forms {
 
@@ -18,11 +19,24 @@ Form::Form(std::string p_sName) : m_sName(std::move(p_sName)) {}
 
 Form::~Form() {
     if (m_bLoaded) {
-        CurrentBackend().FormUnloaded(*this);
+        try {
+            CurrentBackend().FormUnloaded(*this);
+        } catch (...) {
+            ReportCurrentError("closing the window of " + m_sName);
+        }
     }
     // Controls that run events of their own (user controls) end with the form.
+    EndControls();
+}
+
+void Form::EndControls() noexcept {
+    // One control's failure must not keep the others alive, nor the form loaded.
     for (const auto& c : m_aAll) {
-        c->FormUnloading();
+        try {
+            c->FormUnloading();
+        } catch (...) {
+            ReportCurrentError("Terminate of " + c->Name() + " on " + m_sName);
+        }
     }
 }
 
@@ -145,9 +159,7 @@ bool Form::Unload(int16_t p_nMode) {
     if (cancel != 0) {
         return false;
     }
-    for (const auto& c : m_aAll) {
-        c->FormUnloading();
-    }
+    EndControls();
     m_bVisible = false;
     m_bLoaded = false;
     m_pActive = nullptr;

@@ -128,6 +128,8 @@ protected:
 private:
     void Changed(std::string_view p_sSetting);
     void FocusFirst();
+    // Every control hears that the form unloads; their errors go to the error reporter.
+    void EndControls() noexcept;
 
     std::string m_sName;
     std::string m_sCaption;

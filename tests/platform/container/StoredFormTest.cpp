@@ -14,6 +14,7 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "tests/support/ReportedErrors.h"
 
 using namespace kx::container;
 using kx::listview::ListView;
@@ -30,6 +31,7 @@ public:
     std::string sListName;
     int32_t nFileKey = 0;
     bool bPathFromReg = false;
+    bool bFailWrite = false;
     std::shared_ptr<ListView> oList;
 
 protected:
@@ -52,6 +54,9 @@ protected:
     void WriteProperties(PropertyBag& p_bag) override {
         aLife.push_back("WriteProperties");
         p_bag.WriteProperty("ListName", sListName);
+        if (bFailWrite) {
+            kx::RaiseRunTime(kx::rteDiskFull, "", "QzListAddon");
+        }
         p_bag.WriteProperty("FileKey", nFileKey);
         p_bag.WriteProperty("PathFromReg", bPathFromReg);
     }
@@ -159,6 +164,32 @@ TEST_F(StoredFormTest, DesignModeRoundTrip) {
     EXPECT_EQ(again->GetForm()->ControlOf<Attacher>("QzListAddon1")->nFileKey, 9);
     again->Save();
     EXPECT_EQ(ReadText(path), first);
+}
+
+TEST_F(StoredFormTest, AFailingWritePropertiesKeepsWhatTheFileHeldAndStoresTheRest) {
+    auto path = m_dir.Write("frmTestHost.kxform", kHostForm);
+    kxtest::ReportedErrors reported;
+    auto sf = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+    auto addon = sf->GetForm()->ControlOf<Attacher>("QzListAddon1");
+    addon->bFailWrite = true;
+    addon->sListName = "Elsewhere";
+    addon->PropertyChanged("ListName");
+    sf->GetForm()->SetCaption("Harnix 2");
+    sf->Save();
+    nlohmann::json doc = nlohmann::json::parse(ReadText(path));
+    EXPECT_EQ(doc["settings"]["Caption"], "Harnix 2");
+    EXPECT_EQ(doc["controls"][1]["properties"],
+              nlohmann::json::parse(kHostForm)["controls"][1]["properties"]); // nothing half written
+    EXPECT_TRUE(addon->IsDirty());
+    ASSERT_EQ(reported.aReports.size(), 1u);
+    EXPECT_EQ(reported.aReports[0].sWhere, "WriteProperties of QzListAddon1 on frmTestHost");
+    EXPECT_EQ(reported.aReports[0].nNumber, kx::rteDiskFull);
+
+    addon->bFailWrite = false; // the next store succeeds
+    sf->Save();
+    EXPECT_EQ(nlohmann::json::parse(ReadText(path))["controls"][1]["properties"]["ListName"], "Elsewhere");
+    EXPECT_FALSE(addon->IsDirty());
+    EXPECT_EQ(reported.aReports.size(), 1u);
 }
 
 TEST_F(StoredFormTest, MovedAndHiddenHeadersAreStoredAndRestored) {

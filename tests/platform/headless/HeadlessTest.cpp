@@ -117,6 +117,41 @@ TEST(Headless, APopupMenuItemOpensANestedModalForm) {
     EXPECT_EQ(trace.size(), 2u);
 }
 
+TEST(Headless, AMenuItemCanBeChosenOnlyWhileItsMenuIsShown) {
+    auto popup = std::make_shared<Form>("frmPopup");
+    auto mn = popup->AddMenu("mnListPopUp", "mnListPopUp");
+    auto other = popup->AddMenu("mnOther", "mnOther");
+    int clicks = 0;
+    mn->AddItem("miFieldChooser", "Field Chooser...")->OnClick = [&] { ++clicks; };
+    other->AddItem("miOther", "Other")->OnClick = [&] { ++clicks; };
+    const std::vector<std::pair<std::string, std::function<void(Menu&, ScriptedUser&)>>> steps = {
+        {"no menu shown", {}},
+        {"another menu shown", [&](Menu&, ScriptedUser& user) { user.ChooseItem(*other, "miOther"); }},
+        {"a second choice after the menu closed",
+         [](Menu& m, ScriptedUser& user) {
+             user.ChooseItem(m, "miFieldChooser");
+             user.ChooseItem(m, "miFieldChooser");
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        HeadlessBackend each;
+        clicks = 0;
+        if (!step) {
+            EXPECT_NE(ErrorText([&] { each.User().ChooseItem(*mn, "miFieldChooser"); }).find("it is not shown"),
+                      std::string::npos)
+                << what;
+            EXPECT_EQ(clicks, 0) << what;
+        } else {
+            each.ExpectPopup(step);
+            EXPECT_NE(ErrorText([&] { popup->PopupMenu(*mn); }).find("it is not shown"), std::string::npos)
+                << what;
+            EXPECT_LE(clicks, 1) << what;
+        }
+        EXPECT_EQ(each.Failures().size(), 1u) << what;
+        EXPECT_THROW(each.Verify(), kx::AutomationError) << what;
+    }
+}
+
 TEST(Headless, EveryMessageBoxIsRecorded) {
     HeadlessBackend ui;
     EXPECT_EQ(MsgBox("This property can't be updated in design mode", vbCritical, "QzListAddon"), vbOK);
