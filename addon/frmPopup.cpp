@@ -1,5 +1,7 @@
 #include "addon/frmPopup.h"
 
+#include "addon/frmFieldChooser.h"
+
 namespace kolvex {
 
 frmPopup::frmPopup() : Form("frmPopup") {
@@ -17,7 +19,24 @@ void frmPopup::Popup() {
 }
 
 void frmPopup::miFieldChooser_Click() {
-    // The field chooser comes with the add-on's dialog.
+    // A dialog serves one use: a fresh one per click, released when this returns.
+    auto dlg = std::make_shared<frmFieldChooser>();
+    dlg->SetColumns(m_oColumns);
+    if (!m_sPopupCaption.empty()) {
+        dlg->SetCaption(m_sPopupCaption);
+    }
+    if (!m_sPopupCancelButton.empty()) {
+        dlg->btCancel->SetCaption(m_sPopupCancelButton);
+    }
+    if (!m_sPopupOkButton.empty()) {
+        dlg->btOk->SetCaption(m_sPopupOkButton);
+    }
+    dlg->Show(kx::forms::vbModal);
+    if (dlg->IsCancaled() == kx::vbFalse) {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->RefreshList();
+        }
+    }
 }
 
 const kx::MemberTable& frmPopup::ClassMembers() {

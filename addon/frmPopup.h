@@ -37,6 +37,8 @@ public:
 
     // Shows mnListPopUp at the mouse pointer and returns when it has closed. A non-empty
     // PopupCaption names the item first; an empty one leaves the item as it last was.
+    // Choosing the item shows a new field chooser modally on Columns, with the non-empty
+    // texts as its caption and button captions, and raises RefreshList unless cancelled.
     void Popup();
 
     const std::shared_ptr<kx::forms::Menu>& mnListPopUp() const { return m_mnListPopUp; }
