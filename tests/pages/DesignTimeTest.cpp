@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "addon/QzListAddon.h"
 #include "platform/container/ClassLoader.h"
 #include "platform/container/ClassStore.h"
@@ -92,7 +94,7 @@ TEST_F(DesignTime, RegisteringTheLibraryRegistersBothPages) {
     }
 }
 
-TEST_F(DesignTime, TheSheetAttachesTheAddOnAndEditsWidthsTicksAndOrder) {
+TEST_F(DesignTime, TheSheetAttachesTheAddOnEditsItsColumnsAndStoringTheFormKeepsTheLayout) {
     const std::filesystem::path file = Dir() / "orders.kxform";
     std::ofstream(file) << kForm;
     std::unique_ptr<StoredForm> stored = StoredForm::Load(file, EFormMode::fmDesign, loader);
@@ -139,5 +141,29 @@ TEST_F(DesignTime, TheSheetAttachesTheAddOnAndEditsWidthsTicksAndOrder) {
     EXPECT_EQ(StateOf(*addOn),
               (std::vector<std::string>{"No 0 1 800", "Customer -1 2 3000", "Total -1 1 1200"}));
     EXPECT_TRUE(addOn->IsDirty());
+    EXPECT_FALSE(std::filesystem::exists(layout)); // nothing written before the form is stored
+
+    // Storing the form writes the layout file first, then the key it used into the form.
+    stored->Save();
+    ASSERT_TRUE(std::filesystem::exists(layout));
+    nlohmann::json saved = nlohmann::json::parse(std::ifstream(file));
+    const nlohmann::json& props = saved.at("controls").at(1).at("properties");
+    EXPECT_EQ(props.at("ListName"), "lvOrders");
+    EXPECT_EQ(props.at("IniFile"), layout);
+    EXPECT_EQ(props.at("PathFromReg"), false);
+    const int32_t key = props.at("FileKey").get<int32_t>();
+    EXPECT_GT(key, 0);
+    EXPECT_EQ(addOn->FileKey(), key);
     stored->GetForm()->Unload();
+    stored.reset();
+
+    // The stored form at run time: the list comes up in the layout the pages made.
+    std::unique_ptr<StoredForm> running = StoredForm::Load(file, EFormMode::fmRun, loader);
+    auto shown = running->GetForm()->ControlOf<ListView>("lvOrders");
+    std::vector<std::string> order;
+    for (const auto& h : shown->ColumnHeaders()->InDisplayOrder()) {
+        order.push_back(h->Text() + " " + std::to_string(static_cast<int>(h->Width())));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"No 0", "Total 1200", "Customer 3000"}));
+    running->GetForm()->Unload();
 }
