@@ -175,6 +175,7 @@ void ppColumnHeaders::LoadRowSets() {
     if (columns) {
         m_oEditor->LoadRowSets(*columns);
     }
+    m_oLoadedColumns = std::move(columns);
 }
 
 std::shared_ptr<LColumn> ppColumnHeaders::ModelColumnOf(int32_t p_nHeader) const {
@@ -264,8 +265,28 @@ void ppColumnHeaders::SignalIniFile() {
 void ppColumnHeaders::ApplyChanges() {
     if (m_oEditor) {
         m_oEditor->ApplyColumnList();
+        CarryOverToCurrentModel();
     }
     SignalIniFile();
+}
+
+void ppColumnHeaders::CarryOverToCurrentModel() {
+    auto current = kx::GetProperty(AddOn(), "Columns").ToObjectOf<LColumns>();
+    if (!current || !m_oLoadedColumns || current == m_oLoadedColumns) {
+        return;
+    }
+    // The add-on rebuilt its model while the page was open ("ReloadColumns" on the General
+    // page): the ticks and order go to the model it holds now, each column by its Index as
+    // the entry keys name it, instead of into the one it let go.
+    for (const std::shared_ptr<LColumn>& col : *m_oLoadedColumns) {
+        if (col->Index() < 1 || col->Index() > current->Count()) {
+            continue;
+        }
+        kx::Variant position(col->Index());
+        std::shared_ptr<LColumn> target = current->Item(position);
+        target->SetVisible(col->Visible());
+        target->SetPosition(col->Position());
+    }
 }
 
 } // namespace kolvex

@@ -43,6 +43,8 @@ private:
     void StoreWidth();
     void StepColumn(int32_t p_nStep);
     void WidthChanged();
+    // The applied ticks and order also reach a model the add-on built anew meanwhile.
+    void CarryOverToCurrentModel();
     // The add-on tells its container "IniFile" changed, so the form is stored again.
     void SignalIniFile();
 
@@ -67,8 +69,9 @@ private:
 
     std::shared_ptr<kx::listview::ListView> m_oList;
     bool m_bInitialized = false;
-    // The row tables and the entries of lvColumns.
+    // The row tables and the entries of lvColumns, and the model they were loaded from.
     std::unique_ptr<ColumnListEditor> m_oEditor;
+    std::shared_ptr<LColumns> m_oLoadedColumns;
 };
 
 } // namespace kolvex

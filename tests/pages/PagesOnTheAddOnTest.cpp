@@ -149,3 +149,18 @@ TEST_F(DesignForm, ReloadRebuildsTheModelFromTheListAtOnce) {
     });
     EXPECT_EQ(StateOf(*addOn)[0], "No -1 1 800");
 }
+
+TEST_F(DesignForm, TicksAppliedAfterAReloadReachTheRebuiltModel) {
+    addOn->SetListName("lvOrders");
+    Open([&](PropertySheet& s, ScriptedUser& user) {
+        user.Click(General<CommandButton>("btReload"));
+        s.Tabs()->UserSelectTab(2);
+        auto& lv = Columns<ListView>("lvColumns");
+        user.Tick(lv, 1, false);
+        user.ClickItem(lv, 3);
+        user.Click(Columns<CommandButton>("btUp"));
+        user.Click(*s.OkButton());
+    });
+    EXPECT_EQ(StateOf(*addOn),
+              (std::vector<std::string>{"No 0 1 800", "Customer -1 2 2400", "Total -1 1 1200"}));
+}
