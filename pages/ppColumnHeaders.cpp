@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "addon/Pictures.h"
+#include "pages/ParentControls.h"
 #include "pages/PlaceControl.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/NumberText.h"
 #include "platform/automation/Object.h"
-#include "platform/forms/Form.h"
 #include "platform/forms/Picture.h"
 
 namespace kolvex {
@@ -121,30 +121,14 @@ void ppColumnHeaders::SelectionChanged() {
 bool ppColumnHeaders::FindListView() {
     kx::ObjectRef addOn = AddOn();
     std::string name = kx::GetProperty(addOn, "ListName").ToString();
-    auto isTheList = [&name](const kx::ObjectRef& p_oCtl) -> std::shared_ptr<ListView> {
-        if (!p_oCtl || p_oCtl->TypeName() != "ListView" ||
-            kx::GetProperty(p_oCtl, "Name").ToString() != name) {
-            return nullptr;
-        }
-        return std::dynamic_pointer_cast<ListView>(p_oCtl);
-    };
-    kx::Variant parent = kx::GetProperty(addOn, "MyParent");
-    auto form = parent.IsObject() ? std::dynamic_pointer_cast<kx::forms::Form>(parent.ToObject()) : nullptr;
-    if (form) {
-        for (const auto& c : form->Controls()) {
-            if (auto list = isTheList(c)) {
+    // The page walks what the add-on walks, so it finds the list the add-on attached to also
+    // when the add-on sits in a frame rather than on the form.
+    for (const kx::ObjectRef& c : ParentControlsOf(addOn)) {
+        if (c && c->TypeName() == "ListView" && kx::GetProperty(c, "Name").ToString() == name) {
+            if (auto list = std::dynamic_pointer_cast<ListView>(c)) {
                 m_oList = std::move(list);
                 return true;
             }
-        }
-        return false;
-    }
-    // Not on a form (inside a frame, say): its parent's controls, as the add-on looks.
-    int32_t count = kx::CallMethod(addOn, "MyParentControlsCount").ToLong();
-    for (int32_t i = 0; i < count; ++i) {
-        if (auto list = isTheList(kx::CallMethod(addOn, "MyParentControls", {kx::Variant(i)}).ToObject())) {
-            m_oList = std::move(list);
-            return true;
         }
     }
     return false;

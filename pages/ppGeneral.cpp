@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "pages/ParentControls.h"
 #include "pages/PlaceControl.h"
 #include "platform/automation/Object.h"
-#include "platform/forms/Form.h"
 
 namespace kolvex {
 
@@ -76,18 +76,8 @@ void ppGeneral::SelectionChanged() {
 }
 
 void ppGeneral::FillListNames() {
-    kx::ObjectRef addOn = AddOn();
-    kx::Variant parent = kx::GetProperty(addOn, "MyParent");
-    auto form = parent.IsObject() ? std::dynamic_pointer_cast<kx::forms::Form>(parent.ToObject()) : nullptr;
-    if (form) {
-        for (const auto& c : form->Controls()) {
-            AddIfListView(c);
-        }
-        return;
-    }
-    int32_t count = kx::CallMethod(addOn, "MyParentControlsCount").ToLong();
-    for (int32_t i = 0; i < count; ++i) {
-        AddIfListView(kx::CallMethod(addOn, "MyParentControls", {kx::Variant(i)}).ToObject());
+    for (const kx::ObjectRef& c : ParentControlsOf(AddOn())) {
+        AddIfListView(c);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/container/StoredForm.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "tests/pages/SheetSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
 
@@ -50,14 +51,8 @@ const char* const kForm = R"({ "format": "kolvex-form/1", "class": "Form", "name
                          { "Text": "Total", "Key": "kTotal", "Width": 1200 } ] },
     { "class": "Kolvex.QzListAddon", "name": "QzListAddon1", "settings": { "Left": 720, "Top": 3120 } } ] })";
 
-// "Text Visible Position Width" of each model column, in model order.
 std::vector<std::string> StateOf(const kolvex::QzListAddon& p_oAddOn) {
-    std::vector<std::string> out;
-    for (const auto& c : *p_oAddOn.Columns()) {
-        out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) +
-                      " " + std::to_string(c->Width()));
-    }
-    return out;
+    return kxtest::ModelState(p_oAddOn.Columns());
 }
 
 class DesignTime : public ::testing::Test {

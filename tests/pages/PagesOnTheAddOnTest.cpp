@@ -14,9 +14,9 @@
 #include "platform/container/PropertySheet.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "tests/pages/SheetSupport.h"
 
 using kolvex::QzListAddon;
-using kx::container::PropertyPage;
 using kx::container::PropertySheet;
 using kx::forms::ComboBox;
 using kx::forms::CommandButton;
@@ -28,16 +28,8 @@ using kx::listview::ListView;
 
 namespace {
 
-// "Text Visible Position Width" of each model column, in model order.
 std::vector<std::string> StateOf(const QzListAddon& p_oAddOn) {
-    std::vector<std::string> out;
-    if (p_oAddOn.Columns()) {
-        for (const auto& c : *p_oAddOn.Columns()) {
-            out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " +
-                          std::to_string(c->Position()) + " " + std::to_string(c->Width()));
-        }
-    }
-    return out;
+    return kxtest::ModelState(p_oAddOn.Columns());
 }
 
 // A design-time form: two lists and a newly placed add-on, attached to nothing yet.
@@ -60,15 +52,21 @@ struct DesignForm : ::testing::Test {
     }
 
     // The add-on's pages in a property sheet; the step acts as the developer and closes it.
-    void Open(const std::function<void(PropertySheet&, ScriptedUser&)>& p_fnStep) {
-        sheet = std::make_shared<PropertySheet>(
-            "QzListAddon1 Properties",
-            std::vector<std::shared_ptr<PropertyPage>>{std::make_shared<kolvex::ppGeneral>(),
-                                                       std::make_shared<kolvex::ppColumnHeaders>()},
-            std::vector<std::shared_ptr<kx::forms::Control>>{addOn});
-        ui.ExpectModal("PropertySheet", [&](Form&, ScriptedUser& user) { p_fnStep(*sheet, user); });
-        sheet->Show(kx::forms::vbModal);
-        ui.Verify();
+    void Open(const kxtest::SheetStep& p_fnStep) {
+        kxtest::RunSheet(ui,
+                         {std::make_shared<kolvex::ppGeneral>(), std::make_shared<kolvex::ppColumnHeaders>()},
+                         addOn, [&](PropertySheet& p_sheet, ScriptedUser& p_user) {
+                             sheet = &p_sheet;
+                             p_fnStep(p_sheet, p_user);
+                         });
+        sheet = nullptr;
+    }
+    // On the Columns page: the first entry unticked, the last moved up one place.
+    void HideFirstRaiseLast(ScriptedUser& p_user) const {
+        auto& lv = Columns<ListView>("lvColumns");
+        p_user.Tick(lv, 1, false);
+        p_user.ClickItem(lv, 3);
+        p_user.Click(Columns<CommandButton>("btUp"));
     }
     template <class T> T& General(const char* p_sName) const {
         return *sheet->Pages()[0]->ControlOf<T>(p_sName);
@@ -77,7 +75,7 @@ struct DesignForm : ::testing::Test {
         return *sheet->Pages()[1]->ControlOf<T>(p_sName);
     }
 
-    std::shared_ptr<PropertySheet> sheet;
+    PropertySheet* sheet = nullptr; // while a sheet is open
 };
 
 } // namespace
@@ -106,10 +104,7 @@ TEST_F(DesignForm, TheGeneralPageAttachesTheAddOnAndTheColumnsPageThenEditsItsMo
         user.Type(Columns<TextBox>("txtWidth"), "3000");
         user.Click(Columns<CommandButton>("btIndexUp"));
         EXPECT_EQ(Columns<TextBox>("txtWidth").Text(), "1200");
-        auto& lv = Columns<ListView>("lvColumns");
-        user.Tick(lv, 1, false);
-        user.ClickItem(lv, 3);
-        user.Click(Columns<CommandButton>("btUp"));
+        HideFirstRaiseLast(user);
         user.Click(*s.OkButton());
     });
     // The list reads No (unticked), Total, Customer.
@@ -155,10 +150,7 @@ TEST_F(DesignForm, TicksAppliedAfterAReloadReachTheRebuiltModel) {
     Open([&](PropertySheet& s, ScriptedUser& user) {
         user.Click(General<CommandButton>("btReload"));
         s.Tabs()->UserSelectTab(2);
-        auto& lv = Columns<ListView>("lvColumns");
-        user.Tick(lv, 1, false);
-        user.ClickItem(lv, 3);
-        user.Click(Columns<CommandButton>("btUp"));
+        HideFirstRaiseLast(user);
         user.Click(*s.OkButton());
     });
     EXPECT_EQ(StateOf(*addOn),

@@ -13,12 +13,12 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "tests/pages/AddOnDouble.h"
+#include "tests/pages/SheetSupport.h"
 #include "tests/support/TestSupport.h"
 
 using kolvex::LColumn;
 using kolvex::LColumns;
 using kolvex::ppColumnHeaders;
-using kx::container::PropertyPage;
 using kx::container::PropertySheet;
 using kx::forms::CommandButton;
 using kx::forms::Form;
@@ -52,14 +52,9 @@ std::shared_ptr<LColumns> Model(const std::vector<Col>& p_aCols) {
     return cols;
 }
 
-// "Text Visible Position Width" of each model column, in model order.
+// The stand-in's model, written out.
 std::vector<std::string> StateOf(const kx::ObjectRef& p_oCols) {
-    std::vector<std::string> out;
-    for (const auto& c : *std::static_pointer_cast<LColumns>(p_oCols)) {
-        out.push_back(c->Text() + " " + std::to_string(c->Visible()) + " " + std::to_string(c->Position()) +
-                      " " + std::to_string(c->Width()));
-    }
-    return out;
+    return kxtest::ModelState(std::static_pointer_cast<LColumns>(p_oCols));
 }
 
 // "Text key" of each entry, with "+" for a ticked one.
@@ -97,14 +92,7 @@ struct ColumnsPage : ::testing::Test {
         addOn->oColumns = Model(kThree);
     }
 
-    void Open(const std::function<void(PropertySheet&, ScriptedUser&)>& p_fnStep) {
-        auto sheet = std::make_shared<PropertySheet>("QzListAddon1 Properties",
-                                                     std::vector<std::shared_ptr<PropertyPage>>{page},
-                                                     std::vector<std::shared_ptr<kx::forms::Control>>{addOn});
-        ui.ExpectModal("PropertySheet", [&](Form&, ScriptedUser& user) { p_fnStep(*sheet, user); });
-        sheet->Show(kx::forms::vbModal);
-        ui.Verify();
-    }
+    void Open(const kxtest::SheetStep& p_fnStep) { kxtest::RunSheet(ui, {page}, addOn, p_fnStep); }
 
     TextBox& Box(const char* p_sName) const { return *page->ControlOf<TextBox>(p_sName); }
     CommandButton& Button(const char* p_sName) const { return *page->ControlOf<CommandButton>(p_sName); }

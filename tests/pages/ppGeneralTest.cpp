@@ -13,9 +13,9 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "tests/pages/AddOnDouble.h"
+#include "tests/pages/SheetSupport.h"
 
 using kolvex::ppGeneral;
-using kx::container::PropertyPage;
 using kx::container::PropertySheet;
 using kx::forms::ComboBox;
 using kx::forms::CommandButton;
@@ -61,16 +61,7 @@ struct GeneralPage : ::testing::Test {
         form->Place(addOn, "QzListAddon1");
     }
 
-    // Opens a property sheet with the page on the add-on; the step acts as the user and
-    // must close the sheet.
-    void Open(const std::function<void(PropertySheet&, ScriptedUser&)>& p_fnStep) {
-        auto sheet = std::make_shared<PropertySheet>("QzListAddon1 Properties",
-                                                     std::vector<std::shared_ptr<PropertyPage>>{page},
-                                                     std::vector<std::shared_ptr<kx::forms::Control>>{addOn});
-        ui.ExpectModal("PropertySheet", [&](Form&, ScriptedUser& user) { p_fnStep(*sheet, user); });
-        sheet->Show(kx::forms::vbModal);
-        ui.Verify();
-    }
+    void Open(const kxtest::SheetStep& p_fnStep) { kxtest::RunSheet(ui, {page}, addOn, p_fnStep); }
 
     ComboBox& cmbLists() const { return *page->ControlOf<ComboBox>("cmbLists"); }
     TextBox& txtIniFile() const { return *page->ControlOf<TextBox>("txtIniFile"); }
