@@ -12,6 +12,7 @@
 #include "pages/ppColumnHeaders.h"
 #include "pages/ppGeneral.h"
 #include "platform/container/PropertySheet.h"
+#include "platform/forms/Frame.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "tests/pages/SheetSupport.h"
@@ -155,4 +156,28 @@ TEST_F(DesignForm, TicksAppliedAfterAReloadReachTheRebuiltModel) {
     });
     EXPECT_EQ(StateOf(*addOn),
               (std::vector<std::string>{"No 0 1 800", "Customer -1 2 2400", "Total -1 1 1200"}));
+}
+
+TEST(AddOnInAFrame, BothPagesFindTheListAmongTheFramesControls) {
+    HeadlessBackend ui;
+    auto form = std::make_shared<Form>("frmDesign");
+    form->AddControl<ListView>("lvOutside")->ColumnHeaders()->Add(0, "kA", "A");
+    auto frame = form->AddControl<kx::forms::Frame>("Frame1");
+    auto inside = frame->AddControl<ListView>("lvInside");
+    inside->ColumnHeaders()->Add(0, "kB", "B", 900.0f);
+    auto addOn = std::make_shared<QzListAddon>();
+    frame->Place(addOn, "QzListAddon1");
+    addOn->SetAmbientUserMode(false);
+    addOn->RaiseInitialize();
+    addOn->SetListName("lvInside");
+    auto general = std::make_shared<kolvex::ppGeneral>();
+    auto columns = std::make_shared<kolvex::ppColumnHeaders>();
+    kxtest::RunSheet(ui, {general, columns}, addOn, [&](PropertySheet& s, ScriptedUser& user) {
+        const auto& cmb = *general->ControlOf<ComboBox>("cmbLists");
+        EXPECT_EQ(cmb.ListCount(), 2);
+        EXPECT_EQ(cmb.Text(), "lvInside");
+        EXPECT_EQ(columns->ControlOf<TextBox>("txtText")->Text(), "B");
+        EXPECT_EQ(columns->ControlOf<TextBox>("txtWidth")->Text(), "900");
+        user.Click(*s.CancelButton());
+    });
 }
