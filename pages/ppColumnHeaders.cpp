@@ -135,16 +135,17 @@ bool ppColumnHeaders::FindListView() {
 }
 
 void ppColumnHeaders::EnableColumnControls() {
-    for (kx::forms::Control* c : std::initializer_list<kx::forms::Control*>{
-             btIndexDown.get(), btIndexUp.get(), txtIndex.get(), txtText.get(), txtWidth.get()}) {
-        c->SetEnabled(kx::vbTrue);
-    }
+    SetColumnControlsEnabled(kx::vbTrue);
 }
 
 void ppColumnHeaders::DisableColumnControls() {
+    SetColumnControlsEnabled(kx::vbFalse);
+}
+
+void ppColumnHeaders::SetColumnControlsEnabled(kx::VBool p_bEnabled) {
     for (kx::forms::Control* c : std::initializer_list<kx::forms::Control*>{
              btIndexDown.get(), btIndexUp.get(), txtIndex.get(), txtText.get(), txtWidth.get()}) {
-        c->SetEnabled(kx::vbFalse);
+        c->SetEnabled(p_bEnabled);
     }
 }
 

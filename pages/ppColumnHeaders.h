@@ -37,6 +37,8 @@ private:
     bool FindListView();
     void EnableColumnControls();
     void DisableColumnControls();
+    // The five column-detail controls go together; the list and its buttons stay usable.
+    void SetColumnControlsEnabled(kx::VBool p_bEnabled);
     void LoadRowSets();
     // Stores the width being edited, then shows column n (a header number, from 1).
     void ShowColumn(int32_t p_nColumn);
