@@ -517,6 +517,8 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
             u->RaiseShow();
         }
     }
+    // What the file describes is the design each unload of the form goes back to.
+    sf->m_oForm->KeepDesign();
     return sf;
 }
 

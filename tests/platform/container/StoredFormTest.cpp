@@ -211,6 +211,33 @@ TEST_F(StoredFormTest, AFormMayBeOfAClassTheHostRegistered) {
               "error " + std::to_string(kx::rteNoSuchMember));
 }
 
+TEST_F(StoredFormTest, AStoredFormLoadedAgainIsAsTheFileDescribesIt) {
+    const char* const text = R"({"format": "kolvex-form/1", "class": "Form", "name": "frmFieldChooser",
+      "controls": [
+        { "class": "ListView", "name": "lvColumns", "settings": { "View": "report", "Checkboxes": true },
+          "columnHeaders": [ { "Text": "Name", "Key": "n", "Width": 1500 }, { "Text": "Size", "Key": "s" } ] },
+        { "class": "TextBox", "name": "txtWidth", "settings": { "Text": "1440" } } ] })";
+    auto sf = StoredForm::Load(m_dir.Write("f.kxform", text), EFormMode::fmRun, m_loader);
+    auto form = sf->GetForm();
+    auto lv = form->ControlOf<ListView>("lvColumns");
+    auto txt = form->ControlOf<kx::forms::TextBox>("txtWidth");
+    lv->ListItems()->Add("~1", "the code put this row here"); // before the first load: not designed
+    form->OnLoad = [&] { lv->ListItems()->Add("~2", "Load's own row"); };
+    form->Show();
+    m_ui.User().DragHeader(*lv, 2, 1);
+    m_ui.User().DragDivider(*lv, 1, {900.0f});
+    m_ui.User().Type(*txt, "720");
+    form->Unload();
+    ASSERT_EQ(lv->ColumnHeaders()->Count(), 2);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Position(), 1);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Width(), 1500.0f);
+    EXPECT_EQ(lv->ListItems()->Count(), 0);
+    EXPECT_EQ(txt->Text(), "1440");
+    form->Show();
+    EXPECT_EQ(lv->ListItems()->Count(), 1);
+    EXPECT_EQ(lv->ListItems()->Item(1)->Key(), "~2");
+}
+
 TEST_F(StoredFormTest, AFailingWritePropertiesKeepsWhatTheFileHeldAndStoresTheRest) {
     auto path = m_dir.Write("frmTestHost.kxform", kHostForm);
     kxtest::ReportedErrors reported;
