@@ -121,7 +121,7 @@ kx::VBool QzListAddon::IsKxControlInRunMode() const {
         kx::ObjectRef parent = Parent();
         if (parent) {
             return kx::CallMethod(parent, "IsKxControlInRunMode").ToBool() != kx::vbFalse ? kx::vbTrue
-                                                                                          : kx::vbFalse;
+                                                                                           : kx::vbFalse;
         }
     } catch (const std::exception&) {
     }
@@ -226,8 +226,7 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
     static const kx::MemberTable table{
         UserControlMembers(),
         {
-            B::Prop("Columns", &QzListAddon::Columns, &QzListAddon::SetColumns)
-                .Help("The column model of the list."),
+            B::Prop("Columns", &QzListAddon::Columns, &QzListAddon::SetColumns).Help("The column model of the list."),
             B::Prop("PopupCaption", &QzListAddon::PopupCaption, &QzListAddon::SetPopupCaption)
                 .Help("The caption of the header's popup item and of the field chooser; run mode only."),
             B::Prop("PopupOkButton", &QzListAddon::PopupOkButton, &QzListAddon::SetPopupOkButton)
