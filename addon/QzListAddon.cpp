@@ -104,7 +104,7 @@ void QzListAddon::SetListName(std::string p_sListName) {
 }
 
 kx::Variant QzListAddon::MyParent() const {
-    return kx::Variant(Parent());
+    return {Parent()};
 }
 
 kx::ObjectRef QzListAddon::MyParentControls(int32_t& p_nIndex) const {

@@ -121,7 +121,7 @@ private:
     std::string m_sPopupOkButton;
     std::string m_sPopupCancelButton;
     int32_t m_nHiddenCount = 0;
-    kx::VBool m_bResizing = kx::vbFalse;
+    [[maybe_unused]] kx::VBool m_bResizing = kx::vbFalse; // the header reactions track resizes with it
     kx::VBool m_bKilled = kx::vbFalse;
     kx::VBool m_bSizeSet = kx::vbFalse;
     std::shared_ptr<ColClickCatcher> m_oCatcher; // created in run mode only

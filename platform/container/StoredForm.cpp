@@ -190,10 +190,9 @@ public:
         if (NeedString(doc, "format", "") != kStoredFormFormat) {
             Fail("/format", std::string("expected \"") + kStoredFormFormat + "\"");
         }
-        if (NeedString(doc, "class", "") != "Form") {
-            Fail("/class", "expected \"Form\"");
-        }
-        auto form = std::make_shared<forms::Form>(NeedString(doc, "name", ""));
+        std::string cls = NeedString(doc, "class", "");
+        std::string name = NeedString(doc, "name", "");
+        auto form = cls == "Form" ? std::make_shared<forms::Form>(name) : HostForm(cls, name);
         m_oTarget.m_oForm = form;
         if (doc.contains("settings")) {
             m_oTarget.m_mFormLoaded = ApplySettings(doc["settings"], "/settings", *form, false);
@@ -204,6 +203,28 @@ public:
     }
 
 private:
+    // A form class of the host's own, with its own members and handlers; never one of a
+    // control library.
+    std::shared_ptr<forms::Form> HostForm(const std::string& p_sClass, const std::string& p_sName) const {
+        if (!m_oLoader.IsOwnClass(p_sClass)) {
+            Fail("/class", "expected \"Form\" or a form class the host registered, not \"" + p_sClass + "\"");
+        }
+        ObjectRef made;
+        try {
+            made = m_oLoader.ResolveObject(p_sClass)();
+        } catch (const AutomationError& e) {
+            Fail("/class", "the class " + p_sClass + " failed to create its form: " + e.Description());
+        }
+        auto form = std::dynamic_pointer_cast<forms::Form>(made);
+        if (!form) {
+            Fail("/class", "the class " + p_sClass + " is not a form");
+        }
+        if (form->Name() != p_sName) {
+            Fail("/name", "the class " + p_sClass + " makes the form " + form->Name() + ", not " + p_sName);
+        }
+        return form;
+    }
+
     std::map<std::string, Variant> ApplySettings(const json& p_j, const std::string& p_sPointer, Object& p_o,
                                                  bool p_bUserControl) const {
         if (!p_j.is_object()) {
@@ -496,6 +517,8 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
             u->RaiseShow();
         }
     }
+    // What the file describes is the design each unload of the form goes back to.
+    sf->m_oForm->KeepDesign();
     return sf;
 }
 

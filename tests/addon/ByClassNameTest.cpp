@@ -105,3 +105,31 @@ TEST(QzListAddonByClassName, OnAFiveColumnListGivesTheExampleLayoutAndTheFieldCh
         form->Unload();
     }
 }
+
+// The host's own form class answers the run-mode question for the add-on on it.
+TEST(QzListAddonByClassName, OnAHostFormThatSaysDesignModeTheAddonRefusesPopupTextsAtRunTime) {
+    kxtest::TempRegistry registry;
+    const std::filesystem::path file = registry.Dir() / "host.kxform";
+    std::ofstream(file) << R"({ "format": "kolvex-form/1", "class": "frmRunMode", "name": "frmRunMode",
+      "controls": [ { "class": "Kolvex.QzListAddon", "name": "QzListAddon1" } ] })";
+    kx::headless::HeadlessBackend ui;
+    kx::container::ClassLoader loader;
+    loader.RegisterClass("frmRunMode", [] {
+        auto form = std::make_shared<kxtest::RunModeForm>();
+        form->oAnswer = false;
+        return form;
+    });
+    std::unique_ptr<StoredForm> stored = StoredForm::Load(file, EFormMode::fmRun, loader);
+    kx::ObjectRef addon = stored->GetForm()->FindControl("QzListAddon1");
+    ASSERT_TRUE(addon);
+    EXPECT_EQ(kx::CallMethod(addon, "IsKxControlInRunMode").ToBool(), kx::vbFalse);
+    kx::LetProperty(addon, "PopupCaption", "Columns");
+    EXPECT_EQ(kx::GetProperty(addon, "PopupCaption").ToString(), "");
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].sPrompt, "This property can't be updated in design mode");
+
+    std::static_pointer_cast<kxtest::RunModeForm>(stored->GetForm())->oAnswer = true;
+    kx::LetProperty(addon, "PopupCaption", "Columns");
+    EXPECT_EQ(kx::GetProperty(addon, "PopupCaption").ToString(), "Columns");
+    stored->GetForm()->Unload();
+}

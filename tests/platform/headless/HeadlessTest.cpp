@@ -67,6 +67,23 @@ TEST(Headless, TheScriptAnswersAModalShow) {
     EXPECT_NO_THROW(ui.Verify());
 }
 
+TEST(Headless, ADialogOpensAnewEachTimeAsDesigned) {
+    HeadlessBackend ui;
+    auto dlg = std::make_shared<Chooser>();
+    for (int round = 0; round < 3; ++round) {
+        dlg->aTicked.clear();
+        ui.ExpectModal("frmChooser", [&](Form&, ScriptedUser& user) {
+            EXPECT_EQ(dlg->lv->ListItems()->Count(), 2); // the rows of this load only
+            EXPECT_EQ(dlg->lv->ListItems()->Item(2)->Checked(), kx::vbFalse);
+            user.Tick(*dlg->lv, 2, true);
+            user.Click(*dlg->ok);
+        });
+        dlg->Show(vbModal);
+        EXPECT_EQ(dlg->aTicked, (std::vector<bool>{false, true})) << "round " << round;
+    }
+    EXPECT_NO_THROW(ui.Verify());
+}
+
 TEST(Headless, AModalFormTheScriptLeavesOpenFailsInsteadOfHanging) {
     HeadlessBackend ui;
     auto dlg = std::make_shared<Chooser>();
