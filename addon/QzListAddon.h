@@ -72,6 +72,8 @@ public:
     void SetFileKey(int32_t p_nFileKey) { m_nFileKey = p_nFileKey; }
     const std::shared_ptr<kx::listview::ListView>& List() const { return m_oList; }
     int32_t HiddenCount() const { return m_nHiddenCount; }
+    // The header's catcher: none outside run mode and after KillMe.
+    const std::shared_ptr<ColClickCatcher>& Catcher() const { return m_oCatcher; }
 
     static const kx::MemberTable& ClassMembers();
 
