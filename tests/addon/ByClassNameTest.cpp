@@ -46,9 +46,8 @@ TEST(QzListAddonByClassName, OnAFiveColumnListGivesTheExampleLayoutAndTheFieldCh
         SCOPED_TRACE(registered ? "registered" : "found beside the program");
         kxtest::TempRegistry registry;
         if (registered) {
-            kxtest::ToolResult run =
-                kxtest::RunTool((kBin / "kolvex-regsvr").string(),
-                                {"register", (kBin / "libKolvex.so").string()}, registry.Dir());
+            kxtest::ToolResult run = kxtest::RunTool((kBin / "kolvex-regsvr").string(),
+                                                     {"register", (kBin / "libKolvex.so").string()}, registry.Dir());
             ASSERT_EQ(run.nStatus, 0) << run.sErr;
         }
         const std::filesystem::path file = registry.Dir() / "five.kxform";
@@ -66,18 +65,15 @@ TEST(QzListAddonByClassName, OnAFiveColumnListGivesTheExampleLayoutAndTheFieldCh
 
         // As a host program reaches it: late-bound, by member name.
         kx::LetProperty(addon, "ListName", "ListView1");
-        auto model = ModelOf({{"Column1", 1, -1, 1},
-                              {"Column2", 2, 0, 1},
-                              {"Column3", 3, -1, 2},
-                              {"Column4", 4, 0, 1},
-                              {"Column5", 5, -1, 3}});
+        auto model = ModelOf({{"Column1", 1, -1, 1}, {"Column2", 2, 0, 1}, {"Column3", 3, -1, 2},
+                              {"Column4", 4, 0, 1}, {"Column5", 5, -1, 3}});
         kx::SetProperty(addon, "Columns", kx::Variant(model));
         addon->ApplyColumnsToList();
         EXPECT_EQ(DisplayOrder(*lv), (std::vector<int32_t>{4, 2, 1, 3, 5}));
         EXPECT_EQ(Widths(*lv), (std::vector<float>{1000, 0, 1000, 0, 1000}));
         EXPECT_EQ(addon->HiddenCount(), 2);
-        EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"Column1:-1:1", "Column2:0:1", "Column3:-1:2",
-                                                             "Column4:0:1", "Column5:-1:3"}));
+        EXPECT_EQ(StateOf(*model),
+                  (std::vector<std::string>{"Column1:-1:1", "Column2:0:1", "Column3:-1:2", "Column4:0:1", "Column5:-1:3"}));
 
         // The field chooser on that model: the user shows column 4, moves it to the top and
         // hides column 3.
@@ -99,10 +95,10 @@ TEST(QzListAddonByClassName, OnAFiveColumnListGivesTheExampleLayoutAndTheFieldCh
         dlg->Show(kx::forms::vbModal);
         ui.Verify();
         EXPECT_EQ(dlg->IsCancaled(), kx::vbFalse);
-        EXPECT_EQ(listed, (std::vector<std::string>{"Column1 ~1 x", "Column3 ~3 x", "Column5 ~5 x",
-                                                    "Column2 ~2 -", "Column4 ~4 -"}));
-        EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"Column1:-1:2", "Column2:0:1", "Column3:0:1",
-                                                             "Column4:-1:1", "Column5:-1:3"}));
+        EXPECT_EQ(listed, (std::vector<std::string>{"Column1 ~1 x", "Column3 ~3 x", "Column5 ~5 x", "Column2 ~2 -",
+                                                    "Column4 ~4 -"}));
+        EXPECT_EQ(StateOf(*model),
+                  (std::vector<std::string>{"Column1:-1:2", "Column2:0:1", "Column3:0:1", "Column4:-1:1", "Column5:-1:3"}));
         addon->ApplyColumnsToList();
         EXPECT_EQ(DisplayOrder(*lv), (std::vector<int32_t>{3, 2, 4, 1, 5}));
         EXPECT_EQ(Widths(*lv), (std::vector<float>{1000, 0, 0, 1000, 1000}));

@@ -52,8 +52,7 @@ TEST(ColumnListEditor, FillsShownColumnsInPlaceOrderThenHiddenInModelOrder) {
         {{{"A", 1, -1, 2}, {"B", 2, 0, 7}, {"C", 3, -1, 1}, {"D", 4, -1, 3}},
          {"C ~3 x", "A ~1 x", "D ~4 x", "B ~2 -"}},
         // Hidden columns keep model order whatever their Position; a tie keeps model order.
-        {{{"A", 1, 0, 9}, {"B", 2, -1, 1}, {"C", 3, 0, 1}, {"D", 4, -1, 1}},
-         {"B ~2 x", "D ~4 x", "A ~1 -", "C ~3 -"}},
+        {{{"A", 1, 0, 9}, {"B", 2, -1, 1}, {"C", 3, 0, 1}, {"D", 4, -1, 1}}, {"B ~2 x", "D ~4 x", "A ~1 -", "C ~3 -"}},
         // Any Visible other than 0 counts as shown.
         {{{"A", 1, 1, 2}, {"B", 2, -1, 1}}, {"B ~2 x", "A ~1 x"}},
     };

@@ -26,19 +26,10 @@ using kxtest::StateOf;
 using kxtest::Widths;
 
 TEST(QzListAddon, ServesItsMembersLateBoundInTheOrderOfItsInterface) {
-    const std::vector<std::string> expected = {"Columns",
-                                               "PopupCaption",
-                                               "PopupOkButton",
-                                               "PopupCancelButton",
-                                               "PathFromReg",
-                                               "ListName",
-                                               "IniFile",
-                                               "MyParent",
-                                               "MyParentControls",
-                                               "MyParentControlsCount",
-                                               "IsKxControlInRunMode",
-                                               "BuildColumnsfromList",
-                                               "KillMe"};
+    const std::vector<std::string> expected = {
+        "Columns",      "PopupCaption",     "PopupOkButton",         "PopupCancelButton",    "PathFromReg",
+        "ListName",     "IniFile",          "MyParent",              "MyParentControls",     "MyParentControlsCount",
+        "IsKxControlInRunMode", "BuildColumnsfromList", "KillMe"};
     std::vector<std::string> own;
     for (const auto& e : QzListAddon::ClassMembers().Entries()) {
         if (std::find(expected.begin(), expected.end(), e.sName) != expected.end()) {
@@ -54,10 +45,8 @@ TEST(QzListAddon, ServesItsMembersLateBoundInTheOrderOfItsInterface) {
     EXPECT_EQ(kx::GetProperty(addon, "MyParent").ToObject(), host.form);
     EXPECT_EQ(kx::CallMethod(addon, "MyParentControlsCount").ToLong(), 2);
     EXPECT_EQ(kx::CallMethod(addon, "MyParentControls", {int32_t{0}}).ToObject(), lv);
-    EXPECT_EQ(kxtest::ErrorOf([&] { kx::CallMethod(addon, "MyParentControls", {int32_t{2}}); }),
-              kx::rteSubscript);
-    EXPECT_EQ(host.addon->PropertyPages(),
-              (std::vector<std::string>{"Kolvex.ppGeneral", "Kolvex.ppColumnHeaders"}));
+    EXPECT_EQ(kxtest::ErrorOf([&] { kx::CallMethod(addon, "MyParentControls", {int32_t{2}}); }), kx::rteSubscript);
+    EXPECT_EQ(host.addon->PropertyPages(), (std::vector<std::string>{"Kolvex.ppGeneral", "Kolvex.ppColumnHeaders"}));
 }
 
 TEST(QzListAddon, PopupTextsAreStoredInRunModeOnlyAndRefusedWithAMessageBoxOtherwise) {
@@ -133,8 +122,7 @@ TEST(QzListAddon, IniFileClearsTheLayoutKeyOnlyForAnotherNameLetterCaseCounting)
     EXPECT_EQ(addon.IniFile(), "Other.dat");
     kx::LetProperty(host.addon, "PathFromReg", true);
     EXPECT_EQ(addon.PathFromReg(), kx::vbTrue);
-    EXPECT_EQ(signals, (std::vector<std::string>{"IniFile", "IniFile", "IniFile", "IniFile", "IniFile",
-                                                 "PathFromReg"}));
+    EXPECT_EQ(signals, (std::vector<std::string>{"IniFile", "IniFile", "IniFile", "IniFile", "IniFile", "PathFromReg"}));
 }
 
 TEST(QzListAddon, ListNameAttachesTheListOfThatNameAndBuildsAModelInDesignModeOnly) {
@@ -181,9 +169,8 @@ TEST(QzListAddon, FindsItsListAmongTheControlsOfAFrameItSitsIn) {
 
 TEST(QzListAddon, BuildColumnsfromListTakesEachHeaderRoundingWidthsHalfToEven) {
     AddonHost host(false);
-    auto lv = AddList(
-        *host.form, "lvA",
-        {{"K1", "One", 1440.5f}, {"K2", "Two", 1441.5f}, {"k1", "Again", 100.0f}, {"K4", "Four", 99.49f}});
+    auto lv = AddList(*host.form, "lvA",
+                      {{"K1", "One", 1440.5f}, {"K2", "Two", 1441.5f}, {"k1", "Again", 100.0f}, {"K4", "Four", 99.49f}});
     lv->ColumnHeaders()->Item(4)->SetPosition(1);
     QzListAddon& addon = host.Place();
     addon.SetListName("lvA");
@@ -195,12 +182,11 @@ TEST(QzListAddon, BuildColumnsfromListTakesEachHeaderRoundingWidthsHalfToEven) {
                       std::to_string(c->Index()) + " [" + c->Tag() + "]");
     }
     // "k1" repeats "K1" without regard to case and is left out.
-    EXPECT_EQ(got, (std::vector<std::string>{"K1 One 1440 -1 2 1 []", "K2 Two 1442 -1 3 2 []",
-                                             "K4 Four 99 -1 1 4 []"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"K1 One 1440 -1 2 1 []", "K2 Two 1442 -1 3 2 []", "K4 Four 99 -1 1 4 []"}));
 
     auto before = addon.Columns();
     kx::CallMethod(host.addon, "BuildColumnsfromList");
-    EXPECT_NE(addon.Columns(), before);                                             // a fresh model each time
+    EXPECT_NE(addon.Columns(), before); // a fresh model each time
     EXPECT_EQ(Widths(*lv), (std::vector<float>{1440.5f, 1441.5f, 100.0f, 99.49f})); // nothing applied
 }
 
@@ -223,8 +209,7 @@ struct Applied {
 };
 
 // A five-column list view with the add-on attached and given the model, then applied.
-Applied ApplyOnFive(const std::vector<ColSpec>& p_aCols,
-                    std::shared_ptr<kx::listview::ListView>* p_pList = nullptr) {
+Applied ApplyOnFive(const std::vector<ColSpec>& p_aCols, std::shared_ptr<kx::listview::ListView>* p_pList = nullptr) {
     AddonHost host(true);
     auto lv = AddList(*host.form, "ListView1", FiveHeaders());
     QzListAddon& addon = host.Place();
@@ -253,30 +238,21 @@ TEST(QzListAddon, ApplyHidesParksAndPlacesTheColumns) {
     };
     const std::vector<Case> cases = {
         {"columns 2 and 4 hidden",
-         {{"C1", 1, -1, 1, 1001},
-          {"C2", 2, 0, 5, 1002},
-          {"C3", 3, -1, 2, 1003},
-          {"C4", 4, 0, 9, 1004},
+         {{"C1", 1, -1, 1, 1001}, {"C2", 2, 0, 5, 1002}, {"C3", 3, -1, 2, 1003}, {"C4", 4, 0, 9, 1004},
           {"C5", 5, -1, 3, 1005}},
          {4, 2, 1, 3, 5},
          {1001, 0, 1003, 0, 1005},
          {"C1:-1:1", "C2:0:5", "C3:-1:2", "C4:0:9", "C5:-1:3"},
          2},
         {"a place past the end goes last",
-         {{"C1", 1, -1, 9, 10},
-          {"C2", 2, -1, 1, 20},
-          {"C3", 3, -1, 2, 30},
-          {"C4", 4, -1, 3, 40},
+         {{"C1", 1, -1, 9, 10}, {"C2", 2, -1, 1, 20}, {"C3", 3, -1, 2, 30}, {"C4", 4, -1, 3, 40},
           {"C5", 5, 0, 1, 50}},
          {5, 2, 3, 4, 1},
          {10, 20, 30, 40, 0},
          {"C1:-1:4", "C2:-1:1", "C3:-1:2", "C4:-1:3", "C5:0:1"},
          1},
         {"a Visible neither 0 nor -1 is left alone",
-         {{"C1", 1, 1, 1, 10},
-          {"C2", 2, -1, 2, 20},
-          {"C3", 3, -1, 1, 30},
-          {"C4", 4, -1, 3, 40},
+         {{"C1", 1, 1, 1, 10}, {"C2", 2, -1, 2, 20}, {"C3", 3, -1, 1, 30}, {"C4", 4, -1, 3, 40},
           {"C5", 5, -1, 4, 50}},
          // Places are written one column after another in model order, each shifting the others.
          {3, 1, 4, 5, 2},
@@ -327,8 +303,8 @@ TEST(QzListAddon, ColumnsTheListLacksAreSkippedAndKeptInTheModel) {
     EXPECT_EQ(got.nHidden, 1);
     EXPECT_EQ(got.aOrder, (std::vector<int32_t>{2, 3, 1, 4, 5}));
     EXPECT_EQ(got.aWidths, (std::vector<float>{11, 0, 33, 44, 55}));
-    EXPECT_EQ(got.aModel, (std::vector<std::string>{"C1:-1:2", "C7:0:4", "C2:0:1", "C6:-1:1", "C3:-1:1",
-                                                    "C4:-1:3", "C5:-1:4", "C0:0:3"}));
+    EXPECT_EQ(got.aModel, (std::vector<std::string>{"C1:-1:2", "C7:0:4", "C2:0:1", "C6:-1:1", "C3:-1:1", "C4:-1:3",
+                                                    "C5:-1:4", "C0:0:3"}));
 }
 
 TEST(QzListAddon, AModelWithoutAListIsNotApplied) {

@@ -24,8 +24,7 @@ namespace {
 std::vector<std::string> Entries(const kx::listview::ListView& p_lv) {
     std::vector<std::string> out;
     for (const auto& item : *p_lv.ListItems()) {
-        out.push_back(item->Text() + (item->Checked() != 0 ? " x" : " -") +
-                      (item->Selected() != 0 ? "*" : ""));
+        out.push_back(item->Text() + (item->Checked() != 0 ? " x" : " -") + (item->Selected() != 0 ? "*" : ""));
     }
     return out;
 }
@@ -114,10 +113,7 @@ TEST(frmFieldChooser, TheUsersChoicesReachTheModelOnOk) {
     };
     auto ok = [](frmFieldChooser& d, ScriptedUser& u) { u.Click(*d.btOk); };
     const std::vector<Case> cases = {
-        {"unchanged",
-         {{"A", 1, -1, 3}, {"B", 2, -1, 1}, {"C", 3, -1, 2}},
-         ok,
-         {"B x", "C x", "A x"},
+        {"unchanged", {{"A", 1, -1, 3}, {"B", 2, -1, 1}, {"C", 3, -1, 2}}, ok, {"B x", "C x", "A x"},
          {"A:-1:3", "B:-1:1", "C:-1:2"}},
         {"hidden below",
          {{"A", 1, -1, 2}, {"B", 2, 0, 1}, {"C", 3, -1, 1}, {"D", 4, -1, 3}},
