@@ -259,3 +259,23 @@ TEST(frmFieldChooser, AModelWithoutIndexAsMemberNumberStillOpensAndWritesToItsOw
     EXPECT_EQ(out.aOpened, (std::vector<std::string>{"B x", "A x", "C -"}));
     EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"A:-1:3", "B:-1:2", "C:-1:1"}));
 }
+
+// Shown again after it unloaded, the dialog lists the model afresh, once.
+TEST(frmFieldChooser, ShownAgainItListsTheModelAfresh) {
+    HeadlessBackend ui;
+    auto model = ModelOf({{"A", 1, -1, 1}, {"B", 2, -1, 2}});
+    auto dlg = std::make_shared<frmFieldChooser>();
+    dlg->SetColumns(model);
+    std::vector<std::vector<std::string>> seen;
+    for (int round = 0; round < 2; ++round) {
+        ui.ExpectModal("frmFieldChooser", [&](Form&, ScriptedUser& user) {
+            seen.push_back(Entries(*dlg->lvColumns));
+            user.Tick(*dlg->lvColumns, 1, false);
+            user.Click(*dlg->btOk);
+        });
+        dlg->Show(kx::forms::vbModal);
+    }
+    ui.Verify();
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"A x", "B x"}, {"B x", "A -"}}));
+    EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"A:0:1", "B:0:1"}));
+}

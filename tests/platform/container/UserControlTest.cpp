@@ -172,10 +172,14 @@ TEST(UserControl, AFailingTerminateNeitherStopsTheUnloadNorTheOtherControls) {
 
 TEST(UserControl, WithoutAReporterTheErrorIsWrittenOnStderr) {
     HeadlessBackend ui;
-    auto form = std::make_shared<HostForm>();
-    auto probe = std::make_shared<FailingProbe>();
-    form->Place(probe, "QzListAddon1");
-    probe->RaiseInitialize();
+    auto failingForm = [] {
+        auto f = std::make_shared<HostForm>();
+        auto probe = std::make_shared<FailingProbe>();
+        f->Place(probe, "QzListAddon1");
+        probe->RaiseInitialize();
+        return f;
+    };
+    auto form = failingForm();
     testing::internal::CaptureStderr();
     form.reset();
     std::string err = testing::internal::GetCapturedStderr();
@@ -187,10 +191,7 @@ TEST(UserControl, WithoutAReporterTheErrorIsWrittenOnStderr) {
     // A reporter that fails itself falls back to stderr too.
     kx::forms::ErrorReporter previous = kx::forms::SetErrorReporter(
         [](const std::string&, const kx::AutomationError&) { throw std::runtime_error("no window"); });
-    auto again = std::make_shared<HostForm>();
-    auto other = std::make_shared<FailingProbe>();
-    again->Place(other, "QzListAddon1");
-    other->RaiseInitialize();
+    auto again = failingForm();
     testing::internal::CaptureStderr();
     again.reset();
     err = testing::internal::GetCapturedStderr();
