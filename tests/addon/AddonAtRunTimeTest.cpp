@@ -448,3 +448,39 @@ TEST_F(AddonAtRunTime, WithoutItsListTheCatcherHooksNothingAndTheStoredModelStay
     ui.User().DragHeader(*lv, 5, 1);
     ui.Verify();
 }
+
+TEST_F(AddonAtRunTime, StoringAtRunTimeSavesThenUnhooksTheHeaderAndKeepsTheCatcher) {
+    LoadTwoHidden();
+    ui.User().DragHeader(*lv, 5, 3);
+    kx::container::PropertyBag bag;
+    addon->RaiseWriteProperties(bag);
+    EXPECT_EQ(LayoutFile(), LayoutBytes::Directory({{1, 2}}) +
+                                LayoutBytes::Layout({{"K1", "Column1", 1, 1200, -1, 2, ""},
+                                                     {"K2", "Column2", 2, 1300, 0, 1, ""},
+                                                     {"K3", "Column3", 3, 1400, -1, 3, ""},
+                                                     {"K4", "Column4", 4, 1500, 0, 1, ""},
+                                                     {"K5", "Column5", 5, 1600, -1, 1, ""}}));
+    EXPECT_EQ(bag.ReadProperty("FileKey").ToLong(), 1);
+    ASSERT_TRUE(addon->Catcher());
+    EXPECT_FALSE(addon->List());
+    ui.User().RightClickHeader(*lv, 1); // the header is no longer heard: no popup
+    ui.Verify();
+}
+
+TEST_F(AddonAtRunTime, AReadOnlyLayoutFileWhenTheDesignerStoresTheFormIsReportedAndTheFormKeepsItsStore) {
+    StoreLayout(TwoHidden(), 4);
+    Load(Properties(4), EFormMode::fmDesign);
+    addon->SetIniFile((Folder() / "Other.dat").string()); // another file: the key goes to 0
+    ASSERT_EQ(addon->FileKey(), 0);
+    kxtest::ReportedErrors reported;
+    {
+        kx::files::ScopedFileCalls readOnly(ReadOnly((Folder() / "Other.dat").string()));
+        m_oStored->Save();
+    }
+    ASSERT_EQ(reported.aReports.size(), 1u);
+    EXPECT_EQ(reported.aReports[0].nNumber, kx::rtePermissionDenied);
+    // The form file still holds what it held for the add-on.
+    const nlohmann::json stored = nlohmann::json::parse(std::ifstream(FormPath()));
+    EXPECT_EQ(stored["controls"][1]["properties"], Properties(4));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Other.dat"));
+}
