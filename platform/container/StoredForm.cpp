@@ -326,7 +326,14 @@ private:
         p_oHolder.Place(ctl, name);
         m_oTarget.m_aEntries.push_back(std::move(entry));
         if (frame != nullptr && p_j.contains("controls")) {
+            // Reading recurses per frame: a sane depth keeps any file from exhausting the stack.
+            if (m_nFrameDepth == kMaxFrameDepth) {
+                Fail(Child(p_sPointer, "controls"),
+                     "frames nest more than " + std::to_string(kMaxFrameDepth) + " deep");
+            }
+            ++m_nFrameDepth;
             ReadControls(p_j["controls"], Child(p_sPointer, "controls"), *frame);
+            --m_nFrameDepth;
         }
     }
 
@@ -405,9 +412,12 @@ private:
         }
     }
 
+    static constexpr int kMaxFrameDepth = 64;
+
     StoredForm& m_oTarget;
     ClassLoader& m_oLoader;
     std::set<std::string> m_aNames;
+    int m_nFrameDepth = 0;
 };
 
 namespace {
@@ -508,7 +518,14 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
                 bag.WriteProperty(key, ToVariant(value));
             }
         }
-        user->RaiseReadProperties(bag);
+        try {
+            user->RaiseReadProperties(bag);
+        } catch (const AutomationError& err) {
+            // The control's own error, number and source kept, told which file and control.
+            throw AutomationError(err.Number(), err.Source(),
+                                  p_sPath.string() + ": at " + e.sPointer + ": the ReadProperties of " +
+                                      user->Name() + " failed: " + err.Description());
+        }
         user->ClearDirty();
     }
     if (p_eMode == EFormMode::fmDesign) {

@@ -58,6 +58,10 @@ RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_
     if (m_sPath.empty()) {
         RaiseRunTime(rteBadFileName);
     }
+    // The system's calls would take the name only up to a zero byte: another file.
+    if (m_sPath.find('\0') != std::string::npos) {
+        RaiseRunTime(rteBadFileName, RunTimeErrorText(rteBadFileName) + ": a file name holds a zero byte");
+    }
     const FileCalls& calls = FileCalls::Current();
     bool write = p_eMode == EOpenMode::omReadWrite;
     EStep openStep = write ? EStep::esOpenOrCreate : EStep::esOpenExisting;

@@ -18,7 +18,7 @@ enum class EOpenMode : uint8_t {
 class RecordFile {
 public:
     // Errors of the file system raise 52, 53, 57, 61, 70, 75 or 76 with a description that
-    // names the path and the system's reason.
+    // names the path and the system's reason; an empty name, or one holding a zero byte, is 52.
     RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
