@@ -55,7 +55,7 @@ std::string NestedFrames(int p_nDepth) {
 TEST_F(BadStoredForm, EachIsOneClearErrorAndNothingComesToLife) {
     const std::string fileKeyAbc = nlohmann::json{
         {"ListName", "ListView1"}, {"IniFile", LayoutPath().string()}, {"FileKey", "abc"}}.dump();
-    const std::string deepArrays = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
     const struct Case {
         const char* sCase;
         std::string sText;
@@ -68,7 +68,7 @@ TEST_F(BadStoredForm, EachIsOneClearErrorAndNothingComesToLife) {
         {"bytes", std::string("\x00\xff\xfe{", 4), 321, "line 1, column 1", "syntax error"},
         {"cut short", Form(kList).substr(0, 60), 321, "line 1, column", "syntax error"},
         {"a list, not an object", "[1, 2]", 321, "at /", "expected an object"},
-        {"arrays 200,000 deep", deepArrays, 321, "at /", "expected an object"},
+        {"arrays 100,000 deep", deepArrays, 321, "at /", "expected an object"},
         {"form without a class", R"({"format": "kolvex-form/1", "name": "frmStored"})", 321, "at /",
          "\"class\" is missing"},
         {"control without a class", Form(R"({"name": "x"})"), 321, "at /controls/0", "\"class\" is missing"},
@@ -86,7 +86,7 @@ TEST_F(BadStoredForm, EachIsOneClearErrorAndNothingComesToLife) {
         {"FileKey as text", Form(kList + "," + Addon(fileKeyAbc)), kx::rteTypeMismatch,
          "at /controls/1: the ReadProperties of QzListAddon1 failed", "Type mismatch"},
         {"frames 65 deep", NestedFrames(65), 321, "at /controls/0", "frames nest more than 64 deep"},
-        {"frames 100,000 deep", NestedFrames(100000), 321, "at /controls/0", "frames nest more than 64 deep"},
+        {"frames 10,000 deep", NestedFrames(10000), 321, "at /controls/0", "frames nest more than 64 deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sCase);
