@@ -123,8 +123,8 @@ TEST_F(AddonAtRunTime, WithoutAUsableLayoutTheModelIsBuiltFromTheList) {
         {"missing file", "", 1},
         {"key not stored", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden()), 2},
         {"key 0", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden()), 0},
-        // A save of more than 51 columns fails after its directory entry: the layout reads
-        // back empty.
+        // A directory entry whose layout was never written (a save that failed half-way)
+        // reads back as an empty layout.
         {"empty layout", LayoutBytes::Directory({{1, 2}}), 1},
         {"layout of count 0", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden(), 0), 1},
     };
