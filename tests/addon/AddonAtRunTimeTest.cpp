@@ -484,3 +484,24 @@ TEST_F(AddonAtRunTime, AReadOnlyLayoutFileWhenTheDesignerStoresTheFormIsReported
     EXPECT_EQ(stored["controls"][1]["properties"], Properties(4));
     EXPECT_FALSE(std::filesystem::exists(Folder() / "Other.dat"));
 }
+
+// No header notification raises them on the systems the catcher knows; the add-on still
+// answers them.
+TEST_F(AddonAtRunTime, ListShowAndResizingDoNothingAndListDestroyedEndsTheAddon) {
+    LoadTwoHidden();
+    ui.User().DragHeader(*lv, 5, 3);
+    const std::shared_ptr<kolvex::ColClickCatcher> catcher = addon->Catcher();
+    kolvex::ColClickCatcher::Events* sink = catcher->EventSink();
+    ASSERT_NE(sink, nullptr);
+    const std::string file = LayoutFile();
+    sink->ListShow();
+    sink->Resizing();
+    EXPECT_EQ(LayoutFile(), file);
+    EXPECT_TRUE(aSignals.empty());
+    sink->ListDestroyed();
+    EXPECT_NE(LayoutFile(), file);
+    EXPECT_EQ(aSignals, Strings{"FileKey"});
+    EXPECT_FALSE(addon->Catcher());
+    EXPECT_FALSE(addon->Columns());
+    EXPECT_EQ(catcher->EventSink(), nullptr); // the add-on let go of it
+}
