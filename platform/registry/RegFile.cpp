@@ -342,6 +342,12 @@ std::vector<RegFileEntry> ParseRegFile(std::string_view p_sFileBytes) {
     std::string_view header = Trim(lines[0]);
     bool unicode = header == kHeader5;
     if (!unicode && header != kHeader4) {
+        for (std::string_view later : lines) {
+            if (Trim(later) == kHeader5 || Trim(later) == kHeader4) {
+                throw RegFileError("the header \"" + std::string(Trim(later)) +
+                                   "\" must be the first line of the file");
+            }
+        }
         throw RegFileError("not a registry file (the first line must be \"" + std::string(kHeader5) + "\" or \"" +
                            std::string(kHeader4) + "\")");
     }
