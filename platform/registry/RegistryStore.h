@@ -50,7 +50,7 @@ public:
 
     // Runs p_fnChanges, which makes its changes through the calls of this store, as one
     // transaction: all of them are kept when it returns ERROR_SUCCESS, none otherwise (its
-    // result is returned). Other threads of the process wait meanwhile.
+    // result is returned).
     int32_t InOneTransaction(const std::function<int32_t()>& p_fnChanges);
 
     // How many keys this process holds open (for leak checks).
