@@ -378,16 +378,12 @@ TEST_F(IniBrowserTest, FiftySecondColumnFailsAfterTheDirectoryEntry) {
     EXPECT_EQ(ErrorOf([&] { SaveUnder(1, NumberedColumns(52)); }), kx::rteSubscript);
     EXPECT_EQ(File(), before); // the old layout stays whole
 
+    // The fresh key's directory entry and its layout reach the file together or not at all.
     int32_t key = 0;
     EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(52)); }), kx::rteSubscript);
     EXPECT_EQ(key, 2); // the fresh key reached the caller before the failure
-    Bytes after = File();
-    EXPECT_EQ(Le32(after, 0), 2);
-    EXPECT_EQ(Le32(after, At32(1, kIndex, 1)), 2);
-    EXPECT_EQ(Le32(after, At32(1, kPosition, 1)), 3);
-    auto empty = Load(2);
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->Count(), 0);
+    EXPECT_EQ(File(), before);
+    EXPECT_EQ(Load(2), nullptr);
 }
 
 TEST_F(IniBrowserTest, FiftySecondLayoutFailsBeforeAnythingIsWritten) {
@@ -479,7 +475,7 @@ TEST_F(IniBrowserTest, FileSystemErrorsPassThroughAndTheFileIsClosed) {
         return ::close(fd);
     };
     calls.PWrite = [&](int fd, const void* b, size_t n, off_t o) -> ssize_t {
-        if (++writes == 2) { // the layout record, after the directory
+        if (++writes == 2) { // the directory in the file, after the journal
             errno = ENOSPC;
             return -1;
         }
@@ -490,13 +486,17 @@ TEST_F(IniBrowserTest, FileSystemErrorsPassThroughAndTheFileIsClosed) {
         int32_t key = 0;
         EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(2)); }), kx::rteDiskFull);
         EXPECT_EQ(key, 1);
-        EXPECT_EQ(opens, 2);
+        EXPECT_EQ(opens, 2); // the file and its journal
         EXPECT_EQ(closes, 2);
         EXPECT_EQ(
             ErrorOf([&] { m_oBrowser.SaveInfo(m_oDir.File("no/folder.dat"), key, NumberedColumns(1)); }),
             kx::rtePathNotFound);
     }
-    EXPECT_EQ(Load(1)->Count(), 0);
+    // The journal was whole, so the next opener finishes the save.
+    EXPECT_EQ(Load(1)->Count(), 2);
+    EXPECT_EQ(SaveUnder(1, NumberedColumns(3)), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_sFile + "-journal"));
+    EXPECT_EQ(Load(1)->Count(), 3);
 }
 
 TEST_F(IniBrowserTest, LateBoundCallsUpdateTheKeyVariable) {

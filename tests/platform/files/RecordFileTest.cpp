@@ -197,12 +197,14 @@ TEST(RecordFile, WriteFaultsAreReportedAndTheFileStillCloses) {
             [&] {
                 RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite);
                 file.Write(1, Record(1));
+                file.Close();
             },
             &description);
         EXPECT_EQ(error, c.nError) << c.sName;
         EXPECT_NE(description.find(dir.File("a.dat")), std::string::npos) << c.sName;
-        EXPECT_EQ(counting.nOpen, 1) << c.sName;
-        EXPECT_EQ(counting.nClose, 1) << c.sName;
+        EXPECT_EQ(counting.nOpen, 2) << c.sName; // the file and its journal
+        EXPECT_EQ(counting.nClose, 2) << c.sName;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("a.dat-journal"))) << c.sName;
     }
 }
 
@@ -214,6 +216,7 @@ TEST(RecordFile, ShortWritesGoOnWithTheRest) {
     {
         RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omReadWrite);
         file.Write(2, Record(5));
+        file.Close();
     }
     std::vector<unsigned char> expected(kLen, 0);
     expected.resize(2 * kLen, 5);
