@@ -341,14 +341,16 @@ void RecordFile::TakeJournal() {
             m_bJournalCreated = true;
             return;
         }
-        if (errno != EEXIST) {
-            if (Refused(errno)) {
-                return;
-            }
+        bool refused = Refused(errno);
+        if (errno != EEXIST && !refused) {
             RaiseFileError(EStep::esOpenOrCreate, m_sJournalPath, errno);
         }
+        // A journal is there, or the folder refused to say: one may still be there.
         fd = OpenRetrying(m_sJournalPath, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0);
         if (fd < 0) {
+            if (refused && errno == ENOENT) {
+                return; // no journal possible: the records go in place
+            }
             RaiseFileError(EStep::esOpenOrCreate, m_sJournalPath, errno);
         }
         m_nJournalFd = fd;
