@@ -25,6 +25,7 @@
 namespace kxtest {
 
 constexpr int kGenerationColumns = 51;
+using Bytes = std::vector<unsigned char>;
 
 inline std::string Padded(const std::string& p_s) {
     return p_s + std::string(30 - p_s.size(), ' ');

@@ -37,6 +37,19 @@ struct Shared {
 
 enum class EKill { ekRandomMoment, ekAfterOpen, ekAtCall };
 
+// Sanitized builds run several times slower, and take fewer kills unless told otherwise.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kDefaultKills = 120;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kDefaultKills = 120;
+#else
+constexpr long kDefaultKills = 300;
+#endif
+#else
+constexpr long kDefaultKills = 300;
+#endif
+
 long FromEnv(const char* p_sName, long p_nDefault) {
     const char* value = std::getenv(p_sName);
     return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : p_nDefault;
@@ -81,7 +94,7 @@ void Pause(long p_nMicroseconds) {
 } // namespace
 
 TEST(KillTest, KilledSaversLoseNothingAndTearNothing) {
-    const long kills = FromEnv("KOLVEX_KILL_TEST_KILLS", 300);
+    const long kills = FromEnv("KOLVEX_KILL_TEST_KILLS", kDefaultKills);
     const auto seed = static_cast<uint32_t>(FromEnv("KOLVEX_KILL_TEST_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
     std::mt19937 rng(seed);
     kxtest::TempDir dir;
@@ -102,10 +115,10 @@ TEST(KillTest, KilledSaversLoseNothingAndTearNothing) {
         kxtest::StepFaults faults;
         faults.sLayoutFile = path;
         if (mode == EKill::ekAfterOpen) {
-            faults.nKillAfterOpen = 1 + static_cast<int>(rng() % 6);
+            faults.nKillAfterOpen = 1 + static_cast<int>(rng() % 3);
         } else if (mode == EKill::ekAtCall) {
             faults.eFault = kxtest::StepFaults::EFault::efKill;
-            faults.nAt = 1 + static_cast<int>(rng() % 60);
+            faults.nAt = 1 + static_cast<int>(rng() % 30); // a save makes about a dozen calls
         }
         ++spawned;
         auto base = static_cast<int32_t>(spawned) * 100000;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include <sys/wait.h>
 
@@ -38,8 +39,9 @@ const std::vector<Scenario>& Scenarios() {
 }
 
 // The file of the scenario: keys 1 to 6 at generation 1, and for the last scenario a save
-// of generation 9 under key 2 that stopped after its journal was whole.
-void Prepare(const Scenario& p_oScenario, const std::string& p_sPath) {
+// of generation 9 under key 2 that stopped after its journal was whole. Made once, then
+// copied byte by byte.
+void Build(const Scenario& p_oScenario, const std::string& p_sPath) {
     std::filesystem::remove(p_sPath);
     std::filesystem::remove(p_sPath + "-journal");
     kolvex::IniBrowser browser;
@@ -66,6 +68,24 @@ void Prepare(const Scenario& p_oScenario, const std::string& p_sPath) {
         EXPECT_EQ(kxtest::ErrorOf([&] { browser.SaveInfo(p_sPath, key, kxtest::GenerationLayout(9)); }),
                   kx::rteDeviceIO);
         ASSERT_TRUE(std::filesystem::exists(p_sPath + "-journal"));
+    }
+}
+
+void Prepare(const Scenario& p_oScenario, const std::string& p_sPath) {
+    static std::map<const Scenario*, std::pair<kxtest::Bytes, kxtest::Bytes>> made;
+    auto it = made.find(&p_oScenario);
+    if (it == made.end()) {
+        Build(p_oScenario, p_sPath);
+        kxtest::Bytes journal;
+        if (p_oScenario.bPendingJournal) {
+            journal = kxtest::ReadBytes(p_sPath + "-journal");
+        }
+        it = made.emplace(&p_oScenario, std::make_pair(kxtest::ReadBytes(p_sPath), journal)).first;
+    }
+    kxtest::WriteBytes(p_sPath, it->second.first);
+    std::filesystem::remove(p_sPath + "-journal");
+    if (p_oScenario.bPendingJournal) {
+        kxtest::WriteBytes(p_sPath + "-journal", it->second.second);
     }
 }
 
