@@ -1,5 +1,6 @@
 #include "platform/automation/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -159,7 +160,16 @@ std::string AnsiCodec::Decode(std::string_view p_sBytes) const {
 std::string AnsiCodec::EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, char p_cPad) const {
     std::string out;
     out.reserve(p_nChars);
-    for (size_t at = 0; at < p_sUtf8.size() && out.size() < p_nChars;) {
+    size_t at = 0;
+    if (m_bAsciiCompatible) {
+        // The ASCII start of a text, the whole of most texts, is its own encoding.
+        size_t limit = std::min(p_sUtf8.size(), p_nChars);
+        while (at < limit && static_cast<unsigned char>(p_sUtf8[at]) < 0x80) {
+            ++at;
+        }
+        out.append(p_sUtf8.data(), at);
+    }
+    while (at < p_sUtf8.size() && out.size() < p_nChars) {
         char32_t cp = NextCodePoint(p_sUtf8, at);
         if (cp < 0x80 && m_bAsciiCompatible) {
             out.push_back(static_cast<char>(cp));
