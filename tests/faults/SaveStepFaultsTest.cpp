@@ -114,6 +114,10 @@ void ExpectWhole(const Scenario& p_oScenario, const std::string& p_sPath, int32_
         ASSERT_TRUE(generation) << p_sWhere << " key " << key;
         if (key == target) {
             EXPECT_TRUE(*generation == 1 || *generation == kNew) << p_sWhere;
+            auto loaded = kolvex::IniBrowser().LoadInfo(p_sPath, key); // loads see the same
+            ASSERT_TRUE(loaded && loaded->Count() == kxtest::kGenerationColumns) << p_sWhere;
+            kx::Variant last(int32_t{kxtest::kGenerationColumns});
+            EXPECT_EQ(loaded->Item(last)->Width(), *generation) << p_sWhere;
             if (p_nSaved != 0) {
                 EXPECT_EQ(*generation, kNew) << p_sWhere;
             }

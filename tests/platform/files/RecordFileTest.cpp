@@ -525,6 +525,24 @@ TEST(RecordFileJournal, FolderThatRefusesAJournalStillTakesTheWrites) {
     EXPECT_EQ(ReadRecordOf(reader, 1), Record(4));
 }
 
+TEST(RecordFileJournal, ReadOnlyFolderWritesInPlace) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "folder permissions do not bind root";
+    }
+    kxtest::TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "ro");
+    std::string path = dir.File("ro/a.dat");
+    kxtest::WriteBytes(path, Records({1}));
+    std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        RecordFile file(path, kLen, EOpenMode::omReadWrite);
+        file.Write(1, Record(2));
+        file.Close();
+    }
+    std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_all);
+    EXPECT_EQ(kxtest::ReadBytes(path), Records({2}));
+}
+
 // Through a symbolic link the link stays, and the journal lies beside the file it leads to,
 // where every other name of the file finds it.
 TEST(RecordFileJournal, LinkStaysALinkAndTheJournalLiesBesideItsFile) {
