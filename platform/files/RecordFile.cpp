@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <zlib.h>
+#include <xxhash.h>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/files/FileCalls.h"
@@ -53,11 +53,12 @@ int32_t ErrorNumberFor(EStep p_eStep, int p_nErrno) {
 
 // The journal: a header (8 bytes of magic, the record length and the number of records as
 // 32-bit little-endian numbers), then each record's number (32-bit) and bytes, then the
-// CRC-32 of all that. Anything else, a journal cut short included, is no journal.
+// 64-bit XXH3 hash of all that, little-endian. Anything else, a journal cut short
+// included, is no journal.
 constexpr char kJournalSuffix[] = "-journal";
 constexpr unsigned char kMagic[8] = {'K', 'X', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr size_t kHeaderSize = 16;
-constexpr size_t kChecksumSize = 4;
+constexpr size_t kChecksumSize = 8;
 constexpr uint32_t kMaxJournalRecords = 64;
 constexpr int kMaxLinks = 40;
 
@@ -72,8 +73,16 @@ uint32_t GetLe32(const unsigned char* p_pAt) {
            (static_cast<uint32_t>(p_pAt[2]) << 16) | (static_cast<uint32_t>(p_pAt[3]) << 24);
 }
 
-uint32_t Checksum(const unsigned char* p_pBytes, size_t p_nSize) {
-    return static_cast<uint32_t>(::crc32_z(::crc32_z(0, nullptr, 0), p_pBytes, p_nSize));
+void PutChecksum(unsigned char* p_pAt, const unsigned char* p_pBytes, size_t p_nSize) {
+    XXH64_hash_t hash = XXH3_64bits(p_pBytes, p_nSize);
+    PutLe32(p_pAt, static_cast<uint32_t>(hash));
+    PutLe32(p_pAt + 4, static_cast<uint32_t>(hash >> 32));
+}
+
+bool ChecksumHolds(const unsigned char* p_pAt, const unsigned char* p_pBytes, size_t p_nSize) {
+    unsigned char expected[kChecksumSize];
+    PutChecksum(expected, p_pBytes, p_nSize);
+    return std::memcmp(expected, p_pAt, kChecksumSize) == 0;
 }
 
 size_t EntrySize(size_t p_nRecordLength) {
@@ -195,7 +204,7 @@ std::vector<unsigned char> ReadJournal(int p_nFd, size_t p_nRecordLength, const 
     size_t size = kHeaderSize + entries * EntrySize(p_nRecordLength);
     std::vector<unsigned char> batch(size + kChecksumSize);
     if (ReadAt(p_nFd, batch.data(), batch.size(), 0, p_sPath) < batch.size() ||
-        GetLe32(batch.data() + size) != Checksum(batch.data(), size)) {
+        !ChecksumHolds(batch.data() + size, batch.data(), size)) {
         return {};
     }
     batch.resize(size);
@@ -446,7 +455,7 @@ void RecordFile::Commit() {
     PutLe32(m_aBatch.data() + 12, EntriesOf(m_aBatch, m_nRecordLength));
     size_t size = m_aBatch.size();
     m_aBatch.resize(size + kChecksumSize);
-    PutLe32(m_aBatch.data() + size, Checksum(m_aBatch.data(), size));
+    PutChecksum(m_aBatch.data() + size, m_aBatch.data(), size);
     WriteAt(m_nJournalFd, m_aBatch.data(), m_aBatch.size(), 0, m_sJournalPath);
     if (sync) {
         if (calls.DataSync(m_nJournalFd) != 0) {
@@ -522,10 +531,10 @@ void RecordFile::Write(int32_t p_nRecord, std::span<const unsigned char> p_aBuff
         m_aBatch.reserve(kHeaderSize + 2 * EntrySize(m_nRecordLength) + kChecksumSize);
         m_aBatch.resize(kHeaderSize);
     }
-    size_t at = m_aBatch.size();
-    m_aBatch.resize(at + EntrySize(m_nRecordLength));
-    PutLe32(m_aBatch.data() + at, static_cast<uint32_t>(p_nRecord));
-    std::memcpy(m_aBatch.data() + at + 4, p_aBuffer.data(), m_nRecordLength);
+    unsigned char number[4];
+    PutLe32(number, static_cast<uint32_t>(p_nRecord));
+    m_aBatch.insert(m_aBatch.end(), number, number + 4);
+    m_aBatch.insert(m_aBatch.end(), p_aBuffer.begin(), p_aBuffer.end());
 }
 
 } // namespace kx::files

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <xxhash.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -270,18 +271,7 @@ TEST(RecordFile, ReadingSharesTheFileAndWritingHoldsItAlone) {
 namespace {
 
 // A journal spelled out byte by byte: magic, record length, number of records, each record's
-// number and bytes, then the CRC-32 (reflected, polynomial 0xEDB88320) of all that.
-uint32_t Crc32(const std::vector<unsigned char>& p_a) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : p_a) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
+// number and bytes, then the 64-bit XXH3 hash of all that.
 void AppendLe32(std::vector<unsigned char>& p_a, uint32_t p_n) {
     for (int k = 0; k < 4; ++k) {
         p_a.push_back(static_cast<unsigned char>(p_n >> (8 * k)));
@@ -297,7 +287,9 @@ std::vector<unsigned char> Journal(const std::vector<std::pair<int32_t, unsigned
         AppendLe32(j, static_cast<uint32_t>(record));
         j.insert(j.end(), p_nRecordLength, fill);
     }
-    AppendLe32(j, Crc32(j));
+    XXH64_hash_t hash = XXH3_64bits(j.data(), j.size());
+    AppendLe32(j, static_cast<uint32_t>(hash));
+    AppendLe32(j, static_cast<uint32_t>(hash >> 32));
     return j;
 }
 
@@ -316,10 +308,6 @@ std::vector<unsigned char> ReadRecordOf(const RecordFile& p_oFile, int32_t p_nRe
 }
 
 } // namespace
-
-TEST(RecordFileJournal, KnownCrc) {
-    EXPECT_EQ(Crc32({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u);
-}
 
 TEST(RecordFileJournal, WritesReachTheFileTogetherAtTheClose) {
     kxtest::TempDir dir;
