@@ -169,6 +169,27 @@ void BM_FloorLoadInPlace(benchmark::State& p_state) {
 }
 BENCHMARK(BM_FloorLoadInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A load with the journal's own calls: the fstat, and the open that finds no journal.
+void BM_FloorLoadJournal(benchmark::State& p_state) {
+    std::string file = Files().File("floor.dat");
+    std::string journal = file + "-journal";
+    static unsigned char directory[kRecord], record[kRecord];
+    int64_t stamp = 0;
+    for (auto _ : p_state) {
+        MarkChanged(p_state, file, stamp);
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info {};
+        ::fstat(fd, &info);
+        ::flock(fd, LOCK_SH);
+        if (::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) >= 0 || ::pread(fd, directory, kRecord, 0) < 0 ||
+            ::pread(fd, record, kRecord, kRecord) != kRecord) {
+            std::abort();
+        }
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_FloorLoadJournal)->Repetitions(5)->ReportAggregatesOnly(true);
+
 #ifdef KX_HAVE_QT
 // The same layout in a header: sizes, hidden sections, reversed order.
 struct QtHeader {
@@ -279,6 +300,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("crash safety", "BM_FloorSaveJournal", "BM_FloorSaveInPlace",
                         "journal floor / in-place floor");
     reporter.PrintRatio("load", "BM_IniBrowserLoad", "BM_FloorLoadInPlace", "IniBrowser / in-place floor");
+    reporter.PrintRatio("load", "BM_FloorLoadJournal", "BM_FloorLoadInPlace", "journal's load floor / in-place floor");
     benchmark::Shutdown();
     return 0;
 }
