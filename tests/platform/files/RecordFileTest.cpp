@@ -22,6 +22,7 @@
 #include "platform/files/RecordFile.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 
 using kx::files::EOpenMode;
 using kx::files::FileCalls;
@@ -455,30 +456,6 @@ bool IsJournalCreation(const char* p_sPath, int p_nFlags) {
     return std::string_view(p_sPath).ends_with("-journal") && (p_nFlags & O_CREAT) != 0;
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* p_sName, const char* p_sValue) : m_sName(p_sName) {
-        if (const char* old = std::getenv(p_sName)) {
-            m_oOld = old;
-        }
-        if (p_sValue != nullptr) {
-            ::setenv(p_sName, p_sValue, 1);
-        } else {
-            ::unsetenv(p_sName);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_oOld) {
-            ::setenv(m_sName.c_str(), m_oOld->c_str(), 1);
-        } else {
-            ::unsetenv(m_sName.c_str());
-        }
-    }
-
-private:
-    std::string m_sName;
-    std::optional<std::string> m_oOld;
-};
 
 } // namespace
 
@@ -608,7 +585,7 @@ TEST(RecordFileJournal, SyncsOnlyWithKolvexSync) {
         if (c.bPending) {
             kxtest::WriteBytes(path + "-journal", Journal({{1, 4}}));
         }
-        ScopedEnv env("KOLVEX_SYNC", c.sValue);
+        kxtest::ScopedEnv env("KOLVEX_SYNC", c.sValue);
         TracingCalls tracing;
         if (c.bRefuseJournal) {
             tracing.fnRefuseOpen = IsJournalCreation;
