@@ -119,8 +119,20 @@ BENCHMARK(BM_IniBrowserSave<false>)
 constexpr size_t kRecord = 5308;
 constexpr size_t kJournal = 16 + 4 + kRecord + 4;
 
-void BM_FloorSaveInPlace(benchmark::State& p_state) {
+// The floors' file: a directory and one layout record, as the benchmarks of IniBrowser have.
+std::string FloorFile() {
     std::string file = Files().File("floor.dat");
+    static unsigned char records[2 * kRecord];
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 || ::pwrite(fd, records, sizeof records, 0) != static_cast<ssize_t>(sizeof records)) {
+        std::abort();
+    }
+    ::close(fd);
+    return file;
+}
+
+void BM_FloorSaveInPlace(benchmark::State& p_state) {
+    std::string file = FloorFile();
     static unsigned char directory[kRecord], record[kRecord];
     for (auto _ : p_state) {
         int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -134,7 +146,7 @@ void BM_FloorSaveInPlace(benchmark::State& p_state) {
 BENCHMARK(BM_FloorSaveInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FloorSaveJournal(benchmark::State& p_state) {
-    std::string file = Files().File("floor.dat");
+    std::string file = FloorFile();
     std::string journal = file + "-journal";
     static unsigned char directory[kRecord], record[kRecord], entry[kJournal];
     for (auto _ : p_state) {
@@ -154,7 +166,7 @@ void BM_FloorSaveJournal(benchmark::State& p_state) {
 BENCHMARK(BM_FloorSaveJournal)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FloorLoadInPlace(benchmark::State& p_state) {
-    std::string file = Files().File("floor.dat");
+    std::string file = FloorFile();
     static unsigned char directory[kRecord], record[kRecord];
     int64_t stamp = 0;
     for (auto _ : p_state) {
@@ -171,7 +183,7 @@ BENCHMARK(BM_FloorLoadInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A load with the journal's own calls: the fstat, and the open that finds no journal.
 void BM_FloorLoadJournal(benchmark::State& p_state) {
-    std::string file = Files().File("floor.dat");
+    std::string file = FloorFile();
     std::string journal = file + "-journal";
     static unsigned char directory[kRecord], record[kRecord];
     int64_t stamp = 0;
