@@ -123,8 +123,8 @@ TEST_F(AddonAtRunTime, WithoutAUsableLayoutTheModelIsBuiltFromTheList) {
         {"missing file", "", 1},
         {"key not stored", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden()), 2},
         {"key 0", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden()), 0},
-        // A save of more than 51 columns fails after its directory entry: the layout reads
-        // back empty.
+        // A directory entry whose layout was never written (a save that failed half-way)
+        // reads back as an empty layout.
         {"empty layout", LayoutBytes::Directory({{1, 2}}), 1},
         {"layout of count 0", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden(), 0), 1},
     };
@@ -483,4 +483,25 @@ TEST_F(AddonAtRunTime, AReadOnlyLayoutFileWhenTheDesignerStoresTheFormIsReported
     const nlohmann::json stored = nlohmann::json::parse(std::ifstream(FormPath()));
     EXPECT_EQ(stored["controls"][1]["properties"], Properties(4));
     EXPECT_FALSE(std::filesystem::exists(Folder() / "Other.dat"));
+}
+
+// No header notification raises them on the systems the catcher knows; the add-on still
+// answers them.
+TEST_F(AddonAtRunTime, ListShowAndResizingDoNothingAndListDestroyedEndsTheAddon) {
+    LoadTwoHidden();
+    ui.User().DragHeader(*lv, 5, 3);
+    const std::shared_ptr<kolvex::ColClickCatcher> catcher = addon->Catcher();
+    kolvex::ColClickCatcher::Events* sink = catcher->EventSink();
+    ASSERT_NE(sink, nullptr);
+    const std::string file = LayoutFile();
+    sink->ListShow();
+    sink->Resizing();
+    EXPECT_EQ(LayoutFile(), file);
+    EXPECT_TRUE(aSignals.empty());
+    sink->ListDestroyed();
+    EXPECT_NE(LayoutFile(), file);
+    EXPECT_EQ(aSignals, Strings{"FileKey"});
+    EXPECT_FALSE(addon->Catcher());
+    EXPECT_FALSE(addon->Columns());
+    EXPECT_EQ(catcher->EventSink(), nullptr); // the add-on let go of it
 }
