@@ -67,6 +67,8 @@ TEST_F(BadStoredForm, EachIsOneClearErrorAndNothingComesToLife) {
         {"not JSON", "form frmStored { ListView1 }", 321, "line 1, column", "syntax error"},
         {"bytes", std::string("\x00\xff\xfe{", 4), 321, "line 1, column 1", "syntax error"},
         {"cut short", Form(kList).substr(0, 60), 321, "line 1, column", "syntax error"},
+        {"a number beyond a double", "{\n  \"format\": 5527e7777\n}", 321, "line 2, column 13",
+         "the number 5527e7777 is too large"},
         {"a list, not an object", "[1, 2]", 321, "at /", "expected an object"},
         {"arrays 100,000 deep", deepArrays, 321, "at /", "expected an object"},
         {"form without a class", R"({"format": "kolvex-form/1", "name": "frmStored"})", 321, "at /",
