@@ -12,7 +12,16 @@ using listview::EHeaderAction;
 ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWidget* p_wParent)
     : ControlPeer(p_oBackend, p_lv, new QTreeWidget(p_wParent)), m_lv(p_lv),
       m_wTree(static_cast<QTreeWidget*>(Widget())), m_wHeader(m_wTree->header()),
-      m_oHeaderHook([this](QObject*, QEvent* p_pEvent) { return HeaderViewportEvent(p_pEvent); }) {
+      m_oHeaderHook([this](QObject*, QEvent* p_pEvent) { return HeaderViewportEvent(p_pEvent); }),
+      m_oTreeHook([this](QObject*, QEvent* p_pEvent) {
+          if (p_pEvent->type() == QEvent::KeyPress || p_pEvent->type() == QEvent::KeyRelease) {
+              m_bKeyDown = p_pEvent->type() == QEvent::KeyPress;
+          } else if (p_pEvent->type() == QEvent::FocusOut) {
+              m_bKeyDown = false;
+          }
+          return false;
+      }) {
+    m_wTree->installEventFilter(&m_oTreeHook);
     m_wTree->setRootIsDecorated(false);
     m_wTree->setUniformRowHeights(true);
     m_wTree->setAllColumnsShowFocus(true);
@@ -79,8 +88,9 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
         }
     });
     QObject::connect(m_wTree, &QTreeWidget::currentItemChanged, Context(), [this](QTreeWidgetItem* p_pItem) {
-        // The keyboard moves the selection; a click is taken at its release (itemClicked).
-        if (Applying() || p_pItem == nullptr || QApplication::mouseButtons() != Qt::NoButton) {
+        // The keyboard moves the selection; a click is taken at its release (itemClicked), and
+        // the row Qt makes current when the list takes the focus is nobody's click.
+        if (Applying() || p_pItem == nullptr || !m_bKeyDown) {
             return;
         }
         int row = RowOf(p_pItem);

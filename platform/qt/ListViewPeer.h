@@ -41,6 +41,8 @@ private:
     QTreeWidget* m_wTree;
     QHeaderView* m_wHeader;
     EventHook m_oHeaderHook;
+    EventHook m_oTreeHook;
+    bool m_bKeyDown = false;      // a key is down on the tree: a change of row is the user's
     bool m_bButtonDown = false;   // the left button is down on the header
     bool m_bSectionPressed = false; // ... and went down on a section, not a divider
     int m_nResizing = -1;         // the section whose divider is being dragged

@@ -291,7 +291,9 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
     }
     fp->PlaceOnce();
     w->show();
-    w->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        w->raise(); // offscreen windows have no stacking order
+    }
     w->activateWindow();
     SyncFocus();
 }

@@ -36,8 +36,18 @@ public:
         m_aSteps.push_back({std::move(p_sWhat), std::move(p_fnReady), std::move(p_fnAct)});
         m_oDeadline = QDeadlineTimer(20000);
     }
-    bool Done() const { return m_aSteps.empty(); }
-    const std::vector<std::string>& Missed() const { return m_aMissed; }
+    bool Done() const { return m_aSteps.empty() && m_aMissed.empty(); }
+    // What never came, for the failure message.
+    std::string Why() const {
+        std::string s;
+        for (const auto& m : m_aMissed) {
+            s += m + "; ";
+        }
+        for (const auto& st : m_aSteps) {
+            s += st.sWhat + " (still waiting); ";
+        }
+        return s;
+    }
 
 private:
     struct Step {
@@ -48,6 +58,11 @@ private:
     void Arm() { QTimer::singleShot(2, &m_oContext, [this] { Tick(); }); }
     void Tick() {
         if (m_aSteps.empty()) {
+            // A window the last step should have closed and did not: close it, do not hang.
+            if (m_oDeadline.hasExpired() && (QApplication::activePopupWidget() || QApplication::activeModalWidget())) {
+                m_aMissed.push_back("the windows to close after the last step");
+                Rescue();
+            }
             Arm();
             return;
         }
@@ -64,14 +79,18 @@ private:
                 m_aMissed.push_back(s.sWhat);
             }
             m_aSteps.clear();
-            if (QWidget* p = QApplication::activePopupWidget()) {
-                p->close();
-            }
-            if (QWidget* m = QApplication::activeModalWidget()) {
-                m->close();
-            }
+            Rescue();
         }
         Arm();
+    }
+    void Rescue() {
+        m_oDeadline = QDeadlineTimer(20000);
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            p->close();
+        }
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            m->close();
+        }
     }
 
     QObject m_oContext;
