@@ -89,7 +89,7 @@ struct Chooser {
 
 QWidget* ModalForm(const char* p_sName) {
     QWidget* w = QApplication::activeModalWidget();
-    return w != nullptr && w->objectName() == p_sName && w->isVisible() ? w : nullptr;
+    return w != nullptr && w->objectName() == p_sName && w->isActiveWindow() ? w : nullptr;
 }
 
 TEST(QtModal, ClosedByCancelEscapeOrTheCloseBox) {
