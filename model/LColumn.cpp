@@ -1,5 +1,7 @@
 #include "model/LColumn.h"
 
+#include "platform/automation/CaseFold.h"
+
 namespace kolvex {
 
 const kx::MemberTable& LColumn::ClassMembers() {
@@ -15,11 +17,18 @@ const kx::MemberTable& LColumn::ClassMembers() {
             "Visible",
             [](kx::Object& o, kx::Args a) -> kx::Variant {
                 kx::detail::ExpectArgs(a, 0);
-                return kx::Variant::Boolean(static_cast<LColumn&>(o).Visible());
+                return kx::Variant::BooleanBits(static_cast<LColumn&>(o).Visible());
             },
             [](kx::Object& o, kx::Args a) -> kx::Variant {
                 kx::detail::ExpectArgs(a, 1);
-                static_cast<LColumn&>(o).SetVisible(a[0].ToBool());
+                const kx::Variant& v = a[0];
+                bool word = v.IsString() && (kx::text::EqualsNoCase(v.ToString(), "True") ||
+                                             kx::text::EqualsNoCase(v.ToString(), "False"));
+                // A Boolean keeps its bits, a number its value; only the words True and False
+                // mean -1 and 0.
+                static_cast<LColumn&>(o).SetVisible(v.Type() == kx::Variant::EType::vtBoolean || word
+                                                        ? v.ToBool()
+                                                        : v.ToInteger());
                 return {};
             }),
         B::Prop("Position", &LColumn::Position, &LColumn::SetPosition),

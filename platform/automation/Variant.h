@@ -40,6 +40,12 @@ public:
 
     // A Boolean from a 16-bit Boolean (any non-zero is true).
     static Variant Boolean(VBool p_b) { return Variant(p_b != 0); }
+    // A Boolean that keeps the 16 bits it is given, for a store that keeps any value.
+    static Variant BooleanBits(VBool p_b) {
+        Variant v;
+        v.m_vValue = BoolBox{p_b};
+        return v;
+    }
 
     EType Type() const { return static_cast<EType>(m_vValue.index()); }
     bool IsEmpty() const { return Type() == EType::vtEmpty; }

@@ -121,4 +121,50 @@ std::string LastRegistrationError() {
     return LastError();
 }
 
+namespace {
+// Keeps why an entry point failed; even a failure to keep it stays inside.
+void NoteFailure(const char* p_sWhy) noexcept {
+    try {
+        LastError() = p_sWhy;
+    } catch (...) {
+        LastError().clear();
+    }
+}
+
+template <class R, class F> R AtEdge(R p_rFailure, F&& p_fnBody) noexcept {
+    try {
+        return p_fnBody();
+    } catch (const std::exception& e) {
+        NoteFailure(e.what());
+    } catch (...) {
+        NoteFailure("an unknown exception");
+    }
+    return p_rFailure;
+}
+} // namespace
+
+int32_t ServeRegisterServer(LibraryFn p_fnLibrary, const void* p_pSymbol) noexcept {
+    return AtEdge(kSELFREG_E_CLASS, [&] { return p_fnLibrary().RegisterServer(p_pSymbol); });
+}
+
+int32_t ServeUnregisterServer(LibraryFn p_fnLibrary, const void* p_pSymbol) noexcept {
+    return AtEdge(kSELFREG_E_CLASS, [&] { return p_fnLibrary().UnregisterServer(p_pSymbol); });
+}
+
+int32_t ServeGetClassObject(LibraryFn p_fnLibrary, const char* p_sClsid, ClassFactory** p_ppFactory) noexcept {
+    if (p_ppFactory != nullptr) {
+        *p_ppFactory = nullptr;
+    }
+    return AtEdge(kE_UNEXPECTED, [&] { return p_fnLibrary().GetClassObject(p_sClsid, p_ppFactory); });
+}
+
+int32_t ServeCanUnloadNow(LibraryFn p_fnLibrary) noexcept {
+    // A library that cannot tell stays loaded.
+    return AtEdge(kS_FALSE, [&] { return p_fnLibrary().CanUnloadNow(); });
+}
+
+const TypeLibraryDescription* ServeGetTypeLibrary(LibraryFn p_fnLibrary) noexcept {
+    return AtEdge<const TypeLibraryDescription*>(nullptr, [&] { return &p_fnLibrary().TypeLibrary(); });
+}
+
 } // namespace kx::container

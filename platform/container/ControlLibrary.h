@@ -24,6 +24,7 @@ using ObjectCreator = std::function<ObjectRef()>;
 inline constexpr int32_t kS_OK = 0;
 inline constexpr int32_t kS_FALSE = 1;
 inline constexpr int32_t kE_POINTER = static_cast<int32_t>(0x80004003u);
+inline constexpr int32_t kE_UNEXPECTED = static_cast<int32_t>(0x8000FFFFu);
 inline constexpr int32_t kCLASS_E_CLASSNOTAVAILABLE = static_cast<int32_t>(0x80040111u);
 inline constexpr int32_t kSELFREG_E_CLASS = static_cast<int32_t>(0x80040201u);
 
@@ -59,8 +60,19 @@ private:
     std::map<std::string, std::unique_ptr<Factory>> m_mByClsid;
 };
 
-// Why the last DllRegisterServer or DllUnregisterServer of this thread failed.
+// Why the last entry point of this thread that failed did (DllRegisterServer,
+// DllUnregisterServer, or another that could not reach its library).
 std::string LastRegistrationError();
+
+// The entry points' bodies, run at the library's edge: no exception crosses it. A failure is
+// the entry point's result (SELFREG_E_CLASS, E_UNEXPECTED; DllCanUnloadNow answers S_FALSE,
+// DllGetTypeLibrary none) and its text is kept for LastRegistrationError.
+using LibraryFn = ControlLibrary& (*)();
+int32_t ServeRegisterServer(LibraryFn p_fnLibrary, const void* p_pSymbol) noexcept;
+int32_t ServeUnregisterServer(LibraryFn p_fnLibrary, const void* p_pSymbol) noexcept;
+int32_t ServeGetClassObject(LibraryFn p_fnLibrary, const char* p_sClsid, ClassFactory** p_ppFactory) noexcept;
+int32_t ServeCanUnloadNow(LibraryFn p_fnLibrary) noexcept;
+const TypeLibraryDescription* ServeGetTypeLibrary(LibraryFn p_fnLibrary) noexcept;
 
 // The entry points as a library exports them.
 using DllRegisterServerFn = int32_t (*)();
@@ -75,19 +87,21 @@ using DllGetTypeLibraryFn = const TypeLibraryDescription* (*)();
 // ControlLibrary.
 #define KX_EXPORT_CONTROL_LIBRARY(LIBRARY_FN)                                                                \
     extern "C" __attribute__((visibility("default"))) int32_t DllRegisterServer() {                          \
-        return LIBRARY_FN().RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer));               \
+        return kx::container::ServeRegisterServer(LIBRARY_FN,                                                \
+                                                  reinterpret_cast<const void*>(&DllRegisterServer));        \
     }                                                                                                        \
     extern "C" __attribute__((visibility("default"))) int32_t DllUnregisterServer() {                        \
-        return LIBRARY_FN().UnregisterServer(reinterpret_cast<const void*>(&DllUnregisterServer));           \
+        return kx::container::ServeUnregisterServer(LIBRARY_FN,                                              \
+                                                    reinterpret_cast<const void*>(&DllUnregisterServer));    \
     }                                                                                                        \
     extern "C" __attribute__((visibility("default"))) int32_t DllGetClassObject(                             \
         const char* p_sClsid, kx::container::ClassFactory** p_ppFactory) {                                   \
-        return LIBRARY_FN().GetClassObject(p_sClsid, p_ppFactory);                                           \
+        return kx::container::ServeGetClassObject(LIBRARY_FN, p_sClsid, p_ppFactory);                        \
     }                                                                                                        \
     extern "C" __attribute__((visibility("default"))) int32_t DllCanUnloadNow() {                            \
-        return LIBRARY_FN().CanUnloadNow();                                                                  \
+        return kx::container::ServeCanUnloadNow(LIBRARY_FN);                                                 \
     }                                                                                                        \
     extern "C" __attribute__((visibility("default"))) const kx::TypeLibraryDescription*                      \
     DllGetTypeLibrary() {                                                                                    \
-        return &LIBRARY_FN().TypeLibrary();                                                                  \
+        return kx::container::ServeGetTypeLibrary(LIBRARY_FN);                                               \
     }

@@ -10,6 +10,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/container/AtomicFile.h"
 #include "platform/container/PropertyBag.h"
+#include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Frame.h"
 #include "platform/listview/ListView.h"
 
@@ -189,10 +190,9 @@ public:
         if (NeedString(doc, "format", "") != kStoredFormFormat) {
             Fail("/format", std::string("expected \"") + kStoredFormFormat + "\"");
         }
-        if (NeedString(doc, "class", "") != "Form") {
-            Fail("/class", "expected \"Form\"");
-        }
-        auto form = std::make_shared<forms::Form>(NeedString(doc, "name", ""));
+        std::string cls = NeedString(doc, "class", "");
+        std::string name = NeedString(doc, "name", "");
+        auto form = cls == "Form" ? std::make_shared<forms::Form>(name) : HostForm(cls, name);
         m_oTarget.m_oForm = form;
         if (doc.contains("settings")) {
             m_oTarget.m_mFormLoaded = ApplySettings(doc["settings"], "/settings", *form, false);
@@ -203,6 +203,28 @@ public:
     }
 
 private:
+    // A form class of the host's own, with its own members and handlers; never one of a
+    // control library.
+    std::shared_ptr<forms::Form> HostForm(const std::string& p_sClass, const std::string& p_sName) const {
+        if (!m_oLoader.IsOwnClass(p_sClass)) {
+            Fail("/class", "expected \"Form\" or a form class the host registered, not \"" + p_sClass + "\"");
+        }
+        ObjectRef made;
+        try {
+            made = m_oLoader.ResolveObject(p_sClass)();
+        } catch (const AutomationError& e) {
+            Fail("/class", "the class " + p_sClass + " failed to create its form: " + e.Description());
+        }
+        auto form = std::dynamic_pointer_cast<forms::Form>(made);
+        if (!form) {
+            Fail("/class", "the class " + p_sClass + " is not a form");
+        }
+        if (form->Name() != p_sName) {
+            Fail("/name", "the class " + p_sClass + " makes the form " + form->Name() + ", not " + p_sName);
+        }
+        return form;
+    }
+
     std::map<std::string, Variant> ApplySettings(const json& p_j, const std::string& p_sPointer, Object& p_o,
                                                  bool p_bUserControl) const {
         if (!p_j.is_object()) {
@@ -495,6 +517,8 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
             u->RaiseShow();
         }
     }
+    // What the file describes is the design each unload of the form goes back to.
+    sf->m_oForm->KeepDesign();
     return sf;
 }
 
@@ -550,6 +574,10 @@ void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& 
 } // namespace
 
 json StoredForm::Document() const {
+    return BuildDocument(nullptr);
+}
+
+json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const {
     json doc = m_jDocument;
     if (doc.contains("settings")) {
         for (auto& [key, value] : doc["settings"].items()) {
@@ -570,13 +598,22 @@ json StoredForm::Document() const {
                     StoreSetting(settings, s, ExtenderGet(*user, s), e.mLoaded);
                 }
             }
-            PropertyBag bag;
-            user->RaiseWriteProperties(bag);
-            json props = json::object();
-            for (const auto& [key, value] : bag.Entries()) {
-                props[key] = ToJson(value);
+            // A control that fails to write keeps what the file held for it, so nothing of
+            // it is lost, and stays marked for storing.
+            try {
+                PropertyBag bag;
+                user->RaiseWriteProperties(bag);
+                json props = json::object();
+                for (const auto& [key, value] : bag.Entries()) {
+                    props[key] = ToJson(value);
+                }
+                entry["properties"] = std::move(props);
+            } catch (...) {
+                forms::ReportCurrentError("WriteProperties of " + user->Name() + " on " + m_oForm->Name());
+                if (p_pFailed != nullptr) {
+                    p_pFailed->push_back(user.get());
+                }
             }
-            entry["properties"] = std::move(props);
         } else if (entry.contains("settings")) {
             json& settings = entry["settings"];
             for (auto& [key, value] : settings.items()) {
@@ -597,11 +634,14 @@ void StoredForm::Save() {
         RaiseRunTime(rteInvalidCall, "the form " + m_sPath.string() + " is stored only in design mode",
                      "kxrt");
     }
-    json doc = Document();
+    std::vector<const UserControl*> failed;
+    json doc = BuildDocument(&failed);
     WriteFileAtomically(m_sPath, doc.dump(2) + "\n");
     m_jDocument = std::move(doc);
     for (const auto& u : UserControls()) {
-        u->ClearDirty();
+        if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {
+            u->ClearDirty();
+        }
     }
 }
 

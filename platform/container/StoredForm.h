@@ -40,7 +40,9 @@ public:
     std::vector<std::shared_ptr<UserControl>> UserControls() const;
 
     // Stores the form: each user control's WriteProperties, then the file is rewritten
-    // atomically. Design mode only.
+    // atomically. Design mode only. A control whose WriteProperties fails is reported
+    // (forms::ReportCurrentError), keeps the properties the file held and stays dirty; the
+    // others are stored.
     void Save();
     // The document Save would write; it runs each user control's WriteProperties.
     nlohmann::json Document() const;
@@ -52,6 +54,7 @@ private:
         std::map<std::string, Variant> mLoaded; // each setting as read back after loading
     };
     StoredForm() = default;
+    nlohmann::json BuildDocument(std::vector<const UserControl*>* p_pFailed) const;
 
     std::filesystem::path m_sPath;
     EFormMode m_eMode = EFormMode::fmRun;

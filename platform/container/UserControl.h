@@ -60,6 +60,11 @@ public:
     Object& HolderObject() override { return *this; }
     void FormShown() override { RaiseShow(); }
     void FormUnloading() override { RaiseTerminate(); }
+    // A user control ends with its form's unload and is not made anew by a later load:
+    // it keeps what it had.
+    std::function<void()> DesignRestorer() override {
+        return [] {};
+    }
 
 protected:
     virtual void Initialize() {}

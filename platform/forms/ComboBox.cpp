@@ -134,4 +134,14 @@ const MemberTable& ComboBox::Members() const {
     return table;
 }
 
+std::function<void()> ComboBox::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), style = m_nStyle, items = m_aItems, index = m_nListIndex, text = m_sText] {
+        base();
+        m_nStyle = style;
+        m_aItems = items;
+        m_nListIndex = index;
+        m_sText = text;
+    };
+}
+
 } // namespace kx::forms

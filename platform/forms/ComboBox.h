@@ -39,6 +39,8 @@ public:
     std::function<void()> OnChange;
     bool CanFocus() const override { return true; }
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

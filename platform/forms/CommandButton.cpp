@@ -77,4 +77,15 @@ const MemberTable& CommandButton::Members() const {
     return table;
 }
 
+std::function<void()> CommandButton::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), caption = m_sCaption, style = m_nStyle, picture = m_oPicture, isDefault = m_bDefault, isCancel = m_bCancel] {
+        base();
+        m_sCaption = caption;
+        m_nStyle = style;
+        m_oPicture = picture;
+        m_bDefault = isDefault;
+        m_bCancel = isCancel;
+    };
+}
+
 } // namespace kx::forms

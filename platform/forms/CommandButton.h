@@ -37,6 +37,8 @@ public:
 
     bool CanFocus() const override { return true; }
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

@@ -8,6 +8,23 @@
 
 namespace kx::forms {
 
+std::function<void()> Control::DesignRestorer() {
+    return [this, left = m_nLeft, top = m_nTop, width = m_nWidth, height = m_nHeight, enabled = m_bEnabled,
+            visible = m_bVisible, font = m_sFontName, size = m_fFontSize, bold = m_bFontBold,
+            charset = m_nFontCharset] {
+        m_nLeft = left;
+        m_nTop = top;
+        m_nWidth = width;
+        m_nHeight = height;
+        m_bEnabled = enabled;
+        m_bVisible = visible;
+        m_sFontName = font;
+        m_fFontSize = size;
+        m_bFontBold = bold;
+        m_nFontCharset = charset;
+    };
+}
+
 void Control::SetLeft(int32_t p_n) {
     m_nLeft = p_n;
     Changed("Left");

@@ -61,6 +61,11 @@ public:
     virtual void FormShown() {}
     virtual void FormUnloading() {}
 
+    // A callable that puts the control's settings and contents back as they stand now,
+    // quietly: it runs while the form is unloaded, when no peer exists. The form keeps one
+    // per control as its design and runs them each time it unloads.
+    virtual std::function<void()> DesignRestorer();
+
     Peer* GetPeer() const { return m_oPeer.get(); }
     void SetPeer(std::unique_ptr<Peer> p_oPeer) { m_oPeer = std::move(p_oPeer); }
 

@@ -1,5 +1,7 @@
 #include "platform/forms/ControlHolder.h"
 
+#include <algorithm>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/forms/Form.h"
 
@@ -24,6 +26,16 @@ void ControlHolder::Place(const std::shared_ptr<Control>& p_oCtl, std::string p_
     if (f != nullptr) {
         static_cast<ControlHolder*>(f)->Registered(p_oCtl);
     }
+}
+
+void ControlHolder::Unplace(const Control& p_ctl) {
+    auto it = std::find_if(m_aControls.begin(), m_aControls.end(),
+                           [&p_ctl](const auto& c) { return c.get() == &p_ctl; });
+    if (it == m_aControls.end()) {
+        return;
+    }
+    (*it)->m_pContainer = nullptr;
+    m_aControls.erase(it);
 }
 
 std::shared_ptr<Control> ControlHolder::FindOwn(std::string_view p_sName) const {

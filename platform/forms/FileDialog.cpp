@@ -27,4 +27,15 @@ const MemberTable& FileDialog::Members() const {
     return table;
 }
 
+std::function<void()> FileDialog::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), dir = m_sInitDir, file = m_sFileName, title = m_sDialogTitle, filter = m_sFilter, cancelError = m_bCancelError] {
+        base();
+        m_sInitDir = dir;
+        m_sFileName = file;
+        m_sDialogTitle = title;
+        m_sFilter = filter;
+        m_bCancelError = cancelError;
+    };
+}
+
 } // namespace kx::forms

@@ -27,6 +27,8 @@ public:
     // Modal; FileName keeps its value when the user cancels.
     void ShowOpen();
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

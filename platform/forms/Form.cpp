@@ -1,8 +1,11 @@
 #include "platform/forms/Form.h"
 
+#include <algorithm>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/CommandButton.h"
+#include "platform/forms/ErrorReporter.h"
 
 namespace kx::forms {
 
@@ -18,11 +21,24 @@ Form::Form(std::string p_sName) : m_sName(std::move(p_sName)) {}
 
 Form::~Form() {
     if (m_bLoaded) {
-        CurrentBackend().FormUnloaded(*this);
+        try {
+            CurrentBackend().FormUnloaded(*this);
+        } catch (...) {
+            ReportCurrentError("closing the window of " + m_sName);
+        }
     }
     // Controls that run events of their own (user controls) end with the form.
+    EndControls();
+}
+
+void Form::EndControls() noexcept {
+    // One control's failure must not keep the others alive, nor the form loaded.
     for (const auto& c : m_aAll) {
-        c->FormUnloading();
+        try {
+            c->FormUnloading();
+        } catch (...) {
+            ReportCurrentError("Terminate of " + c->Name() + " on " + m_sName);
+        }
     }
 }
 
@@ -118,9 +134,41 @@ std::shared_ptr<Menu> Form::AddMenu(std::string p_sName, std::string p_sCaption)
     return m;
 }
 
+void Form::KeepDesign() {
+    m_aDesign.clear();
+    m_aDesign.reserve(m_aAll.size());
+    for (const auto& c : m_aAll) {
+        m_aDesign.push_back({c, c->DesignRestorer()});
+    }
+    m_bDesignKept = true;
+}
+
+void Form::RestoreDesign() {
+    for (const Designed& d : m_aDesign) {
+        d.fnRestore();
+    }
+    // Controls placed while the form ran are not part of its design.
+    std::vector<std::shared_ptr<Control>> extra;
+    for (const auto& c : m_aAll) {
+        if (std::none_of(m_aDesign.begin(), m_aDesign.end(),
+                         [&c](const Designed& d) { return d.oControl == c; })) {
+            extra.push_back(c);
+        }
+    }
+    for (const auto& c : extra) {
+        if (ControlHolder* h = c->Container()) {
+            h->Unplace(*c);
+        }
+        std::erase(m_aAll, c);
+    }
+}
+
 void Form::Load() {
     if (m_bLoaded) {
         return;
+    }
+    if (!m_bDesignKept) {
+        KeepDesign();
     }
     m_bLoaded = true;
     CurrentBackend().FormLoaded(*this);
@@ -145,13 +193,12 @@ bool Form::Unload(int16_t p_nMode) {
     if (cancel != 0) {
         return false;
     }
-    for (const auto& c : m_aAll) {
-        c->FormUnloading();
-    }
+    EndControls();
     m_bVisible = false;
     m_bLoaded = false;
     m_pActive = nullptr;
     CurrentBackend().FormUnloaded(*this);
+    RestoreDesign();
     return true;
 }
 

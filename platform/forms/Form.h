@@ -80,8 +80,14 @@ public:
 
     // Loads the form once (Load runs); further calls do nothing while it is loaded.
     void Load();
-    // Unloads it (QueryUnload and Unload may cancel); answers whether it unloaded.
+    // Unloads it (QueryUnload and Unload may cancel); answers whether it unloaded. The
+    // controls then go back to the form's design: their settings and contents (texts, ticks,
+    // list rows and headers, combo entries) as they were, and controls placed since are
+    // taken off. The form's own members and settings keep their values.
     bool Unload(int16_t p_nMode = vbFormCode);
+    // Takes the controls as they stand now as the form's design. The container takes it
+    // once a stored form is read; otherwise the first Load takes it.
+    void KeepDesign();
     bool IsLoaded() const { return m_bLoaded; }
     // Loads and shows it; style 1 is modal and returns after the form has unloaded.
     void Show(int16_t p_nStyle = vbModeless);
@@ -128,6 +134,14 @@ protected:
 private:
     void Changed(std::string_view p_sSetting);
     void FocusFirst();
+    // Every control hears that the form unloads; their errors go to the error reporter.
+    void EndControls() noexcept;
+    void RestoreDesign();
+
+    struct Designed {
+        std::shared_ptr<Control> oControl;
+        std::function<void()> fnRestore;
+    };
 
     std::string m_sName;
     std::string m_sCaption;
@@ -142,6 +156,8 @@ private:
     std::shared_ptr<Picture> m_oIcon;
     std::vector<std::shared_ptr<Control>> m_aAll;
     std::vector<std::shared_ptr<Menu>> m_aMenus;
+    std::vector<Designed> m_aDesign;
+    bool m_bDesignKept = false;
     Control* m_pActive = nullptr;
     Control* m_pInside = nullptr;
     bool m_bLoaded = false;

@@ -18,6 +18,8 @@ public:
     Form* HolderForm() override { return ParentForm(); }
     Object& HolderObject() override { return *this; }
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

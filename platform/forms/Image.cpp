@@ -33,4 +33,13 @@ const MemberTable& Image::Members() const {
     return table;
 }
 
+std::function<void()> Image::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), picture = m_oPicture, stretch = m_bStretch, border = m_nBorderStyle] {
+        base();
+        m_oPicture = picture;
+        m_bStretch = stretch;
+        m_nBorderStyle = border;
+    };
+}
+
 } // namespace kx::forms

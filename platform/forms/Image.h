@@ -21,6 +21,8 @@ public:
     int16_t BorderStyle() const { return m_nBorderStyle; } // 0 none, 1 fixed single
     void SetBorderStyle(int16_t p_n);
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

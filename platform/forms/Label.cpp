@@ -14,4 +14,11 @@ const MemberTable& Label::Members() const {
     return table;
 }
 
+std::function<void()> Label::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), caption = m_sCaption] {
+        base();
+        m_sCaption = caption;
+    };
+}
+
 } // namespace kx::forms

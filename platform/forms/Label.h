@@ -14,6 +14,8 @@ public:
     const std::string& Caption() const { return m_sCaption; }
     void SetCaption(std::string p_s);
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

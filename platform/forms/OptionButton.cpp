@@ -51,4 +51,12 @@ const MemberTable& OptionButton::Members() const {
     return table;
 }
 
+std::function<void()> OptionButton::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), caption = m_sCaption, value = m_bValue] {
+        base();
+        m_sCaption = caption;
+        m_bValue = value;
+    };
+}
+
 } // namespace kx::forms

@@ -58,4 +58,12 @@ const MemberTable& TabStrip::Members() const {
     return table;
 }
 
+std::function<void()> TabStrip::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), pages = m_aPages, selected = m_nSelected] {
+        base();
+        m_aPages = pages;
+        m_nSelected = selected;
+    };
+}
+
 } // namespace kx::forms

@@ -31,6 +31,8 @@ public:
     std::function<void()> OnClick;
     bool CanFocus() const override { return true; }
 
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

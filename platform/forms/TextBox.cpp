@@ -51,4 +51,13 @@ const MemberTable& TextBox::Members() const {
     return table;
 }
 
+std::function<void()> TextBox::DesignRestorer() {
+    return [this, base = Control::DesignRestorer(), text = m_sText, locked = m_bLocked, back = m_nBackColor] {
+        base();
+        m_sText = text;
+        m_bLocked = locked;
+        m_nBackColor = back;
+    };
+}
+
 } // namespace kx::forms

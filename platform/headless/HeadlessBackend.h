@@ -56,6 +56,8 @@ public:
     bool IsLoaded(const forms::Form& p_frm) const { return m_aLoaded.contains(&p_frm); }
 
     ScriptedUser& User() { return m_oUser; }
+    // The popup menu being shown, or none.
+    const forms::Menu* OpenMenu() const { return m_pOpenMenu; }
 
     // Records a failure of the script and raises it.
     [[noreturn]] void Fail(const std::string& p_sWhy);
@@ -73,6 +75,7 @@ public:
     void MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) override;
 
 private:
+    friend class ScriptedUser; // choosing an item closes the open menu
     enum class EStep : uint8_t { esModal, esPopup, esMsgBox, esFileOpen };
     struct Step {
         EStep eKind;

@@ -91,10 +91,15 @@ void ScriptedUser::Close(forms::Form& p_frm) {
 }
 
 void ScriptedUser::ChooseItem(forms::Menu& p_mn, std::string_view p_sItem) {
+    if (m_oBackend.OpenMenu() != &p_mn) {
+        Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name() + ": it is not shown");
+    }
     auto item = p_mn.FindItem(p_sItem);
     if (!item || item->Visible() == 0 || item->Enabled() == 0) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name());
     }
+    // The menu closes before the chosen item's Click runs, as a real one does.
+    m_oBackend.m_pOpenMenu = nullptr;
     item->Choose();
 }
 

@@ -35,7 +35,7 @@ public:
     void Press(forms::Form& p_frm, int16_t p_nKeyAscii);
     // The window's close box.
     void Close(forms::Form& p_frm);
-    // Chooses the item of the menu being shown.
+    // Chooses the item of the menu being shown, which closes it; a menu not shown fails.
     void ChooseItem(forms::Menu& p_mn, std::string_view p_sItem);
 
     // The header, as a mouse works it: a divider dragged through the widths (resizing at

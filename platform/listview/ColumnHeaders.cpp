@@ -129,4 +129,29 @@ const MemberTable& ColumnHeaders::Members() const {
     return table;
 }
 
+void ColumnHeaders::Assign(const ColumnHeaders& p_oFrom) {
+    if (&p_oFrom == this) {
+        return;
+    }
+    for (const auto& h : m_aHeaders) {
+        h->m_pOwner = nullptr;
+    }
+    m_aHeaders.clear();
+    m_aOrder.clear();
+    for (const auto& from : p_oFrom.m_aHeaders) {
+        auto h = std::make_shared<ColumnHeader>();
+        h->m_pOwner = this;
+        h->m_nIndex = from->m_nIndex;
+        h->m_sKey = from->m_sKey;
+        h->m_sText = from->m_sText;
+        h->m_fWidth = from->m_fWidth;
+        h->m_vIcon = from->m_vIcon;
+        h->m_nAlignment = from->m_nAlignment;
+        m_aHeaders.push_back(std::move(h));
+    }
+    for (const ColumnHeader* from : p_oFrom.m_aOrder) {
+        m_aOrder.push_back(m_aHeaders[static_cast<size_t>(from->m_nIndex - 1)].get());
+    }
+}
+
 } // namespace kx::listview

@@ -37,6 +37,8 @@ public:
 
     // Creation order, for range-for.
     auto begin() const { return m_aHeaders.begin(); }
+    // Quietly takes copies of the other's headers in place of its own, which are let go.
+    void Assign(const ColumnHeaders& p_oFrom);
     auto end() const { return m_aHeaders.end(); }
 
 protected:

@@ -134,4 +134,28 @@ const MemberTable& ListItems::Members() const {
     return table;
 }
 
+void ListItems::Assign(const ListItems& p_oFrom) {
+    if (&p_oFrom == this) {
+        return;
+    }
+    for (const auto& i : m_aItems) {
+        i->m_pOwner = nullptr;
+    }
+    m_aItems.clear();
+    m_mByKey.clear();
+    for (const auto& from : p_oFrom.m_aItems) {
+        auto item = std::make_shared<ListItem>();
+        item->m_pOwner = this;
+        item->m_sText = from->m_sText;
+        item->m_sKey = from->m_sKey;
+        item->m_bChecked = from->m_bChecked;
+        item->m_bSelected = from->m_bSelected;
+        item->m_aSubItems = from->m_aSubItems;
+        if (!item->m_sKey.empty()) {
+            m_mByKey.emplace(item->m_sKey, item.get());
+        }
+        m_aItems.push_back(std::move(item));
+    }
+}
+
 } // namespace kx::listview

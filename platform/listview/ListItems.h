@@ -34,6 +34,8 @@ public:
     std::shared_ptr<ListItem> Selected() const;
 
     auto begin() const { return m_aItems.begin(); }
+    // Quietly takes copies of the other's rows in place of its own, which are let go.
+    void Assign(const ListItems& p_oFrom);
     auto end() const { return m_aItems.end(); }
 
 protected:

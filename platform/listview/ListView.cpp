@@ -188,4 +188,19 @@ const MemberTable& ListView::Members() const {
     return table;
 }
 
+std::function<void()> ListView::DesignRestorer() {
+    auto headers = std::make_shared<listview::ColumnHeaders>(nullptr);
+    headers->Assign(*m_oHeaders);
+    auto items = std::make_shared<listview::ListItems>(nullptr);
+    items->Assign(*m_oItems);
+    return [this, base = Control::DesignRestorer(), headers, items, view = m_nView, checks = m_bCheckboxes] {
+        base();
+        m_oHeaders->Assign(*headers);
+        m_oItems->Assign(*items);
+        m_nView = view;
+        m_bCheckboxes = checks;
+        m_eLastNotification.reset();
+    };
+}
+
 } // namespace kx::listview

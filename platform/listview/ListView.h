@@ -67,6 +67,9 @@ public:
     void HeadersChanged() { Changed("ColumnHeaders"); }
     void ItemsChanged() { Changed("ListItems"); }
 
+    // The headers and rows as they stand now come back with the design.
+    std::function<void()> DesignRestorer() override;
+
 protected:
     const MemberTable& Members() const override;
 

@@ -49,6 +49,35 @@ TEST(LColumn, VisibleKeepsAnySixteenBitValue) {
     EXPECT_EQ(c.Visible(), 5);
 }
 
+TEST(LColumnLateBound, VisibleKeepsAnySixteenBitValue) {
+    struct Case {
+        kx::Variant vWritten;
+        kx::VBool nKept;
+    };
+    const Case cases[] = {
+        {kx::Variant(int16_t{5}), 5},        {kx::Variant(int32_t{-32768}), -32768},
+        {kx::Variant(int32_t{32767}), 32767}, {kx::Variant(true), -1},
+        {kx::Variant(false), 0},             {kx::Variant::BooleanBits(7), 7},
+        {kx::Variant("1"), 1},               {kx::Variant("true"), -1},
+        {kx::Variant("False"), 0},           {kx::Variant(2.5), 2},
+    };
+    for (const Case& k : cases) {
+        auto c = std::make_shared<LColumn>();
+        kx::ObjectRef o = c;
+        kx::LetProperty(o, "Visible", k.vWritten);
+        EXPECT_EQ(c->Visible(), k.nKept) << k.vWritten.ToString();
+        kx::Variant back = kx::GetProperty(o, "Visible");
+        EXPECT_EQ(back.Type(), kx::Variant::EType::vtBoolean);
+        EXPECT_EQ(back.ToBool(), k.nKept);
+        EXPECT_EQ(back.ToLong(), k.nKept);
+    }
+    auto c = std::make_shared<LColumn>();
+    kx::ObjectRef o = c;
+    EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Visible", kx::Variant(int32_t{32768})); }), 6);
+    EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Visible", kx::Variant("shown")); }), 13);
+    EXPECT_EQ(c->Visible(), 0);
+}
+
 TEST(LColumns, KeyThatDiffersOnlyInCaseIsRefusedWithoutError) {
     auto cols = std::make_shared<LColumns>();
     auto a = Column("Name");

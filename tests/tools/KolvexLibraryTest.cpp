@@ -61,6 +61,9 @@ TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTe
         {"class IniBrowser  clsid {6B1D2E4A-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
          "{6B1D2E4B-3A7C-4F15-9C2E-8D4A1F07B301}\n",
          "Loads and saves column layouts in the layout file."},
+        {"class QzListAddon  clsid {6B1D2E4C-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E4D-3A7C-4F15-9C2E-8D4A1F07B301}  creatable\n",
+         "Hides, moves and sizes the columns of a list view, and keeps their layout."},
     };
     size_t at = 0;
     for (const auto& [heading, help] : types) {
@@ -90,6 +93,8 @@ TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
     EXPECT_EQ(timer->sClsid, "{6B1D2E44-3A7C-4F15-9C2E-8D4A1F07B301}");
     EXPECT_EQ(timer->sLibraryPath, path);
     ASSERT_TRUE(ClassStore::Find("kolvex.gsubclass"));
+    ASSERT_TRUE(ClassStore::Find("Kolvex.QzListAddon"));
+    EXPECT_EQ(ClassStore::Find("Kolvex.QzListAddon")->sClsid, "{6B1D2E4C-3A7C-4F15-9C2E-8D4A1F07B301}");
     EXPECT_EQ(ClassStore::Find("Kolvex.GSubclass")->sClsid, "{6B1D2E42-3A7C-4F15-9C2E-8D4A1F07B301}");
     for (const char* served :
          {"Kolvex.LColumns", "Kolvex.LColumn", "Kolvex.IniBrowser", "Kolvex.ISubclass"}) {
@@ -111,4 +116,5 @@ TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
     }
     EXPECT_FALSE(ClassStore::Find("Kolvex.CTimer"));
     EXPECT_FALSE(ClassStore::Find("Kolvex.GSubclass"));
+    EXPECT_FALSE(ClassStore::Find("Kolvex.QzListAddon"));
 }

@@ -257,6 +257,50 @@ TEST_F(ClassLoading, ALibraryCanUnloadOnlyWhenNoObjectOfItLives) {
     EXPECT_NE(lib.pTypeLibrary->Print().find("class Probe"), std::string::npos);
 }
 
+namespace {
+ControlLibrary& RaisesAnError() {
+    kx::RaiseRunTime(kx::rteInvalidCall, "the library's own failure");
+}
+ControlLibrary& ThrowsSomethingElse() {
+    throw 42;
+}
+// A library whose description names a class it does not have fails while it is built.
+ControlLibrary& FailsToBuild() {
+    static const kx::TypeLibraryDescription lib = [] {
+        kx::TypeLibraryDescription d;
+        d.sName = "KxBroken";
+        return d;
+    }();
+    static ControlLibrary broken(lib, {{"Missing", [] { return kx::ObjectRef(); }}});
+    return broken;
+}
+} // namespace
+
+TEST(ControlLibraryEdge, NoExceptionCrossesAnEntryPoint) {
+    struct Case {
+        LibraryFn fnLibrary;
+        const char* sWhy;
+    };
+    const Case cases[] = {{&RaisesAnError, "the library's own failure"},
+                          {&ThrowsSomethingElse, "an unknown exception"},
+                          {&FailsToBuild, "the class Missing is not in the type description"}};
+    for (const Case& c : cases) {
+        auto why = [&] { return LastRegistrationError(); };
+        EXPECT_EQ(ServeRegisterServer(c.fnLibrary, nullptr), kSELFREG_E_CLASS) << c.sWhy;
+        EXPECT_NE(why().find(c.sWhy), std::string::npos) << why();
+        EXPECT_EQ(ServeUnregisterServer(c.fnLibrary, nullptr), kSELFREG_E_CLASS) << c.sWhy;
+        struct Stale : ClassFactory {
+            kx::ObjectRef CreateInstance() override { return {}; }
+        } stale;
+        ClassFactory* factory = &stale; // what the caller's variable held before
+        EXPECT_EQ(ServeGetClassObject(c.fnLibrary, kProbeClsid.c_str(), &factory), kE_UNEXPECTED) << c.sWhy;
+        EXPECT_EQ(factory, nullptr);
+        EXPECT_EQ(ServeCanUnloadNow(c.fnLibrary), kS_FALSE) << c.sWhy;
+        EXPECT_EQ(ServeGetTypeLibrary(c.fnLibrary), nullptr) << c.sWhy;
+        EXPECT_NE(why().find(c.sWhy), std::string::npos) << why();
+    }
+}
+
 TEST_F(ClassLoading, TheRegistrationToolRegistersUnregistersAndPrints) {
     std::string tool = (std::filesystem::path(KX_BIN_DIR) / "kolvex-regsvr").string();
     std::string output;   // standard output and error of the latest run

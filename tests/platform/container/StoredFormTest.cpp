@@ -14,6 +14,7 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "tests/support/ReportedErrors.h"
 
 using namespace kx::container;
 using kx::listview::ListView;
@@ -30,6 +31,8 @@ public:
     std::string sListName;
     int32_t nFileKey = 0;
     bool bPathFromReg = false;
+    bool bFailWrite = false;
+    std::string sParentRunMode;
     std::shared_ptr<ListView> oList;
 
 protected:
@@ -48,10 +51,18 @@ protected:
             }
         }
         PropertyChanged("IniFile"); // a setter signalling while loading
+        try {
+            sParentRunMode = kx::CallMethod(Parent(), "IsKxControlInRunMode").ToString();
+        } catch (const kx::AutomationError& e) {
+            sParentRunMode = "error " + std::to_string(e.Number());
+        }
     }
     void WriteProperties(PropertyBag& p_bag) override {
         aLife.push_back("WriteProperties");
         p_bag.WriteProperty("ListName", sListName);
+        if (bFailWrite) {
+            kx::RaiseRunTime(kx::rteDiskFull, "", "QzListAddon");
+        }
         p_bag.WriteProperty("FileKey", nFileKey);
         p_bag.WriteProperty("PathFromReg", bPathFromReg);
     }
@@ -85,10 +96,28 @@ const char* const kHostForm = R"({
       "properties": { "ListName": "ListView1", "IniFile": "TestFile.dat", "FileKey": 1, "PathFromReg": false } } ] }
 )";
 
+// The host's own form class: a member the add-on asks late-bound, and a Load handler.
+class TestHostForm : public kx::forms::Form {
+public:
+    TestHostForm() : Form("frmTestHost") {
+        OnLoad = [this] { aLoadedWith.push_back(Controls().size()); };
+    }
+    std::vector<size_t> aLoadedWith; // the number of controls at each Load
+
+protected:
+    const kx::MemberTable& Members() const override {
+        using B = kx::Bind<TestHostForm>;
+        static const kx::MemberTable table{FormMembers(),
+                                           {B::Method("IsKxControlInRunMode", [](TestHostForm&) { return true; })}};
+        return table;
+    }
+};
+
 class StoredFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_loader.RegisterClass("Test.Attacher", [] { return std::make_shared<Attacher>(); });
+        m_loader.RegisterClass("frmTestHost", [] { return std::make_shared<TestHostForm>(); });
         g_nInitialized = 0;
     }
     kx::headless::HeadlessBackend m_ui;
@@ -159,6 +188,80 @@ TEST_F(StoredFormTest, DesignModeRoundTrip) {
     EXPECT_EQ(again->GetForm()->ControlOf<Attacher>("QzListAddon1")->nFileKey, 9);
     again->Save();
     EXPECT_EQ(ReadText(path), first);
+}
+
+TEST_F(StoredFormTest, AFormMayBeOfAClassTheHostRegistered) {
+    std::string text = kHostForm;
+    text.replace(text.find(R"("class": "Form")"), 15, R"("class": "frmTestHost")");
+    auto path = m_dir.Write("frmTestHost.kxform", text);
+    auto sf = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+    auto host = std::dynamic_pointer_cast<TestHostForm>(sf->GetForm());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->Caption(), "Harnix"); // the file's settings apply to the host's form
+    auto addon = host->ControlOf<Attacher>("QzListAddon1");
+    EXPECT_EQ(addon->sParentRunMode, "True"); // the host's member, asked while loading, even in design mode
+    host->Show();
+    EXPECT_EQ(host->aLoadedWith, (std::vector<size_t>{2}));
+    sf->Save();
+    EXPECT_EQ(nlohmann::json::parse(ReadText(path))["class"], "frmTestHost");
+
+    // A plain form has no such member: the add-on falls back to its ambient UserMode.
+    auto plain = StoredForm::Load(m_dir.Write("plain.kxform", kHostForm), EFormMode::fmRun, m_loader);
+    EXPECT_EQ(plain->GetForm()->ControlOf<Attacher>("QzListAddon1")->sParentRunMode,
+              "error " + std::to_string(kx::rteNoSuchMember));
+}
+
+TEST_F(StoredFormTest, AStoredFormLoadedAgainIsAsTheFileDescribesIt) {
+    const char* const text = R"({"format": "kolvex-form/1", "class": "Form", "name": "frmFieldChooser",
+      "controls": [
+        { "class": "ListView", "name": "lvColumns", "settings": { "View": "report", "Checkboxes": true },
+          "columnHeaders": [ { "Text": "Name", "Key": "n", "Width": 1500 }, { "Text": "Size", "Key": "s" } ] },
+        { "class": "TextBox", "name": "txtWidth", "settings": { "Text": "1440" } } ] })";
+    auto sf = StoredForm::Load(m_dir.Write("f.kxform", text), EFormMode::fmRun, m_loader);
+    auto form = sf->GetForm();
+    auto lv = form->ControlOf<ListView>("lvColumns");
+    auto txt = form->ControlOf<kx::forms::TextBox>("txtWidth");
+    lv->ListItems()->Add("~1", "the code put this row here"); // before the first load: not designed
+    form->OnLoad = [&] { lv->ListItems()->Add("~2", "Load's own row"); };
+    form->Show();
+    m_ui.User().DragHeader(*lv, 2, 1);
+    m_ui.User().DragDivider(*lv, 1, {900.0f});
+    m_ui.User().Type(*txt, "720");
+    form->Unload();
+    ASSERT_EQ(lv->ColumnHeaders()->Count(), 2);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Position(), 1);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Width(), 1500.0f);
+    EXPECT_EQ(lv->ListItems()->Count(), 0);
+    EXPECT_EQ(txt->Text(), "1440");
+    form->Show();
+    EXPECT_EQ(lv->ListItems()->Count(), 1);
+    EXPECT_EQ(lv->ListItems()->Item(1)->Key(), "~2");
+}
+
+TEST_F(StoredFormTest, AFailingWritePropertiesKeepsWhatTheFileHeldAndStoresTheRest) {
+    auto path = m_dir.Write("frmTestHost.kxform", kHostForm);
+    kxtest::ReportedErrors reported;
+    auto sf = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+    auto addon = sf->GetForm()->ControlOf<Attacher>("QzListAddon1");
+    addon->bFailWrite = true;
+    addon->sListName = "Elsewhere";
+    addon->PropertyChanged("ListName");
+    sf->GetForm()->SetCaption("Harnix 2");
+    sf->Save();
+    nlohmann::json doc = nlohmann::json::parse(ReadText(path));
+    EXPECT_EQ(doc["settings"]["Caption"], "Harnix 2");
+    EXPECT_EQ(doc["controls"][1]["properties"],
+              nlohmann::json::parse(kHostForm)["controls"][1]["properties"]); // nothing half written
+    EXPECT_TRUE(addon->IsDirty());
+    ASSERT_EQ(reported.aReports.size(), 1u);
+    EXPECT_EQ(reported.aReports[0].sWhere, "WriteProperties of QzListAddon1 on frmTestHost");
+    EXPECT_EQ(reported.aReports[0].nNumber, kx::rteDiskFull);
+
+    addon->bFailWrite = false; // the next store succeeds
+    sf->Save();
+    EXPECT_EQ(nlohmann::json::parse(ReadText(path))["controls"][1]["properties"]["ListName"], "Elsewhere");
+    EXPECT_FALSE(addon->IsDirty());
+    EXPECT_EQ(reported.aReports.size(), 1u);
 }
 
 TEST_F(StoredFormTest, MovedAndHiddenHeadersAreStoredAndRestored) {
@@ -243,6 +346,14 @@ TEST_F(StoredFormTest, AMalformedFileIsOneClearErrorAndCreatesNothing) {
          "at /controls/1/settings/Left", "appears twice"},
         {"property type", form(R"({ "class": "Test.Attacher", "name": "A2", "properties": { "x": [1] } })"),
          "at /controls/1/properties/x", "expected"},
+        {"form class unknown", R"({"format": "kolvex-form/1", "class": "frmNowhere", "name": "frmNowhere"})",
+         "at /class", "a form class the host registered"},
+        {"form class of a library", R"({"format": "kolvex-form/1", "class": "Kolvex.Form", "name": "f"})",
+         "at /class", "a form class the host registered"},
+        {"form class not a form", R"({"format": "kolvex-form/1", "class": "Test.Attacher", "name": "f"})",
+         "at /class", "is not a form"},
+        {"form class of another name", R"({"format": "kolvex-form/1", "class": "frmTestHost", "name": "frmX"})",
+         "at /name", "makes the form frmTestHost, not frmX"},
     };
     for (const Case& c : cases) {
         auto path = m_dir.Write("bad.kxform", c.sText);

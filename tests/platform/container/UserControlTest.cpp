@@ -14,6 +14,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ReportedErrors.h"
 
 using namespace kx::container;
 using kx::headless::HeadlessBackend;
@@ -118,6 +119,86 @@ TEST(UserControl, LifeRunsInOrderAndEndsWithTheForm) {
     EXPECT_NE(ErrorOf([&] { probe->RaiseWriteProperties(out); }), 0);
     probe->RaiseTerminate();
     EXPECT_EQ(probe->aLife.size(), 5u);
+}
+
+namespace {
+// A probe whose Terminate fails, as a layout save to a read-only file would.
+class FailingProbe : public Probe {
+protected:
+    void Terminate() override {
+        Probe::Terminate();
+        kx::RaiseRunTime(kx::rtePathFileAccess, "the layout file is read-only", "QzListAddon");
+    }
+};
+} // namespace
+
+TEST(UserControl, AFailingTerminateNeitherStopsTheUnloadNorTheOtherControls) {
+    struct Case {
+        const char* sHow;
+        std::function<void(std::shared_ptr<HostForm>&)> fnEnd;
+    };
+    const Case cases[] = {
+        {"Unload", [](std::shared_ptr<HostForm>& f) { EXPECT_TRUE(f->Unload()); }},
+        {"close box", [](std::shared_ptr<HostForm>& f) { f->UserClose(); }},
+        {"released while loaded", [](std::shared_ptr<HostForm>& f) { f.reset(); }},
+    };
+    for (const Case& c : cases) {
+        HeadlessBackend ui;
+        kxtest::ReportedErrors reported;
+        auto form = std::make_shared<HostForm>();
+        std::vector<std::shared_ptr<Probe>> probes{std::make_shared<Probe>(), std::make_shared<FailingProbe>(),
+                                                   std::make_shared<FailingProbe>(), std::make_shared<Probe>()};
+        for (size_t i = 0; i < probes.size(); ++i) {
+            form->Place(probes[i], "Probe" + std::to_string(i + 1));
+            probes[i]->RaiseInitialize();
+        }
+        form->Show();
+        c.fnEnd(form);
+        if (form) {
+            EXPECT_FALSE(form->IsLoaded()) << c.sHow;
+            EXPECT_FALSE(ui.IsLoaded(*form)) << c.sHow;
+        }
+        for (const auto& p : probes) {
+            EXPECT_TRUE(p->IsTerminated()) << c.sHow << " " << p->Name();
+            EXPECT_EQ(p->aLife.back(), "Terminate") << c.sHow;
+        }
+        ASSERT_EQ(reported.aReports.size(), 2u) << c.sHow;
+        EXPECT_EQ(reported.aReports[0].sWhere, "Terminate of Probe2 on frmHost");
+        EXPECT_EQ(reported.aReports[1].sWhere, "Terminate of Probe3 on frmHost");
+        EXPECT_EQ(reported.aReports[0].nNumber, kx::rtePathFileAccess);
+        EXPECT_EQ(reported.aReports[0].sDescription, "the layout file is read-only");
+    }
+}
+
+TEST(UserControl, WithoutAReporterTheErrorIsWrittenOnStderr) {
+    HeadlessBackend ui;
+    auto failingForm = [] {
+        auto f = std::make_shared<HostForm>();
+        auto probe = std::make_shared<FailingProbe>();
+        f->Place(probe, "QzListAddon1");
+        probe->RaiseInitialize();
+        return f;
+    };
+    auto form = failingForm();
+    testing::internal::CaptureStderr();
+    form.reset();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Terminate of QzListAddon1 on frmHost failed: error 75 (QzListAddon): the layout file "
+                       "is read-only"),
+              std::string::npos)
+        << err;
+
+    // A reporter that fails itself falls back to stderr too.
+    kx::forms::ErrorReporter previous = kx::forms::SetErrorReporter(
+        [](const std::string&, const kx::AutomationError&) { throw std::runtime_error("no window"); });
+    auto again = failingForm();
+    testing::internal::CaptureStderr();
+    again.reset();
+    err = testing::internal::GetCapturedStderr();
+    kx::forms::SetErrorReporter(std::move(previous));
+    EXPECT_NE(err.find("Terminate of QzListAddon1 on frmHost failed, and reporting it failed too"),
+              std::string::npos)
+        << err;
 }
 
 TEST(UserControl, NoReadPropertiesBeforeInitialize) {

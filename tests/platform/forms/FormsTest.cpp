@@ -108,9 +108,106 @@ TEST_F(FormsTest, ModalShowReturnsAfterTheFormHasUnloaded) {
     EXPECT_FALSE(dlg->IsLoaded());
     EXPECT_EQ(dlg->nLoads, 1);
     EXPECT_EQ(dlg->nUnloads, 1);
-    // Public members and controls keep their values after the unload.
+    // Public members keep their values after the unload; controls are as designed again.
     EXPECT_TRUE(dlg->bCancelled);
-    EXPECT_EQ(dlg->txt->Text(), "typed");
+    EXPECT_EQ(dlg->txt->Text(), "");
+}
+
+namespace {
+// A form built in code whose Load fills and changes a control of every kind.
+class Busy : public Form {
+public:
+    Busy() : Form("frmBusy") {
+        lv = AddControl<kx::listview::ListView>("lvColumns");
+        lv->SetCheckboxes(kx::vbTrue);
+        lv->ColumnHeaders()->Add(0, "a", "A", 1000.0f);
+        lv->ColumnHeaders()->Add(0, "b", "B", 2000.0f);
+        lv->ListItems()->Add("~0", "designed row")->SetChecked(kx::vbTrue);
+        txt = AddControl<TextBox>("txtWidth");
+        txt->SetText("design");
+        cmb = AddControl<ComboBox>("cmbFile");
+        cmb->AddItem("one");
+        opt = AddControl<OptionButton>("optFile");
+        lbl = AddControl<Label>("lblIndex");
+        lbl->SetCaption("Index:");
+        bt = AddControl<CommandButton>("btUp");
+        bt->SetEnabled(kx::vbFalse);
+        fra = AddControl<Frame>("frmVisible");
+        inner = fra->AddControl<TextBox>("txtInner");
+        OnLoad = [this] {
+            ++nLoads;
+            lv->ListItems()->Add("~1", "added on load"); // a second load must not find it
+            lv->ListItems()->Item(1)->SetChecked(kx::vbFalse);
+            lv->ListItems()->Item(2)->SetSelected(kx::vbTrue);
+            lv->ColumnHeaders()->Add(0, "c", "C");
+            lv->ColumnHeaders()->Item(3)->SetPosition(1);
+            lv->ColumnHeaders()->Item(1)->SetWidth(0.0f);
+            lv->SetLeft(120);
+            txt->SetText(txt->Text() + " loaded");
+            txt->SetLocked(kx::vbTrue);
+            cmb->AddItem("two");
+            cmb->SetListIndex(1);
+            opt->SetValue(kx::vbTrue);
+            lbl->SetCaption("Index: 3");
+            bt->SetEnabled(kx::vbTrue);
+            fra->SetCaption("moved");
+            inner->SetText("inner");
+            fra->AddControl<Label>("lblAddedOnLoad");
+        };
+    }
+    // Every control's state, one line each.
+    std::string State() const {
+        std::string out;
+        for (const auto& h : lv->ColumnHeaders()->InDisplayOrder()) {
+            out += h->Key() + ":" + h->Text() + ":" + std::to_string(static_cast<int>(h->Width())) + " ";
+        }
+        for (const auto& i : *lv->ListItems()) {
+            out += i->Key() + ":" + i->Text() + ":" + std::to_string(i->Checked()) + std::to_string(i->Selected()) +
+                   " ";
+        }
+        out += "left " + std::to_string(lv->Left()) + "\n";
+        out += txt->Text() + " locked " + std::to_string(txt->Locked()) + "\n";
+        out += std::to_string(cmb->ListCount()) + " entries, index " + std::to_string(cmb->ListIndex()) + "\n";
+        out += "option " + std::to_string(opt->Value()) + ", " + lbl->Caption() + ", button " +
+               std::to_string(bt->Enabled()) + "\n";
+        out += fra->Caption() + " holds " + std::to_string(fra->OwnControls().size()) + ": " + inner->Text() + "\n";
+        out += std::to_string(Controls().size()) + " controls\n";
+        return out;
+    }
+    std::shared_ptr<kx::listview::ListView> lv;
+    std::shared_ptr<TextBox> txt, inner;
+    std::shared_ptr<ComboBox> cmb;
+    std::shared_ptr<OptionButton> opt;
+    std::shared_ptr<Label> lbl;
+    std::shared_ptr<CommandButton> bt;
+    std::shared_ptr<Frame> fra;
+    int nLoads = 0;
+};
+} // namespace
+
+TEST_F(FormsTest, UnloadPutsEveryControlBackAsDesigned) {
+    auto frm = std::make_shared<Busy>();
+    const std::string designed = frm->State();
+    frm->Show();
+    const std::string loaded = frm->State();
+    EXPECT_NE(loaded, designed);
+    EXPECT_NE(frm->FindControl("lblAddedOnLoad"), nullptr);
+    for (int round = 2; round <= 3; ++round) {
+        ASSERT_TRUE(frm->Unload());
+        EXPECT_EQ(frm->State(), designed) << "after unload " << round - 1;
+        EXPECT_EQ(frm->FindControl("lblAddedOnLoad"), nullptr);
+        frm->Show(); // no 35602: the row added by the last load is gone
+        EXPECT_EQ(frm->State(), loaded) << "load " << round;
+        EXPECT_EQ(frm->nLoads, round);
+    }
+
+    // What a caller sets between an unload and the next show is what that show starts from.
+    frm->Unload();
+    frm->txt->SetText("preset");
+    frm->Show();
+    EXPECT_EQ(frm->txt->Text(), "preset loaded");
+    frm->Unload();
+    EXPECT_EQ(frm->txt->Text(), "design");
 }
 
 TEST_F(FormsTest, TheCloseBoxUnloadsWithoutRunningTheButtonsHandlers) {

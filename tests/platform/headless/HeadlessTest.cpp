@@ -67,6 +67,23 @@ TEST(Headless, TheScriptAnswersAModalShow) {
     EXPECT_NO_THROW(ui.Verify());
 }
 
+TEST(Headless, ADialogOpensAnewEachTimeAsDesigned) {
+    HeadlessBackend ui;
+    auto dlg = std::make_shared<Chooser>();
+    for (int round = 0; round < 3; ++round) {
+        dlg->aTicked.clear();
+        ui.ExpectModal("frmChooser", [&](Form&, ScriptedUser& user) {
+            EXPECT_EQ(dlg->lv->ListItems()->Count(), 2); // the rows of this load only
+            EXPECT_EQ(dlg->lv->ListItems()->Item(2)->Checked(), kx::vbFalse);
+            user.Tick(*dlg->lv, 2, true);
+            user.Click(*dlg->ok);
+        });
+        dlg->Show(vbModal);
+        EXPECT_EQ(dlg->aTicked, (std::vector<bool>{false, true})) << "round " << round;
+    }
+    EXPECT_NO_THROW(ui.Verify());
+}
+
 TEST(Headless, AModalFormTheScriptLeavesOpenFailsInsteadOfHanging) {
     HeadlessBackend ui;
     auto dlg = std::make_shared<Chooser>();
@@ -115,6 +132,41 @@ TEST(Headless, APopupMenuItemOpensANestedModalForm) {
     ui.ExpectPopup([](Menu&, ScriptedUser&) {});
     popup->PopupMenu(*mn);
     EXPECT_EQ(trace.size(), 2u);
+}
+
+TEST(Headless, AMenuItemCanBeChosenOnlyWhileItsMenuIsShown) {
+    auto popup = std::make_shared<Form>("frmPopup");
+    auto mn = popup->AddMenu("mnListPopUp", "mnListPopUp");
+    auto other = popup->AddMenu("mnOther", "mnOther");
+    int clicks = 0;
+    mn->AddItem("miFieldChooser", "Field Chooser...")->OnClick = [&] { ++clicks; };
+    other->AddItem("miOther", "Other")->OnClick = [&] { ++clicks; };
+    const std::vector<std::pair<std::string, std::function<void(Menu&, ScriptedUser&)>>> steps = {
+        {"no menu shown", {}},
+        {"another menu shown", [&](Menu&, ScriptedUser& user) { user.ChooseItem(*other, "miOther"); }},
+        {"a second choice after the menu closed",
+         [](Menu& m, ScriptedUser& user) {
+             user.ChooseItem(m, "miFieldChooser");
+             user.ChooseItem(m, "miFieldChooser");
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        HeadlessBackend each;
+        clicks = 0;
+        if (!step) {
+            EXPECT_NE(ErrorText([&] { each.User().ChooseItem(*mn, "miFieldChooser"); }).find("it is not shown"),
+                      std::string::npos)
+                << what;
+            EXPECT_EQ(clicks, 0) << what;
+        } else {
+            each.ExpectPopup(step);
+            EXPECT_NE(ErrorText([&] { popup->PopupMenu(*mn); }).find("it is not shown"), std::string::npos)
+                << what;
+            EXPECT_LE(clicks, 1) << what;
+        }
+        EXPECT_EQ(each.Failures().size(), 1u) << what;
+        EXPECT_THROW(each.Verify(), kx::AutomationError) << what;
+    }
 }
 
 TEST(Headless, EveryMessageBoxIsRecorded) {

@@ -1,9 +1,10 @@
-#include "hook/KolvexLibrary.h"
+#include "library/KolvexLibrary.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "addon/QzListAddon.h"
 #include "hook/CTimer.h"
 #include "hook/GSubclass.h"
 #include "hook/HookTypes.h"
@@ -47,6 +48,12 @@ const kx::TypeLibraryDescription& KolvexTypeLibrary() {
         d.aTypes.push_back(ServedClass(
             "IniBrowser", "{6B1D2E4A-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E4B-3A7C-4F15-9C2E-8D4A1F07B301}",
             "Loads and saves column layouts in the layout file.", IniBrowser::ClassMembers()));
+        kx::TypeDescription addon = ServedClass(
+            "QzListAddon", "{6B1D2E4C-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E4D-3A7C-4F15-9C2E-8D4A1F07B301}",
+            "Hides, moves and sizes the columns of a list view, and keeps their layout.",
+            QzListAddon::ClassMembers());
+        addon.bCreatable = true;
+        d.aTypes.push_back(std::move(addon));
         return d;
     }();
     return lib;
@@ -57,6 +64,7 @@ kx::container::ControlLibrary& KolvexLibrary() {
                                              {
                                                  {"CTimer", [] { return std::make_shared<CTimer>(); }},
                                                  {"GSubclass", [] { return std::make_shared<GSubclass>(); }},
+                                                 {"QzListAddon", [] { return std::make_shared<QzListAddon>(); }},
                                              });
     return lib;
 }

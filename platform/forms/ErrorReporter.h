@@ -1,0 +1,24 @@
+#pragma once
+// Where an error goes that has no caller left to take it: a control failing while its form
+// unloads or goes (a user control's Terminate), or while the container stores it (its
+// WriteProperties). The host decides how to show it; until it sets a reporter, the error is
+// written on stderr. Set it on the user-interface thread, where forms run.
+
+#include <functional>
+#include <string>
+
+#include "platform/automation/AutomationError.h"
+
+namespace kx::forms {
+
+// p_sWhere says what was being done ("Terminate of QzListAddon1 on frmTestHost").
+using ErrorReporter = std::function<void(const std::string& p_sWhere, const AutomationError& p_oError)>;
+
+// An empty reporter brings the default back. Answers the reporter it replaced.
+ErrorReporter SetErrorReporter(ErrorReporter p_fnReporter);
+
+// Hands the exception being handled (call it inside a catch block) to the reporter; a
+// reporter that fails itself is written on stderr. Never raises.
+void ReportCurrentError(const std::string& p_sWhere) noexcept;
+
+} // namespace kx::forms
