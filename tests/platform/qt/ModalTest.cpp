@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/CommandButton.h"
+#include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/listview/ListView.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QMessageBox>
@@ -222,6 +226,38 @@ TEST(QtMsgBox, AnswersTheButtonPressed) {
                    });
         EXPECT_EQ(kx::forms::MsgBox("Save the layout?", c.nStyle, "Harnix"), c.nAnswer);
         EXPECT_TRUE(later.Done()) << later.Why();
+    }
+}
+
+TEST(QtFileDialog, AChosenFileIsItsFileNameAndACancelKeepsIt) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    kxtest::TempDir dir;
+    kxtest::WriteBytes(dir.File("TestFile.dat"), {1, 2, 3});
+    auto form = std::make_shared<Form>("frmGeneral");
+    auto dlg = form->AddControl<kx::forms::FileDialog>("dlgFile");
+    dlg->SetInitDir(dir.Path().string());
+    dlg->SetDialogTitle("Layout file");
+    dlg->SetFilter("Layout files (*.dat)|*.dat|All files|*.*");
+    auto openDialog = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
+    for (bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "chosen" : "cancelled");
+        Later later;
+        later.When("the dialog is shown", [&] { return openDialog() != nullptr && openDialog()->isVisible(); }, [&] {
+            QFileDialog* fd = openDialog();
+            EXPECT_EQ(fd->windowTitle(), "Layout file");
+            EXPECT_EQ(fd->nameFilters(), (QStringList{"Layout files (*.dat)", "All files (*.*)"}));
+            if (!choose) {
+                QTest::keyClick(fd->windowHandle(), Qt::Key_Escape);
+                return;
+            }
+            auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText("TestFile.dat");
+            QTest::keyClick(fd->windowHandle(), Qt::Key_Return);
+        });
+        dlg->ShowOpen();
+        EXPECT_TRUE(later.Done()) << later.Why();
+        EXPECT_EQ(dlg->FileName(), dir.File("TestFile.dat")); // a cancel keeps the name chosen before
     }
 }
 
