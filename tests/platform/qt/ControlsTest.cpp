@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -197,17 +196,6 @@ TEST(QtControls, TypingAndChoosingReachTheControls) {
     all.form->Unload();
 }
 
-// The check indicator of a row, where the style draws it.
-QPoint CheckPoint(QTreeWidget& p_tree, QTreeWidgetItem* p_pItem) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(p_tree.viewport());
-    opt.rect = p_tree.visualItemRect(p_pItem);
-    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    opt.text = p_pItem->text(0);
-    QRect check = p_tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &p_tree);
-    return check.center();
-}
-
 TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
     auto form = std::make_shared<Form>("frmChooser");
@@ -224,7 +212,7 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     form->Show();
     auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
     ASSERT_TRUE(tree != nullptr && QTest::qWaitForWindowExposed(tree->window()));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, CheckPoint(*tree, tree->topLevelItem(0)));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*tree, 0));
     EXPECT_EQ(lv->ListItems()->Item(1)->Checked(), kx::vbTrue);
     // The second row by a click on its text, then Space: ticked once, by the run time.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());

@@ -11,21 +11,12 @@
 #include "tests/addon/ModelFixture.h"
 #include "tests/platform/qt/QtUser.h"
 
-#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QWindow>
 
 namespace {
 
 int g_nArgc = 0;
-
-QPoint CheckOf(QTreeWidget& p_tree, int p_nRow) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(p_tree.viewport());
-    opt.rect = p_tree.visualItemRect(p_tree.topLevelItem(p_nRow));
-    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    return p_tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &p_tree).center();
-}
 
 TEST(QtFieldChooser, TheAddOnsDialogRunsOnRealWidgets) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
@@ -39,7 +30,7 @@ TEST(QtFieldChooser, TheAddOnsDialogRunsOnRealWidgets) {
         {"B unticked, C moved up, Enter in the list",
          [](auto& ui, kolvex::frmFieldChooser& dlg) {
              auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*dlg.lvColumns));
-             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, CheckOf(*tree, 1));
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*tree, 1));
              QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                                tree->visualItemRect(tree->topLevelItem(2)).center());
              QTest::mouseClick(ui.WidgetOf(*dlg.btUp), Qt::LeftButton);
