@@ -2,7 +2,9 @@
 // closes them, with real input events; a timer of the loop firing inside a modal loop; the
 // header's right click opening a popup whose item opens a modal form, unwinding in order.
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
+#include <QThread>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -146,6 +150,29 @@ TEST(QtModal, ATimerFiresInsideTheModalLoop) {
     c.form->Show(kx::forms::vbModal); // returns only once the timer has closed it
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(c.form->IsLoaded());
+    EXPECT_EQ(kx::loop::RunningTimerCount(), 0u);
+}
+
+TEST(QtTimers, ATimerSetOnAnotherThreadFiresInThatThreadsLoop) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    std::atomic<int> fired{0};
+    std::atomic<bool> onItsThread{true};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        std::thread::id self = std::this_thread::get_id();
+        QEventLoop loop;
+        kx::loop::SetTimer(2, [&](kx::loop::TimerId p_nId, uint32_t) {
+            onItsThread = onItsThread && std::this_thread::get_id() == self;
+            if (++fired == 2) {
+                kx::loop::KillTimer(p_nId);
+                loop.quit();
+            }
+        });
+        loop.exec();
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(20000)));
+    EXPECT_EQ(fired.load(), 2);
+    EXPECT_TRUE(onItsThread.load());
     EXPECT_EQ(kx::loop::RunningTimerCount(), 0u);
 }
 
