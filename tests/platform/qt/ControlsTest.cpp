@@ -147,6 +147,12 @@ TEST(QtControls, EachControlHasAWidgetOfItsKindWhereItSays) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(ui.WidgetOf(*all.form->FindControl("txtFile")))->text(), "Other.dat");
     EXPECT_FALSE(ui.WidgetOf(*all.form->FindControl("btOk"))->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Changed");
+    // Outside report view the list shows no header.
+    auto lv = all.form->ControlOf<ListView>("lvColumns");
+    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    EXPECT_FALSE(tree->isHeaderHidden());
+    lv->SetView(kx::listview::lvwList);
+    EXPECT_TRUE(tree->isHeaderHidden());
     all.form->Unload();
     EXPECT_EQ(ui.WindowOf(*all.form), nullptr);
     EXPECT_EQ(ui.WidgetOf(*all.form->FindControl("btOk")), nullptr);
@@ -252,6 +258,28 @@ TEST(QtControls, AShownFormsPictureHasItsSizeAndIsNotBlank) {
     }
     EXPECT_GT(colours.size(), 4u); // the controls are drawn: text, frames, the arrow
     all.form->Unload();
+}
+
+TEST(QtControls, AnErrorOfAHandlerStopsAtTheEdgeAndTheFormGoesOn) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto form = std::make_shared<Form>("frmHost");
+    auto bt = Put<CommandButton>(*form, "btFail", 150, 150, 1215, 375);
+    int clicks = 0;
+    bt->OnClick = [&] {
+        if (++clicks == 1) {
+            kx::RaiseRunTime(kx::rteSubscript);
+        }
+    };
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.WindowOf(*form)));
+    QTest::mouseClick(ui.WidgetOf(*bt), Qt::LeftButton);
+    ASSERT_EQ(ui.Errors().size(), 1u);
+    EXPECT_NE(ui.Errors().front().find("error 9"), std::string::npos) << ui.Errors().front();
+    EXPECT_NE(ui.Errors().front().find("Subscript out of range"), std::string::npos);
+    QTest::mouseClick(ui.WidgetOf(*bt), Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(ui.Errors().size(), 1u);
+    form->Unload();
 }
 
 // A property sheet: its pages are tabs, only the selected one can be reached, OK closes it.

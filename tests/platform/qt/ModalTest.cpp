@@ -325,18 +325,21 @@ TEST(QtNesting, RightClickPopupModalUnwindInsideTheHeaderEvent) {
             log.push_back("popup returned, list handled " + std::to_string(lv->NotificationsHandled()));
         }
     };
+    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    ASSERT_NE(tree, nullptr);
+    QPoint press = kxqttest::SectionMiddle(*tree->header(), 2);
+    QPoint pointer = tree->header()->viewport()->mapToGlobal(press);
     Later later;
     later.When("the menu is open", [] { return OpenMenu() != nullptr && OpenMenu()->isVisible(); },
-               [] {
+               [pointer] {
+                   EXPECT_EQ(OpenMenu()->pos(), pointer); // at the pointer
                    // The menu opened on the press; the user lets the right button go, then clicks.
                    QTest::mouseRelease(OpenMenu(), Qt::RightButton, {}, QPoint(-5, -5));
                    QTest::mouseClick(OpenMenu(), Qt::LeftButton, {}, ItemPoint(*OpenMenu(), "Field Chooser..."));
                });
     later.When("the chooser is shown", [] { return ModalForm("frmChooser") != nullptr; },
                [&] { QTest::mouseClick(ui.WidgetOf(*chooser->btCancel), Qt::LeftButton); });
-    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
-    ASSERT_NE(tree, nullptr);
-    QTest::mouseClick(tree->header()->viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(*tree->header(), 2));
+    QTest::mouseClick(tree->header()->viewport(), Qt::RightButton, {}, press);
     EXPECT_TRUE(later.Done()) << later.Why();
     EXPECT_EQ(log, (std::vector<std::string>{"right click 3", "chosen", "chooser loaded", "modal returned: cancel",
                                              "popup returned, list handled 0"}));
