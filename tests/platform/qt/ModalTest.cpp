@@ -136,6 +136,23 @@ TEST(QtModal, ClosedByCancelEscapeOrTheCloseBox) {
     EXPECT_TRUE(ui.Errors().empty());
 }
 
+TEST(QtRun, TheEventLoopRunsUntilTheLastShownFormCloses) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    Chooser first(false);
+    Chooser second(false);
+    first.form->Show();
+    second.form->Show();
+    Later later;
+    later.When("both are shown", [&] { return ui.WindowOf(*second.form)->isVisible(); },
+               [&] { ui.WindowOf(*first.form)->windowHandle()->close(); });
+    later.When("one is left", [&] { return !first.form->IsLoaded(); },
+               [&] { QTest::mouseClick(ui.WidgetOf(*second.btOk), Qt::LeftButton); });
+    EXPECT_EQ(ui.Run(), 0);
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(first.log, std::vector<std::string>{"unload 0"});
+    EXPECT_EQ(second.log, (std::vector<std::string>{"ok", "unload 1"}));
+}
+
 TEST(QtModal, ATimerFiresInsideTheModalLoop) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
     Chooser c(false);
