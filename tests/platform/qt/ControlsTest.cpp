@@ -318,12 +318,25 @@ TEST(QtControls, APropertySheetShowsItsPagesAsTabs) {
 }
 
 TEST(QtBackendStart, NoDisplayIsAClearErrorNotAnAbort) {
-    kxtest::TempDir dir;
-    kxtest::ScopedEnv display("DISPLAY", nullptr);
-    kxtest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    kxtest::ToolResult r = kxtest::RunTool("/proc/self/exe", {"--kx-probe-no-display"}, dir.Path());
-    EXPECT_EQ(r.nStatus, 3) << r.sErr;
-    EXPECT_NE(r.sErr.find("the Qt backend cannot start: no display"), std::string::npos) << r.sErr;
+    struct Case {
+        const char* sDisplay;
+        const char* sPlatform;
+        const char* sError;
+    };
+    const Case cases[] = {
+        {nullptr, "xcb", "the Qt backend cannot start: no display: DISPLAY is not set"},
+        {":97", "xcb", "the Qt backend cannot start: the display \":97\" cannot be opened"},
+        {nullptr, "nosuchplatform", "the Qt backend cannot start: Qt has no platform plugin \"nosuchplatform\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sError);
+        kxtest::TempDir dir;
+        kxtest::ScopedEnv display("DISPLAY", c.sDisplay);
+        kxtest::ScopedEnv platform("QT_QPA_PLATFORM", c.sPlatform);
+        kxtest::ToolResult r = kxtest::RunTool("/proc/self/exe", {"--kx-probe-no-display"}, dir.Path());
+        EXPECT_EQ(r.nStatus, 3) << r.sErr;
+        EXPECT_NE(r.sErr.find(c.sError), std::string::npos) << r.sErr;
+    }
 }
 
 } // namespace
