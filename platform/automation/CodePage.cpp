@@ -1,5 +1,7 @@
 #include "platform/automation/CodePage.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -160,19 +162,33 @@ std::string AnsiCodec::Decode(std::string_view p_sBytes) const {
 }
 
 std::string AnsiCodec::EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, char p_cPad) const {
-    std::string out;
-    out.reserve(p_nChars);
-    for (size_t at = 0; at < p_sUtf8.size() && out.size() < p_nChars;) {
+    std::string out(p_nChars, p_cPad);
+    EncodeFixedInto(p_sUtf8, out, p_cPad);
+    return out;
+}
+
+void AnsiCodec::EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aOut, char p_cPad) const {
+    size_t at = 0;
+    size_t n = 0;
+    if (m_bAsciiCompatible) {
+        // The ASCII start of a text, the whole of most texts, is its own encoding.
+        size_t limit = std::min(p_sUtf8.size(), p_aOut.size());
+        while (at < limit && static_cast<unsigned char>(p_sUtf8[at]) < 0x80) {
+            ++at;
+        }
+        std::memcpy(p_aOut.data(), p_sUtf8.data(), at);
+        n = at;
+    }
+    while (at < p_sUtf8.size() && n < p_aOut.size()) {
         char32_t cp = NextCodePoint(p_sUtf8, at);
         if (cp < 0x80 && m_bAsciiCompatible) {
-            out.push_back(static_cast<char>(cp));
+            p_aOut[n++] = static_cast<char>(cp);
             continue;
         }
         auto it = m_mFromUnicode.find(cp);
-        out.push_back(it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?');
+        p_aOut[n++] = it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?';
     }
-    out.resize(p_nChars, p_cPad);
-    return out;
+    std::memset(p_aOut.data() + n, p_cPad, p_aOut.size() - n);
 }
 
 } // namespace kx
