@@ -158,32 +158,36 @@ public:
     }
 
     // Entries from this thread's kept record while nothing has changed; once a handler's call
-    // has changed the window's properties or ended a handler, the rest are read afresh.
+    // has changed the window's properties or ended a handler, the rest are read afresh. The
+    // handlers between the first and the last are only called, so they take a short way.
     intptr_t Run(const DispatchRecord& p_oRecord) {
         const intptr_t n = p_oRecord.Count();
-        for (intptr_t i = 1; i <= n; ++i) {
-            if (i > 1 && !p_oRecord.IsCurrent()) [[unlikely]] {
+        const DispatchRecord::Entry* entries = &p_oRecord.At(1);
+        CallKept(entries[0], true, n == 1);
+        for (intptr_t i = 2; i < n; ++i) {
+            if (!p_oRecord.IsCurrent()) [[unlikely]] {
                 return RunAfresh(i, n);
             }
-            const DispatchRecord::Entry& entry = p_oRecord.At(i);
+            const DispatchRecord::Entry& entry = entries[i - 1];
             ISubclass* handler = entry.oKept.pHandler;
-            if (handler == nullptr) {
-                // An empty entry, or a handler that has gone: the previous procedure answers.
-                m_nResult = CallPrevious();
-                continue;
-            }
-            if (entry.oKept.bShared) {
+            if (entry.oKept.bShared) [[likely]] {
                 const std::shared_ptr<kx::Object> hold = entry.oKept.wHandler.lock();
-                if (hold == nullptr) {
+                if (hold == nullptr) [[unlikely]] {
                     m_nResult = CallPrevious(); // its last reference has gone
                     continue;
                 }
-                CallHandler(*handler, entry.nId, true, i == 1, i == n);
-            } else if (handler->weak_from_this().expired()) {
-                CallHandler(*handler, entry.nId, false, i == 1, i == n);
+                CallBetween(*handler);
+            } else if (handler != nullptr && handler->weak_from_this().expired()) {
+                CallBetween(*handler);
             } else {
-                CallResolved(entry.nId, i == 1, i == n); // shared-owned since it was kept
+                CallKept(entry, false, false);
             }
+        }
+        if (n > 1) {
+            if (!p_oRecord.IsCurrent()) [[unlikely]] {
+                return RunAfresh(n, n);
+            }
+            CallKept(entries[n - 1], false, true);
         }
         return m_nResult;
     }
@@ -199,6 +203,45 @@ public:
 
 private:
     int32_t Msg() const { return static_cast<int32_t>(m_nMsg); }
+
+    // A kept entry, first, last or in between.
+    [[gnu::noinline]] void CallKept(const DispatchRecord::Entry& p_oEntry, bool p_bFirst, bool p_bLast) {
+        ISubclass* handler = p_oEntry.oKept.pHandler;
+        if (handler == nullptr) {
+            // An empty entry, or a handler that has gone: the previous procedure answers.
+            m_nResult = CallPrevious();
+        } else if (p_oEntry.oKept.bShared) {
+            const std::shared_ptr<kx::Object> hold = p_oEntry.oKept.wHandler.lock();
+            if (hold == nullptr) {
+                m_nResult = CallPrevious(); // its last reference has gone
+                return;
+            }
+            CallHandler(*handler, p_oEntry.nId, true, p_bFirst, p_bLast);
+        } else if (handler->weak_from_this().expired()) {
+            CallHandler(*handler, p_oEntry.nId, false, p_bFirst, p_bLast);
+        } else {
+            CallResolved(p_oEntry.nId, p_bFirst, p_bLast); // shared-owned since it was kept
+        }
+    }
+    // A handler neither first nor last: its answers are not read.
+    [[gnu::always_inline]] void CallBetween(ISubclass& p_oHandler) {
+        m_pCurrent->m_nCurrentMessage = Msg();
+        m_pCurrent->m_nCurrentOldProc = m_nPrevious;
+        try {
+            m_nResult = p_oHandler.WindowProc(m_nHwnd, Msg(), m_nWParam, m_nLParam);
+        } catch (...) {
+            Failed("WindowProc");
+        }
+    }
+    // After a handler's failure: its part goes to the previous procedure, run once at most.
+    [[gnu::noinline]] void Failed(const char* p_sWhere) {
+        ReportCurrentException(p_sWhere, m_nHwnd, Msg());
+        if (!m_bCalled) {
+            m_nPreviousResult = CallPrevious();
+            m_bCalled = true;
+        }
+        m_nResult = m_nPreviousResult;
+    }
 
     [[gnu::noinline]] intptr_t RunAfresh(intptr_t p_nFrom, intptr_t p_nCount) {
         for (intptr_t i = p_nFrom; i <= p_nCount; ++i) {
@@ -244,13 +287,7 @@ private:
                 }
             }
         } catch (...) {
-            ReportCurrentException(where, m_nHwnd, Msg());
-            // The failed handler's part goes to the previous procedure, which runs once at most.
-            if (!m_bCalled) {
-                m_nPreviousResult = CallPrevious();
-                m_bCalled = true;
-            }
-            m_nResult = m_nPreviousResult;
+            Failed(where);
         }
     }
 
