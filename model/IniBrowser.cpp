@@ -171,9 +171,9 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
     TLayoutRecord layout;
     int32_t j = 0;
     for (const std::shared_ptr<LColumn>& col : *p_oColumns) {
-        layout.SetKey(j, codec.EncodeFixed(col->Key(), TLayoutRecord::kTextSize)); // 9 at the 52nd column
-        layout.SetText(j, codec.EncodeFixed(col->Text(), TLayoutRecord::kTextSize));
-        layout.SetTag(j, codec.EncodeFixed(col->Tag(), TLayoutRecord::kTextSize));
+        codec.EncodeFixedInto(col->Key(), layout.KeyField(j)); // 9 at the 52nd column
+        codec.EncodeFixedInto(col->Text(), layout.TextField(j));
+        codec.EncodeFixedInto(col->Tag(), layout.TagField(j));
         layout.SetVisible(j, col->Visible());
         layout.SetWidth(j, col->Width());
         layout.SetIndex(j, col->Index());
