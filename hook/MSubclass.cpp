@@ -164,23 +164,34 @@ public:
         const intptr_t n = p_oRecord.Count();
         const DispatchRecord::Entry* entries = &p_oRecord.At(1);
         CallKept(entries[0], true, n == 1);
+        // Kept in locals, so the calls do not make them be read again from the dispatch.
+        CurrentState* const current = m_pCurrent;
+        const int32_t hwnd = m_nHwnd;
+        const int32_t msg = Msg();
+        const intptr_t previous = m_nPrevious;
+        const intptr_t wParam = m_nWParam;
+        const intptr_t lParam = m_nLParam;
         for (intptr_t i = 2; i < n; ++i) {
             if (!p_oRecord.IsCurrent()) [[unlikely]] {
                 return RunAfresh(i, n);
             }
             const DispatchRecord::Entry& entry = entries[i - 1];
             ISubclass* handler = entry.oKept.pHandler;
-            if (entry.oKept.bShared) [[likely]] {
-                const std::shared_ptr<kx::Object> hold = entry.oKept.wHandler.lock();
-                if (hold == nullptr) [[unlikely]] {
-                    m_nResult = CallPrevious(); // its last reference has gone
-                    continue;
-                }
-                CallBetween(*handler);
-            } else if (handler != nullptr && handler->weak_from_this().expired()) {
-                CallBetween(*handler);
-            } else {
+            if (!entry.oKept.bShared) [[unlikely]] {
                 CallKept(entry, false, false);
+                continue;
+            }
+            const std::shared_ptr<kx::Object> hold = entry.oKept.wHandler.lock();
+            if (hold == nullptr) [[unlikely]] {
+                m_nResult = CallPrevious(); // its last reference has gone
+                continue;
+            }
+            current->m_nCurrentMessage = msg;
+            current->m_nCurrentOldProc = previous;
+            try {
+                m_nResult = handler->WindowProc(hwnd, msg, wParam, lParam);
+            } catch (...) {
+                Failed("WindowProc");
             }
         }
         if (n > 1) {
@@ -221,16 +232,6 @@ private:
             CallHandler(*handler, p_oEntry.nId, false, p_bFirst, p_bLast);
         } else {
             CallResolved(p_oEntry.nId, p_bFirst, p_bLast); // shared-owned since it was kept
-        }
-    }
-    // A handler neither first nor last: its answers are not read.
-    [[gnu::always_inline]] void CallBetween(ISubclass& p_oHandler) {
-        m_pCurrent->m_nCurrentMessage = Msg();
-        m_pCurrent->m_nCurrentOldProc = m_nPrevious;
-        try {
-            m_nResult = p_oHandler.WindowProc(m_nHwnd, Msg(), m_nWParam, m_nLParam);
-        } catch (...) {
-            Failed("WindowProc");
         }
     }
     // After a handler's failure: its part goes to the previous procedure, run once at most.

@@ -34,6 +34,11 @@ struct WindowRecord {
     PropertyTable oProps;
 };
 
+struct WindowRecord;
+// The segments of the given handles' places, outside the table so that finding a record
+// needs no guard of a function's static.
+constinit std::atomic<std::atomic<WindowRecord*>*> g_aSegments[24] = {};
+
 // One lock for every change and for the property reads: each call holds it only for a lookup
 // or two, never while a window procedure runs. Finding a given handle's record and its
 // procedure needs no lock.
@@ -46,7 +51,6 @@ struct WindowTable {
     using Place = std::atomic<WindowRecord*>;
 
     SpinLock mutex;
-    std::atomic<Place*> aSegments[kSegments] = {};
     std::unique_ptr<Place[]> aSegmentStore[kSegments];
     size_t nGiven = 0; // handle numbers given out (or skipped, when a test had asked for one)
     // Handles a test asked for.
@@ -64,21 +68,8 @@ struct WindowTable {
         p_nSegment = static_cast<size_t>(std::bit_width(block)) - 1;
         p_nOffset = p_nNumber - kSegmentBase * ((size_t{1} << p_nSegment) - 1);
     }
-    // The place of a given handle, nullptr when its segment does not exist yet.
-    Place* PlaceOf(int32_t p_nHwnd) const {
-        size_t segment = 0, offset = 0;
-        Locate(static_cast<size_t>((p_nHwnd - kFirstHandle) / 2), segment, offset);
-        Place* places = aSegments[segment].load(std::memory_order_acquire);
-        return places == nullptr ? nullptr : places + offset;
-    }
-    // Lock-free: the record of a given handle, or nullptr.
-    WindowRecord* FindGiven(int32_t p_nHwnd) const {
-        if (!IsGivenForm(p_nHwnd)) {
-            return nullptr;
-        }
-        Place* place = PlaceOf(p_nHwnd);
-        return place == nullptr ? nullptr : place->load(std::memory_order_acquire);
-    }
+    static Place* PlaceOf(int32_t p_nHwnd);
+    static WindowRecord* FindGiven(int32_t p_nHwnd);
     // Under the lock.
     WindowRecord* Find(int32_t p_nHwnd) {
         if (WindowRecord* rec = FindGiven(p_nHwnd)) {
@@ -109,11 +100,29 @@ struct WindowTable {
         Locate(nGiven, segment, offset);
         if (aSegmentStore[segment] == nullptr) {
             aSegmentStore[segment] = std::make_unique<Place[]>(kSegmentBase << segment);
-            aSegments[segment].store(aSegmentStore[segment].get(), std::memory_order_release);
+            g_aSegments[segment].store(aSegmentStore[segment].get(), std::memory_order_release);
         }
         return aSegmentStore[segment][offset];
     }
 };
+
+static_assert(std::size(g_aSegments) == WindowTable::kSegments);
+
+// The place of a given handle, nullptr when its segment does not exist yet.
+[[gnu::always_inline]] inline WindowTable::Place* WindowTable::PlaceOf(int32_t p_nHwnd) {
+    size_t segment = 0, offset = 0;
+    Locate(static_cast<size_t>((p_nHwnd - kFirstHandle) / 2), segment, offset);
+    Place* places = g_aSegments[segment].load(std::memory_order_acquire);
+    return places == nullptr ? nullptr : places + offset;
+}
+// Lock-free: the record of a given handle, or nullptr.
+[[gnu::always_inline]] inline WindowRecord* WindowTable::FindGiven(int32_t p_nHwnd) {
+    if (!IsGivenForm(p_nHwnd)) {
+        return nullptr;
+    }
+    Place* place = PlaceOf(p_nHwnd);
+    return place == nullptr ? nullptr : place->load(std::memory_order_acquire);
+}
 
 [[gnu::always_inline]] inline WindowTable& Table() {
     static WindowTable table;
@@ -132,20 +141,24 @@ template <typename T, typename F>
     return p_fnUse(*rec);
 }
 
+// The procedure of a window whose handle a test asked for, under the lock.
+[[gnu::noinline]] intptr_t ProcOfAsked(int32_t p_nHwnd) {
+    if (!Table().bAnyAsked.load(std::memory_order_acquire)) {
+        return 0;
+    }
+    return WithRecord(p_nHwnd, intptr_t{0}, [](WindowRecord& r) { return r.nProc.load(std::memory_order_relaxed); });
+}
+
 // The window's procedure; 0 for no window. Given handles without the lock: the procedure is
 // read before the handle, which a new user of the record writes before its procedure.
 [[gnu::always_inline]] inline intptr_t ProcOf(int32_t p_nHwnd) {
-    WindowTable& t = Table();
-    if (const WindowRecord* rec = t.FindGiven(p_nHwnd)) {
+    if (const WindowRecord* rec = WindowTable::FindGiven(p_nHwnd)) {
         const intptr_t proc = rec->nProc.load(std::memory_order_acquire);
         if (rec->nHandle.load(std::memory_order_acquire) == p_nHwnd) {
             return proc;
         }
     }
-    if (!t.bAnyAsked.load(std::memory_order_acquire)) {
-        return 0;
-    }
-    return WithRecord(p_nHwnd, intptr_t{0}, [](WindowRecord& r) { return r.nProc.load(std::memory_order_relaxed); });
+    return ProcOfAsked(p_nHwnd);
 }
 
 intptr_t CallProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
@@ -274,8 +287,21 @@ intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intp
     return CallProc(p_nProc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
+namespace {
+[[gnu::noinline]] intptr_t SendMessageAsked(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
+    return CallProc(ProcOfAsked(p_nHwnd), p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+}
+} // namespace
+
 intptr_t SendMessage(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
-    return CallProc(ProcOf(p_nHwnd), p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+    // A given window's procedure is called straight away; everything else takes the long way.
+    if (const WindowRecord* rec = WindowTable::FindGiven(p_nHwnd)) {
+        const intptr_t proc = rec->nProc.load(std::memory_order_acquire);
+        if (rec->nHandle.load(std::memory_order_acquire) == p_nHwnd && proc != 0) {
+            return reinterpret_cast<WindowProcPtr>(proc)(p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+        }
+    }
+    return SendMessageAsked(p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
 
 intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName) {
