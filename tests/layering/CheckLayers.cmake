@@ -1,21 +1,23 @@
 # Fails when a source file includes a header of a folder that its own folder may not use.
 # platform/* uses nothing of the system; model uses platform; hook uses model and platform;
-# addon uses hook, model and platform; pages use addon and platform; only platform/qt,
+# addon uses hook, model and platform; pages use addon and platform; library (the control
+# library's entry points) uses every system folder and no folder uses it; only platform/qt,
 # bench and the Qt host may include Qt.
 set(ALLOWED_platform "platform/")
 set(ALLOWED_model "platform/;model/")
 set(ALLOWED_hook "platform/;model/;hook/")
 set(ALLOWED_addon "platform/;model/;hook/;addon/")
 set(ALLOWED_pages "platform/;addon/;pages/")
+set(ALLOWED_library "platform/;model/;hook/;addon/;pages/;library/")
 set(FAILED "")
-foreach(LAYER platform model hook addon pages)
+foreach(LAYER platform model hook addon pages library)
     file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${LAYER}/*.h ${KX_SOURCE_DIR}/${LAYER}/*.cpp)
     foreach(F ${FILES})
         file(RELATIVE_PATH REL ${KX_SOURCE_DIR} ${F})
         file(STRINGS ${F} INCLUDES REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(LINE ${INCLUDES})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" INC "${LINE}")
-            if(INC MATCHES "^(platform|model|hook|addon|pages|testhost|tools)/")
+            if(INC MATCHES "^(platform|model|hook|addon|pages|library|testhost|tools)/")
                 set(OK FALSE)
                 foreach(P ${ALLOWED_${LAYER}})
                     string(FIND "${INC}" "${P}" POS)

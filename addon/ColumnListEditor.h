@@ -1,0 +1,68 @@
+#pragma once
+// The column list editor shared by the field chooser and the Columns page: one entry per
+// model column in a list view with check boxes (ticked = shown), moved up and down, and
+// written back into the model's Visible and Position.
+//
+// Use: LoadRowSets(model), FillColumnList() once per load; MoveSelected(-1 | +1) for the
+// up and down buttons (or SwapItems directly); ApplyColumnList(model) on OK / Apply.
+// Entry keys are "~" followed by the column's Index. Each entry also remembers the model
+// column it was made from, and ApplyColumnList writes to that column: for a model whose
+// column with Index n is its n-th member this is the column the key names; for any other
+// model it is still the right one, and a repeated Index gets a key of its own ("~3#2"), so
+// the list always fills.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/LColumn.h"
+#include "model/LColumns.h"
+#include "platform/listview/ListView.h"
+
+namespace kolvex {
+
+class ColumnListEditor {
+public:
+    // One row of the row tables.
+    struct Row {
+        std::string HeaderName;            // the column's Text
+        std::string HeaderKey;             // the column's Index in decimal digits
+        int32_t HeaderPos = 0;             // the column's Position
+        std::shared_ptr<LColumn> oColumn;  // the column the row was made from
+    };
+
+    // The list the entries go into; it belongs to the form holding the editor and outlives it.
+    explicit ColumnListEditor(kx::listview::ListView& p_lvColumns) : m_lvColumns(p_lvColumns) {}
+
+    // Fills the row tables from the model in model order: shown columns (Visible not 0)
+    // into the visible rows, sorted stably by HeaderPos; the others into the hidden rows.
+    void LoadRowSets(const LColumns& p_oColumns);
+    // Appends the entries: the visible rows ticked, then the hidden rows unticked.
+    void FillColumnList();
+    // Exchanges entries source and target (1-based), tick and key going along, and selects
+    // the target. A target outside 1 to the entry count does nothing.
+    void SwapItems(int32_t p_nSource, int32_t p_nTarget);
+    // The up (-1) and down (+1) buttons: swaps the selected entry with its neighbour; does
+    // nothing without a selection.
+    void MoveSelected(int32_t p_nStep);
+    // The number after an entry key's first character ("~12" gives 12); 13 when it has none.
+    static int32_t KeyToIndex(const std::string& p_sKey);
+    // Walks the entries top to bottom: each column's Visible from the tick; ticked ones get
+    // Position 1, 2, 3 in list order, unticked ones Position 1.
+    void ApplyColumnList() const;
+
+    const std::vector<Row>& VisibleRows() const { return m_aVisibleRows; }
+    const std::vector<Row>& HiddenRows() const { return m_aHiddenRows; }
+
+private:
+    void AddEntry(const Row& p_oRow, bool p_bTicked);
+
+    kx::listview::ListView& m_lvColumns;
+    std::vector<Row> m_aVisibleRows;
+    std::vector<Row> m_aHiddenRows;
+    std::unordered_map<std::string, std::shared_ptr<LColumn>> m_mColumnOfKey; // entry key -> column
+};
+
+} // namespace kolvex

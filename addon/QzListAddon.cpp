@@ -1,0 +1,265 @@
+#include "addon/QzListAddon.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "addon/Pictures.h"
+#include "platform/automation/AutomationError.h"
+#include "platform/automation/Object.h"
+#include "platform/forms/Backend.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MsgBox.h"
+
+namespace kolvex {
+
+namespace {
+
+// A header width rounded to a whole number, halves to the even neighbour.
+int32_t RoundedWidth(float p_fWidth) {
+    const double rounded = std::nearbyint(static_cast<double>(p_fWidth));
+    if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max())) {
+        kx::RaiseRunTime(kx::rteOverflow);
+    }
+    return static_cast<int32_t>(rounded);
+}
+
+} // namespace
+
+QzListAddon::QzListAddon() : UserControl("QzListAddon") {
+    Image1 = AddControl<kx::forms::Image>("Image1");
+    Image1->SetLeft(0);
+    Image1->SetTop(0);
+    Image1->SetWidth(550);
+    Image1->SetHeight(550);
+    Image1->SetBorderStyle(1);
+    Image1->SetStretch(kx::vbTrue);
+    Image1->SetPicture(AddonFacePicture());
+}
+
+QzListAddon::~QzListAddon() {
+    // The catcher and the popup form may outlive the add-on in a caller's hands.
+    if (m_oCatcher) {
+        m_oCatcher->SetEventSink(nullptr);
+    }
+    if (m_frmPopup) {
+        m_frmPopup->SetEventSink(nullptr);
+    }
+}
+
+void QzListAddon::Initialize() {
+    m_bSizeSet = kx::vbFalse;
+    m_frmPopup = std::make_shared<frmPopup>();
+    m_frmPopup->SetEventSink(this);
+}
+
+void QzListAddon::Show() {
+    if (IsKxControlInRunMode() == kx::vbFalse && m_bSizeSet == kx::vbFalse) {
+        m_bSizeSet = kx::vbTrue;
+        SetHeight(550);
+        SetWidth(550);
+    }
+}
+
+void QzListAddon::SetPopupText(std::string& p_sTarget, std::string p_sText) {
+    if (IsKxControlInRunMode() != kx::vbFalse) {
+        p_sTarget = std::move(p_sText);
+        return;
+    }
+    kx::forms::MsgBox("This property can't be updated in design mode", kx::forms::vbCritical, "QzListAddon");
+}
+
+void QzListAddon::SetPopupCaption(std::string p_sText) {
+    SetPopupText(m_sPopupCaption, std::move(p_sText));
+}
+
+void QzListAddon::SetPopupOkButton(std::string p_sText) {
+    SetPopupText(m_sPopupOkButton, std::move(p_sText));
+}
+
+void QzListAddon::SetPopupCancelButton(std::string p_sText) {
+    SetPopupText(m_sPopupCancelButton, std::move(p_sText));
+}
+
+void QzListAddon::SetPathFromReg(kx::VBool p_bPathFromReg) {
+    m_bPathFromReg = p_bPathFromReg;
+    PropertyChanged("PathFromReg");
+}
+
+void QzListAddon::SetIniFile(std::string p_sIniFile) {
+    if (p_sIniFile != m_sIniFile) { // letter case counts: another name is another file's key
+        m_nFileKey = 0;
+    }
+    m_sIniFile = std::move(p_sIniFile);
+    PropertyChanged("IniFile");
+}
+
+void QzListAddon::SetListName(std::string p_sListName) {
+    m_sListName = std::move(p_sListName);
+    PropertyChanged("ListName");
+    FindListView();
+    if (!m_oColumns && IsKxControlInRunMode() == kx::vbFalse) {
+        BuildColumnsfromList();
+    }
+}
+
+kx::Variant QzListAddon::MyParent() const {
+    return {Parent()};
+}
+
+kx::ObjectRef QzListAddon::MyParentControls(int32_t& p_nIndex) const {
+    return ParentControls()->Item(p_nIndex);
+}
+
+int32_t QzListAddon::MyParentControlsCount() const {
+    return ParentControls()->Count();
+}
+
+kx::VBool QzListAddon::IsKxControlInRunMode() const {
+    // Any failure of the parent's member, even a result that is no Boolean, falls back.
+    try {
+        kx::ObjectRef parent = Parent();
+        if (parent) {
+            return kx::CallMethod(parent, "IsKxControlInRunMode").ToBool() != kx::vbFalse ? kx::vbTrue
+                                                                                           : kx::vbFalse;
+        }
+    } catch (const std::exception&) {
+    }
+    return UserMode() ? kx::vbTrue : kx::vbFalse;
+}
+
+bool QzListAddon::FindListView() {
+    std::vector<std::shared_ptr<kx::forms::Control>> controls;
+    if (auto form = std::dynamic_pointer_cast<kx::forms::Form>(Parent()); form && ParentIsForm()) {
+        controls = form->Controls();
+    } else if (std::shared_ptr<kx::forms::ControlList> list = ParentControls()) {
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            controls.push_back(list->Item(i));
+        }
+    }
+    for (const std::shared_ptr<kx::forms::Control>& ctl : controls) {
+        if (ctl->TypeName() == "ListView" && ctl->Name() == m_sListName) {
+            m_oList = std::static_pointer_cast<kx::listview::ListView>(ctl);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QzListAddon::BuildColumnsfromList() {
+    if (!m_oList && !FindListView()) {
+        return;
+    }
+    auto columns = std::make_shared<LColumns>();
+    for (const std::shared_ptr<kx::listview::ColumnHeader>& header : *m_oList->ColumnHeaders()) {
+        auto col = std::make_shared<LColumn>();
+        col->SetKey(header->Key());
+        col->SetText(header->Text());
+        col->SetWidth(RoundedWidth(header->Width()));
+        col->SetVisible(kx::vbTrue);
+        col->SetPosition(header->Position());
+        col->SetIndex(header->Index());
+        columns->Add(col); // a repeated key leaves that column out
+    }
+    m_oColumns = std::move(columns);
+}
+
+std::shared_ptr<kx::listview::ColumnHeader> QzListAddon::HeaderOf(const LColumn& p_oCol) const {
+    if (!m_oList || p_oCol.Index() < 1 || p_oCol.Index() > m_oList->ColumnHeaders()->Count()) {
+        return nullptr;
+    }
+    return m_oList->ColumnHeaders()->Item(p_oCol.Index());
+}
+
+void QzListAddon::ApplyColumnsToList() {
+    if (!m_oColumns || !m_oList) {
+        return;
+    }
+    // Columns the list lacks (a model made for a wider list) are skipped on every step:
+    // not counted as hidden, not written, and left in the model as they are.
+    int32_t hidden = 0;
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbFalse) {
+            continue;
+        }
+        if (auto header = HeaderOf(*col)) {
+            header->SetWidth(0.0f);
+            header->SetPosition(1);
+            ++hidden;
+        }
+    }
+    m_nHiddenCount = hidden;
+
+    const int32_t count = m_oList->ColumnHeaders()->Count();
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbTrue) {
+            continue;
+        }
+        auto header = HeaderOf(*col);
+        if (!header) {
+            continue;
+        }
+        header->SetWidth(static_cast<float>(col->Width()));
+        header->SetText(col->Text());
+        header->SetIcon(header->Icon());
+        header->SetAlignment(header->Alignment());
+        int32_t place = 0;
+        if (__builtin_add_overflow(hidden, col->Position(), &place)) {
+            kx::RaiseRunTime(kx::rteOverflow);
+        }
+        // A place below 1 goes to the list as 0, which it refuses like any other such place.
+        header->SetPosition(static_cast<int16_t>(place > count ? count : (place < 1 ? 0 : place)));
+    }
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbTrue) {
+            continue;
+        }
+        if (auto header = HeaderOf(*col)) {
+            col->SetPosition(header->Position() - hidden);
+        }
+    }
+    m_oList->Refresh();
+}
+
+const kx::MemberTable& QzListAddon::ClassMembers() {
+    using B = kx::Bind<QzListAddon>;
+    static const kx::MemberTable table{
+        UserControlMembers(),
+        {
+            B::Prop("Columns", &QzListAddon::Columns, &QzListAddon::SetColumns).Help("The column model of the list."),
+            B::Prop("PopupCaption", &QzListAddon::PopupCaption, &QzListAddon::SetPopupCaption)
+                .Help("The caption of the header's popup item and of the field chooser; run mode only."),
+            B::Prop("PopupOkButton", &QzListAddon::PopupOkButton, &QzListAddon::SetPopupOkButton)
+                .Help("The caption of the field chooser's OK button; run mode only."),
+            B::Prop("PopupCancelButton", &QzListAddon::PopupCancelButton, &QzListAddon::SetPopupCancelButton)
+                .Help("The caption of the field chooser's Cancel button; run mode only."),
+            B::BoolProp("PathFromReg", &QzListAddon::PathFromReg, &QzListAddon::SetPathFromReg)
+                .Help("IniFile names a registry value that holds the layout file's path."),
+            B::Prop("ListName", &QzListAddon::ListName, &QzListAddon::SetListName)
+                .Help("The name of the list view to attach to."),
+            B::Prop("IniFile", &QzListAddon::IniFile, &QzListAddon::SetIniFile)
+                .Help("The layout file, or the registry location of its path."),
+            B::Get("MyParent", &QzListAddon::MyParent).Help("The form or control that holds the add-on."),
+            B::Method("MyParentControls",
+                      [](QzListAddon& self, kx::Args a) -> kx::Variant {
+                          kx::detail::ExpectArgs(a, 1);
+                          int32_t index = a[0].ToLong();
+                          kx::Variant result(self.MyParentControls(index));
+                          a[0] = kx::Variant(index);
+                          return result;
+                      })
+                .Params("(i As Long)")
+                .Help("A control of the add-on's parent, counted from 0."),
+            B::Method("MyParentControlsCount", &QzListAddon::MyParentControlsCount)
+                .Help("The number of the parent's controls."),
+            B::Method("IsKxControlInRunMode",
+                      [](QzListAddon& self) { return kx::Variant::Boolean(self.IsKxControlInRunMode()); })
+                .Help("Whether the add-on behaves as at run time."),
+            B::Method("BuildColumnsfromList", &QzListAddon::BuildColumnsfromList)
+                .Help("Builds the column model anew from the list's column headers."),
+            B::Method("KillMe", &QzListAddon::KillMe).Help("Saves the layout and releases everything."),
+        }};
+    return table;
+}
+
+} // namespace kolvex

@@ -1,0 +1,132 @@
+#pragma once
+// The list add-on: a user control placed beside a report-style list view. It attaches to the
+// list named by ListName, keeps the list's column model and applies it to the list: hidden
+// columns width 0 and parked leftmost, shown ones at their widths and places.
+//
+// The class is split by what it does: attaching, the members and applying the model
+// (QzListAddon.cpp); the header's events and the popup menu (QzListAddonEvents.cpp); loading,
+// saving and the end (QzListAddonPersistence.cpp).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addon/frmPopup.h"
+#include "hook/ColClickCatcher.h"
+#include "model/LColumn.h"
+#include "model/LColumns.h"
+#include "platform/automation/Variant.h"
+#include "platform/container/UserControl.h"
+#include "platform/forms/Image.h"
+#include "platform/listview/ColumnHeader.h"
+#include "platform/listview/ListView.h"
+
+namespace kolvex {
+
+class QzListAddon : public kx::container::UserControl,
+                    private ColClickCatcher::Events,
+                    private frmPopup::Events {
+public:
+    QzListAddon();
+    ~QzListAddon() override;
+
+    // The automation interface, in its order.
+    const std::shared_ptr<LColumns>& Columns() const { return m_oColumns; }
+    void SetColumns(std::shared_ptr<LColumns> p_oColumns) { m_oColumns = std::move(p_oColumns); }
+    // The popup texts are stored in run mode only; elsewhere a message box refuses them.
+    const std::string& PopupCaption() const { return m_sPopupCaption; }
+    void SetPopupCaption(std::string p_sText);
+    const std::string& PopupOkButton() const { return m_sPopupOkButton; }
+    void SetPopupOkButton(std::string p_sText);
+    const std::string& PopupCancelButton() const { return m_sPopupCancelButton; }
+    void SetPopupCancelButton(std::string p_sText);
+    kx::VBool PathFromReg() const { return m_bPathFromReg; }
+    void SetPathFromReg(kx::VBool p_bPathFromReg);
+    const std::string& ListName() const { return m_sListName; }
+    void SetListName(std::string p_sListName);
+    const std::string& IniFile() const { return m_sIniFile; }
+    void SetIniFile(std::string p_sIniFile);
+    kx::Variant MyParent() const;
+    kx::ObjectRef MyParentControls(int32_t& p_nIndex) const;
+    int32_t MyParentControlsCount() const;
+    // True when the parent's own member "IsKxControlInRunMode" says so; the ambient UserMode
+    // when the parent has no such member or it fails. Asked afresh each time.
+    kx::VBool IsKxControlInRunMode() const;
+    // A new model from the list's column headers; neither applied nor saved.
+    void BuildColumnsfromList();
+    // Saves and releases everything, once.
+    void KillMe();
+
+    std::vector<std::string> PropertyPages() const override {
+        return {"Kolvex.ppGeneral", "Kolvex.ppColumnHeaders"};
+    }
+
+    // Outside the automation interface.
+    // Attaches the first list view on the parent named ListName; a list attached earlier
+    // stays when none matches.
+    bool FindListView();
+    // Applies the model to the attached list. Columns whose Index the list lacks are skipped.
+    void ApplyColumnsToList();
+    int32_t FileKey() const { return m_nFileKey; }
+    void SetFileKey(int32_t p_nFileKey) { m_nFileKey = p_nFileKey; }
+    const std::shared_ptr<kx::listview::ListView>& List() const { return m_oList; }
+    int32_t HiddenCount() const { return m_nHiddenCount; }
+    // The header's catcher: none outside run mode and after KillMe.
+    const std::shared_ptr<ColClickCatcher>& Catcher() const { return m_oCatcher; }
+
+    static const kx::MemberTable& ClassMembers();
+
+protected:
+    void Initialize() override;
+    // Takes the stored properties, attaches, in run mode hooks the header and loads the
+    // stored layout, and applies the model.
+    void ReadProperties(kx::container::PropertyBag& p_oBag) override;
+    void Show() override;
+    // Saves the layout first, then stores the four properties; the header is unhooked.
+    void WriteProperties(kx::container::PropertyBag& p_oBag) override;
+    void Terminate() override;
+    const kx::MemberTable& Members() const override { return ClassMembers(); }
+
+private:
+    // Stores a popup text in run mode; otherwise shows the design-mode refusal.
+    void SetPopupText(std::string& p_sTarget, std::string p_sText);
+    // The attached list's header with the column's Index, or none when there is no list or
+    // the list has no such header (a model made for another list).
+    std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
+
+    // The header's events (QzListAddonEvents.cpp). Each reaction that writes to the header
+    // locks the catcher's events around its writes, and unlocks them however it ends.
+    void ColumnRightClick() override;
+    void ColumnResize(kx::VBool& p_bResizing) override;
+    void LeftMouseDown() override;
+    void ListShow() override;
+    void ColumnDroped() override;
+    void ListDestroyed() override;
+    void Resizing() override;
+    // The field chooser was confirmed: apply, and in run mode save.
+    void RefreshList() override;
+
+    // Loading and saving the layout (QzListAddonPersistence.cpp).
+    void LoadColumns();
+    void SaveColumns();
+
+    std::shared_ptr<LColumns> m_oColumns;
+    std::shared_ptr<kx::listview::ListView> m_oList;
+    std::string m_sListName;
+    std::string m_sIniFile;
+    int32_t m_nFileKey = 0;
+    kx::VBool m_bPathFromReg = kx::vbFalse;
+    std::string m_sPopupCaption;
+    std::string m_sPopupOkButton;
+    std::string m_sPopupCancelButton;
+    int32_t m_nHiddenCount = 0;
+    [[maybe_unused]] kx::VBool m_bResizing = kx::vbFalse; // the header reactions track resizes with it
+    kx::VBool m_bKilled = kx::vbFalse;
+    kx::VBool m_bSizeSet = kx::vbFalse;
+    std::shared_ptr<ColClickCatcher> m_oCatcher; // created in run mode only
+    std::shared_ptr<frmPopup> m_frmPopup;        // the hidden form holding the header's popup menu
+    std::shared_ptr<kx::forms::Image> Image1;    // the design-time face
+};
+
+} // namespace kolvex

@@ -1,0 +1,122 @@
+#include "addon/frmFieldChooser.h"
+
+#include "addon/Pictures.h"
+#include "platform/automation/MemberTable.h"
+
+namespace kolvex {
+
+namespace {
+
+constexpr int16_t kEscape = 27;
+// The one column of the list: 4127 HIMETRIC units, in twips.
+constexpr float kItemNameWidth = 4127.0f * 1440.0f / 2540.0f;
+
+void SetBounds(kx::forms::Control& p_ctl, int32_t p_nLeft, int32_t p_nTop, int32_t p_nWidth, int32_t p_nHeight) {
+    p_ctl.SetLeft(p_nLeft);
+    p_ctl.SetTop(p_nTop);
+    p_ctl.SetWidth(p_nWidth);
+    p_ctl.SetHeight(p_nHeight);
+}
+
+} // namespace
+
+frmFieldChooser::frmFieldChooser() : Form("frmFieldChooser") {
+    SetCaption("Field Chooser");
+    SetBorderStyle(kx::forms::vbFixedDialog);
+    SetControlBox(kx::vbTrue);
+    SetMinButton(kx::vbFalse);
+    SetMaxButton(kx::vbFalse);
+    SetShowInTaskbar(kx::vbFalse);
+    SetStartUpPosition(kx::forms::vbStartUpOwner);
+    SetIcon(FieldChooserIcon());
+    SetClientWidth(3030);
+    SetClientHeight(4890);
+
+    lvColumns = AddControl<kx::listview::ListView>("lvColumns");
+    SetBounds(*lvColumns, 0, 0, 2415, 4335);
+    lvColumns->SetView(kx::listview::lvwReport);
+    lvColumns->SetCheckboxes(kx::vbTrue);
+    lvColumns->ColumnHeaders()->Add(0, "", "ItemName", kItemNameWidth);
+
+    btUp = AddControl<kx::forms::CommandButton>("btUp");
+    SetBounds(*btUp, 2520, 1080, 375, 495);
+    btUp->SetStyle(kx::forms::vbButtonGraphical);
+    btUp->SetPicture(UpArrowPicture());
+
+    btDown = AddControl<kx::forms::CommandButton>("btDown");
+    SetBounds(*btDown, 2520, 2160, 375, 495);
+    btDown->SetStyle(kx::forms::vbButtonGraphical);
+    btDown->SetPicture(DownArrowPicture());
+
+    btOk = AddControl<kx::forms::CommandButton>("btOk");
+    SetBounds(*btOk, 480, 4440, 1215, 375);
+    btOk->SetCaption("Ok");
+    btOk->SetDefault(kx::vbTrue);
+
+    // Not the form's cancel button: Escape reaches the focused control's KeyPress instead.
+    btCancel = AddControl<kx::forms::CommandButton>("btCancel");
+    SetBounds(*btCancel, 1800, 4440, 1215, 375);
+    btCancel->SetCaption("Cancel");
+
+    OnLoad = [this] { FormLoad(); };
+    btUp->OnClick = [this] {
+        if (m_oRows) {
+            m_oRows->MoveSelected(-1);
+        }
+    };
+    btDown->OnClick = [this] {
+        if (m_oRows) {
+            m_oRows->MoveSelected(+1);
+        }
+    };
+    btOk->OnClick = [this] {
+        if (m_oRows) {
+            m_oRows->ApplyColumnList();
+        }
+        m_bIsCancaled = kx::vbFalse;
+        Unload();
+    };
+    btCancel->OnClick = [this] { CancelStep(); };
+    auto keyPress = [this](int16_t& p_nKeyAscii) { KeyPressed(p_nKeyAscii); };
+    OnKeyPress = keyPress;
+    lvColumns->OnKeyPress = keyPress;
+    btUp->OnKeyPress = keyPress;
+    btDown->OnKeyPress = keyPress;
+    btOk->OnKeyPress = keyPress;
+    btCancel->OnKeyPress = keyPress;
+}
+
+void frmFieldChooser::FormLoad() {
+    if (!m_oColumns) {
+        return;
+    }
+    if (!m_oRows) {
+        m_oRows = std::make_unique<ColumnListEditor>(*lvColumns);
+    }
+    m_oRows->LoadRowSets(*m_oColumns);
+    m_oRows->FillColumnList();
+}
+
+void frmFieldChooser::CancelStep() {
+    m_bIsCancaled = kx::vbTrue;
+    Unload();
+}
+
+void frmFieldChooser::KeyPressed(int16_t& p_nKeyAscii) {
+    if (p_nKeyAscii == kEscape) {
+        CancelStep();
+    }
+}
+
+const kx::MemberTable& frmFieldChooser::ClassMembers() {
+    using B = kx::Bind<frmFieldChooser>;
+    static const kx::MemberTable table{
+        FormMembers(),
+        {
+            B::Prop("Columns", &frmFieldChooser::Columns, &frmFieldChooser::SetColumns),
+            B::BoolProp("IsCancaled", &frmFieldChooser::IsCancaled, &frmFieldChooser::SetIsCancaled),
+        }};
+    return table;
+}
+
+} // namespace kolvex

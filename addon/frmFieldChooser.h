@@ -1,0 +1,48 @@
+#pragma once
+// The field chooser dialog: the user ticks the columns to show and moves them up and down;
+// OK writes Visible and Position into the model, Cancel, Escape and the close box leave it
+// as it was. A dialog serves one use: set Columns, show it modally, read IsCancaled.
+
+#include <memory>
+
+#include "addon/ColumnListEditor.h"
+#include "model/LColumns.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Form.h"
+#include "platform/listview/ListView.h"
+
+namespace kolvex {
+
+class frmFieldChooser : public kx::forms::Form {
+public:
+    frmFieldChooser();
+
+    // The model to edit, set before the dialog loads; edited in place on OK.
+    const std::shared_ptr<LColumns>& Columns() const { return m_oColumns; }
+    void SetColumns(std::shared_ptr<LColumns> p_oColumns) { m_oColumns = std::move(p_oColumns); }
+    // True when the user cancelled; the close box leaves it false.
+    kx::VBool IsCancaled() const { return m_bIsCancaled; }
+    void SetIsCancaled(kx::VBool p_b) { m_bIsCancaled = p_b; }
+
+    std::shared_ptr<kx::listview::ListView> lvColumns;
+    std::shared_ptr<kx::forms::CommandButton> btUp;
+    std::shared_ptr<kx::forms::CommandButton> btDown;
+    std::shared_ptr<kx::forms::CommandButton> btOk;
+    std::shared_ptr<kx::forms::CommandButton> btCancel;
+
+    static const kx::MemberTable& ClassMembers();
+
+protected:
+    const kx::MemberTable& Members() const override { return ClassMembers(); }
+
+private:
+    void FormLoad();
+    void CancelStep();
+    void KeyPressed(int16_t& p_nKeyAscii);
+
+    std::shared_ptr<LColumns> m_oColumns;
+    kx::VBool m_bIsCancaled = kx::vbFalse;
+    std::unique_ptr<ColumnListEditor> m_oRows; // the row tables, made once per dialog
+};
+
+} // namespace kolvex
