@@ -51,9 +51,4 @@ void TLayoutRecord::SetTextAt(size_t p_nArrayOffset, int32_t p_nEntry, std::stri
     std::memcpy(&m_aBytes[at], p_sBytes.data(), kTextSize);
 }
 
-std::span<char, TLayoutRecord::kTextSize> TLayoutRecord::FieldAt(size_t p_nArrayOffset, int32_t p_nEntry) {
-    size_t at = At(p_nArrayOffset, kTextSize, p_nEntry);
-    return std::span<char, kTextSize>(reinterpret_cast<char*>(&m_aBytes[at]), kTextSize);
-}
-
 } // namespace kolvex

@@ -189,22 +189,25 @@ std::string AnsiCodec::EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, ch
     return out;
 }
 
-void AnsiCodec::EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aField, char p_cPad) const {
-    char* out = p_aField.data();
-    const size_t n = p_aField.size();
-    // An ASCII start is its own encoding, one byte per character.
-    size_t k = m_bAsciiCompatible ? AsciiPrefix(p_sUtf8.data(), std::min(p_sUtf8.size(), n)) : 0;
-    std::memcpy(out, p_sUtf8.data(), k);
-    for (size_t at = k; at < p_sUtf8.size() && k < n;) {
+void AnsiCodec::EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aOut, char p_cPad) const {
+    size_t at = 0;
+    size_t n = 0;
+    if (m_bAsciiCompatible) {
+        // The ASCII start of a text, the whole of most texts, is its own encoding.
+        at = AsciiPrefix(p_sUtf8.data(), std::min(p_sUtf8.size(), p_aOut.size()));
+        std::memcpy(p_aOut.data(), p_sUtf8.data(), at);
+        n = at;
+    }
+    while (at < p_sUtf8.size() && n < p_aOut.size()) {
         char32_t cp = NextCodePoint(p_sUtf8, at);
         if (cp < 0x80 && m_bAsciiCompatible) {
-            out[k++] = static_cast<char>(cp);
+            p_aOut[n++] = static_cast<char>(cp);
             continue;
         }
         auto it = m_mFromUnicode.find(cp);
-        out[k++] = it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?';
+        p_aOut[n++] = it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?';
     }
-    std::memset(out + k, p_cPad, n - k);
+    std::memset(p_aOut.data() + n, p_cPad, p_aOut.size() - n);
 }
 
 } // namespace kx

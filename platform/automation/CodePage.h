@@ -27,8 +27,8 @@ public:
     std::string Decode(std::string_view p_sBytes) const;   // UTF-8
     // The first N characters of a text, padded on the right with spaces to exactly N bytes.
     std::string EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, char p_cPad = ' ') const;
-    // The same written straight into a field of p_aField.size() bytes.
-    void EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aField, char p_cPad = ' ') const;
+    // The same straight into a field of exactly that many bytes.
+    void EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aOut, char p_cPad = ' ') const;
 
 private:
     std::string m_sName;
