@@ -59,7 +59,10 @@ bool DispatchRecord::Fill(int32_t p_nHwnd, uint32_t p_nMsg) {
     auto read = [&](const win::PropertyTable& p_oProps) {
         previous = p_oProps.Get(list.Window());
         count = p_oProps.Get(list.Count());
-        for (intptr_t i = 1; i <= count && i <= kMaxKept; ++i) {
+        if (count > kMaxKept) {
+            return; // not kept: read entry by entry
+        }
+        for (intptr_t i = 1; i <= count; ++i) {
             ids[static_cast<size_t>(i - 1)] = p_oProps.Get(list.Entry(i));
         }
     };

@@ -168,3 +168,35 @@ TEST(DispatchRecord, WriterOnAnotherThreadNeverLeavesAStaleOrTornAnswer) {
     EXPECT_EQ(w.Send(kMsg), 1);
     MSubclass::DetachMessage(a, w.Hwnd(), kMsg);
 }
+
+// A list longer than a record keeps is read entry by entry, with the same answers.
+TEST(DispatchRecord, LongListsAreDispatchedInOrderToo) {
+    for (int count : {3, 128, 129, 200}) {
+        SCOPED_TRACE(count);
+        TestWindow w;
+        std::vector<std::unique_ptr<Handler>> handlers;
+        Strings expected;
+        for (int i = 0; i < count; ++i) {
+            handlers.push_back(std::make_unique<Handler>("h" + std::to_string(i), kolvex::emrConsume, i));
+            MSubclass::AttachMessage(*handlers.back(), w.Hwnd(), kMsg);
+            expected.push_back("h" + std::to_string(i));
+        }
+        EXPECT_EQ(w.Send(kMsg), count - 1);
+        EXPECT_EQ(Log(), expected);
+        MSubclass::DetachMessage(*handlers[1], w.Hwnd(), kMsg); // the window stays hooked: its counter was above 1
+        expected.erase(expected.begin() + 1);
+        Log().clear();
+        EXPECT_EQ(w.Send(kMsg), count - 1);
+        EXPECT_EQ(Log(), expected);
+        handlers.back().reset();
+        expected.back() = "previous";
+        Log().clear();
+        EXPECT_EQ(w.Send(kMsg), 1000 + kMsg);
+        EXPECT_EQ(Log(), expected);
+        for (auto& h : handlers) {
+            if (h != nullptr) {
+                MSubclass::DetachMessage(*h, w.Hwnd(), kMsg);
+            }
+        }
+    }
+}
