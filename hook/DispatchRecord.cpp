@@ -43,7 +43,7 @@ DispatchRecord::Use DispatchRecord::Refill(Use& p_oSlot, int32_t p_nHwnd, uint32
         p_oSlot = Use(new DispatchRecord());
     }
     if (!p_oSlot->Fill(p_nHwnd, p_nMsg)) {
-        return Use();
+        return {};
     }
     return p_oSlot;
 }
