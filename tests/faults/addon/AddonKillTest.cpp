@@ -27,6 +27,7 @@
 
 #include "tests/addon/AddonHost.h"
 #include "tests/faults/GenerationLayouts.h"
+#include "tests/faults/KillRun.h"
 #include "tests/support/ReportedErrors.h"
 #include "tests/support/TempDir.h"
 
@@ -43,27 +44,8 @@ struct Shared {
     std::atomic<int> nAttempts; // the child's saves so far, completed or not
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kDefaultKills = 60;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kDefaultKills = 60;
-#else
-constexpr long kDefaultKills = 200;
-#endif
-#else
-constexpr long kDefaultKills = 200;
-#endif
-
-long FromEnv(const char* p_sName, long p_nDefault) {
-    const char* value = std::getenv(p_sName);
-    return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : p_nDefault;
-}
-
-void Pause(long p_nMicroseconds) {
-    struct timespec t {0, p_nMicroseconds * 1000};
-    ::nanosleep(&t, nullptr);
-}
+// Sanitized builds take fewer kills unless told otherwise.
+constexpr long kDefaultKills = kxtest::kSanitizedBuild ? 60 : 200;
 
 // Generation g of a layout: column i is g * 8 + i twips wide.
 int32_t WidthOf(int32_t p_nGeneration, int32_t p_nIndex) {
@@ -143,9 +125,9 @@ enum class EMode { emRandomMoment, emKillAtCall, emRefuseAtCall, emShortAtCall }
 } // namespace
 
 TEST(AddonKillTest, KilledAndFailingAddonSavesLeaveEveryLayoutWholeAndUsable) {
-    const long kills = FromEnv("KOLVEX_KILL_TEST_KILLS", kDefaultKills);
+    const long kills = kxtest::FromEnv("KOLVEX_KILL_TEST_KILLS", kDefaultKills);
     const auto seed = static_cast<uint32_t>(
-        FromEnv("KOLVEX_KILL_TEST_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
+        kxtest::FromEnv("KOLVEX_KILL_TEST_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
     std::mt19937 rng(seed);
     kxtest::TempDir dir;
     const std::string path = dir.File("layout.dat");
@@ -211,11 +193,11 @@ TEST(AddonKillTest, KilledAndFailingAddonSavesLeaveEveryLayoutWholeAndUsable) {
         bool gone = false;
         for (int wait = 0; wait < 20000 && !gone && (shared->nReady.load() == 0 || shared->nAttempts.load() < after);
              ++wait) {
-            Pause(100);
+            kxtest::Pause(100);
             gone = ::waitpid(pid, &status, WNOHANG) == pid;
         }
         if (!gone) {
-            Pause(static_cast<long>(rng() % 2000));
+            kxtest::Pause(static_cast<long>(rng() % 2000));
             ::kill(pid, SIGKILL);
         }
         if (!gone) {
