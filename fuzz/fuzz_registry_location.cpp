@@ -37,7 +37,8 @@ std::string Expected(uint32_t p_nType, const std::string& p_sData) {
         return {};
     }
     if (p_nType == reg::REG_SZ) {
-        std::string bytes = !p_sData.empty() && p_sData.back() == '\0' ? p_sData.substr(0, p_sData.size() - 1) : p_sData;
+        std::string bytes =
+            !p_sData.empty() && p_sData.back() == '\0' ? p_sData.substr(0, p_sData.size() - 1) : p_sData;
         return kx::AnsiCodec::Current().Decode(bytes);
     }
     if (p_nType == reg::REG_DWORD) {

@@ -487,11 +487,13 @@ json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
         // A number beyond a double ("1e999"): the parser names the number, not its place.
         std::string what = e.what();
         size_t quote = what.find('\'');
-        std::string number = quote != std::string::npos ? what.substr(quote + 1, what.find('\'', quote + 1) - quote - 1) : "";
+        std::string number =
+            quote != std::string::npos ? what.substr(quote + 1, what.find('\'', quote + 1) - quote - 1) : "";
         size_t at = number.empty() ? std::string::npos : p_sText.find(number);
         std::string place;
         if (at != std::string::npos) {
-            size_t line = 1 + static_cast<size_t>(std::count(p_sText.begin(), p_sText.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+            size_t line = 1 + static_cast<size_t>(std::count(
+                                  p_sText.begin(), p_sText.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
             size_t lineStart = p_sText.rfind('\n', at);
             size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
             place = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";

@@ -26,7 +26,9 @@ inline long FromEnv(const char* p_sName, long p_nDefault) {
 }
 
 inline void Pause(long p_nMicroseconds) {
-    struct timespec t {0, p_nMicroseconds * 1000};
+    struct timespec t {
+        0, p_nMicroseconds * 1000
+    };
     ::nanosleep(&t, nullptr);
 }
 

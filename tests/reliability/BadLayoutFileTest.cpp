@@ -45,7 +45,6 @@ enum class EFault { efNone, efNoRead, efNoWrite, efDiskFull };
 kx::files::FileCalls WithFault(EFault p_eFault, const std::string& p_sPath) {
     kx::files::FileCalls calls = kx::files::FileCalls::System();
     auto open = calls.Open;
-    auto write = calls.PWrite;
     switch (p_eFault) {
     case EFault::efNone:
         break;
@@ -67,7 +66,6 @@ kx::files::FileCalls WithFault(EFault p_eFault, const std::string& p_sPath) {
         };
         break;
     }
-    (void)write;
     return calls;
 }
 
@@ -97,8 +95,8 @@ struct DamagedFile {
     EFault eFault;
     int32_t nKey;
     int32_t nLoad;
-    int32_t nSave;  // under the key
-    int32_t nFresh; // under key 0, a fresh key
+    int32_t nSave;             // under the key
+    int32_t nFresh;            // under key 0, a fresh key
     std::string sMessage = {}; // part of every error's description
 };
 
@@ -154,9 +152,8 @@ const Strings kStored{"Column1:900:-1:2", "Column2:800:0:1", "Column3:700:-1:1",
 class BadLayoutFile : public kxtest::StoredAddonTest {
 protected:
     BadLayoutFile() {
-        m_fnHookReporter = kolvex::SetCallbackFailureReporter([this](const kolvex::CallbackFailure& f) {
-            aHookReports.push_back(f);
-        });
+        m_fnHookReporter = kolvex::SetCallbackFailureReporter(
+            [this](const kolvex::CallbackFailure& f) { aHookReports.push_back(f); });
     }
     ~BadLayoutFile() override { kolvex::SetCallbackFailureReporter(std::move(m_fnHookReporter)); }
 
@@ -182,7 +179,8 @@ protected:
     }
     // The field chooser opened from the header and confirmed unchanged.
     void ConfirmTheChooser() {
-        ui.ExpectPopup([](kx::forms::Menu& mn, ScriptedUser& user) { user.ChooseItem(mn, "miFieldChooser"); });
+        ui.ExpectPopup(
+            [](kx::forms::Menu& mn, ScriptedUser& user) { user.ChooseItem(mn, "miFieldChooser"); });
         ui.ExpectModal("frmFieldChooser", [](kx::forms::Form& frm, ScriptedUser& user) {
             user.Click(*dynamic_cast<kolvex::frmFieldChooser&>(frm).btOk);
         });

@@ -24,7 +24,8 @@ namespace {
 
 constexpr int32_t kUser = reg::HKEY_CURRENT_USER;
 
-void Raw(const std::string& p_sKey, const std::string& p_sName, uint32_t p_nType, const std::string& p_sData) {
+void Raw(const std::string& p_sKey, const std::string& p_sName, uint32_t p_nType,
+         const std::string& p_sData) {
     reg::Key k;
     ASSERT_EQ(reg::Key::Create(kUser, p_sKey, reg::KEY_ALL_ACCESS, k), 0) << p_sKey.size();
     ASSERT_EQ(k.Set(p_sName, p_nType, p_sData), 0);
@@ -97,7 +98,7 @@ TEST_F(BadRegistryLocation, EveryLocationGivesThePathOrNothing) {
         {"HKEY_CURRENT_USERS\\Demo\\Path", ""},
         {"\\Demo\\Path", ""},
         {"HKEY_CURRENT_USER\\Demo\\Path", path},
-        {"HKEY_CURRENT_USER\\Demo\\", path}, // the default value, its zero byte dropped
+        {"HKEY_CURRENT_USER\\Demo\\", path},   // the default value, its zero byte dropped
         {"HKEY_CURRENT_USER\\Demo\\\\", path}, // key path "Demo\\" is the key Demo
         {"HKEY_CURRENT_USER\\\\", ""},
         {"HKEY_CURRENT_USER\\Demo\\" + longName, path},
@@ -131,7 +132,8 @@ TEST_F(BadRegistryLocation, EveryLocationGivesThePathOrNothing) {
 // the zero byte to reach another one.
 TEST_F(BadRegistryLocation, ANameWithAZeroByteInsideNamesNoFile) {
     const std::string path = LayoutPath().string();
-    WriteLayoutFile(LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout({{"K1", "Column1", 1, 900, -1, 1, ""}}));
+    WriteLayoutFile(LayoutBytes::Directory({{1, 2}}) +
+                    LayoutBytes::Layout({{"K1", "Column1", 1, 900, -1, 1, ""}}));
     const std::string before = kxtest::FileDigest(LayoutPath().string());
     Raw("Demo", "Cut", reg::REG_SZ, path + std::string(1, '\0') + ".other");
     const std::string location = "HKEY_CURRENT_USER\\Demo\\Cut";
@@ -139,9 +141,10 @@ TEST_F(BadRegistryLocation, ANameWithAZeroByteInsideNamesNoFile) {
     EXPECT_EQ(browser.LoadInfo(location, 1, true), nullptr);
     int32_t key = 1;
     std::string description;
-    EXPECT_EQ(kxtest::ErrorOf([&] { browser.SaveInfo(location, key, std::make_shared<kolvex::LColumns>(), true); },
-                              &description),
-              kx::rteBadFileName)
+    EXPECT_EQ(
+        kxtest::ErrorOf([&] { browser.SaveInfo(location, key, std::make_shared<kolvex::LColumns>(), true); },
+                        &description),
+        kx::rteBadFileName)
         << description;
     EXPECT_EQ(kxtest::FileDigest(LayoutPath().string()), before);
 }
@@ -149,7 +152,8 @@ TEST_F(BadRegistryLocation, ANameWithAZeroByteInsideNamesNoFile) {
 // The add-on with a location that gives nothing: the list's own columns, no report, and its
 // saves store nothing.
 TEST_F(BadRegistryLocation, TheAddonWithALocationThatGivesNothingKeepsTheListAndWritesNothing) {
-    for (const char* location : {"no backslash", "HKEY_NOWHERE\\Demo\\Path", "HKEY_CURRENT_USER\\Demo\\Missing"}) {
+    for (const char* location :
+         {"no backslash", "HKEY_NOWHERE\\Demo\\Path", "HKEY_CURRENT_USER\\Demo\\Missing"}) {
         SCOPED_TRACE(location);
         kxtest::ReportedErrors reported;
         Load({{"ListName", "ListView1"}, {"IniFile", location}, {"FileKey", 1}, {"PathFromReg", true}});

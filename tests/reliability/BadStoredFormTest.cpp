@@ -29,8 +29,8 @@ protected:
 };
 
 std::string Form(const std::string& p_sControls) {
-    return R"({"format": "kolvex-form/1", "class": "Form", "name": "frmStored", "controls": [)" + p_sControls +
-           "]}";
+    return R"({"format": "kolvex-form/1", "class": "Form", "name": "frmStored", "controls": [)" +
+           p_sControls + "]}";
 }
 
 const std::string kList = R"({"class": "ListView", "name": "ListView1", "columnHeaders": [{"Text": "A"}]})";
@@ -54,7 +54,9 @@ std::string NestedFrames(int p_nDepth) {
 
 TEST_F(BadStoredForm, EachIsOneClearErrorAndNothingComesToLife) {
     const std::string fileKeyAbc = nlohmann::json{
-        {"ListName", "ListView1"}, {"IniFile", LayoutPath().string()}, {"FileKey", "abc"}}.dump();
+        {"ListName", "ListView1"},
+        {"IniFile", LayoutPath().string()},
+        {"FileKey", "abc"}}.dump();
     const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
     const struct Case {
         const char* sCase;
@@ -81,7 +83,8 @@ TEST_F(BadStoredForm, EachIsOneClearErrorAndNothingComesToLife) {
         {"same name twice", Form(kList + "," + R"({"class": "Label", "name": "ListView1"})"), 321,
          "at /controls/1/name", "\"ListView1\" is on the form already"},
         {"same name inside a frame",
-         Form(kList + "," + R"({"class": "Frame", "name": "fr", "controls": [{"class": "Label", "name": "ListView1"}]})"),
+         Form(kList + "," +
+              R"({"class": "Frame", "name": "fr", "controls": [{"class": "Label", "name": "ListView1"}]})"),
          321, "at /controls/1/controls/0/name", "\"ListView1\""},
         // The add-on's own ReadProperties refuses it, with the error it raises; the form's end
         // that follows saves nothing.

@@ -91,7 +91,7 @@ class ProcessesAtOnce : public kxtest::StoredAddonTest {};
 
 TEST_F(ProcessesAtOnce, FourProcessesSavingIntoOneLayoutFileLoseNothing) {
     constexpr int kProcesses = 4;
-    constexpr int kFreshKeys = 12;  // 48 layouts: the file holds 51
+    constexpr int kFreshKeys = 12;   // 48 layouts: the file holds 51
     constexpr int kOverwrites = 240; // each of a process's layouts twenty times
     const std::string file = LayoutPath().string();
     // A process's keys come back through a pipe of its own, in the order it got them.
@@ -118,8 +118,10 @@ TEST_F(ProcessesAtOnce, FourProcessesSavingIntoOneLayoutFileLoseNothing) {
                 }
             }
             ssize_t size = static_cast<ssize_t>(keys.size() * sizeof(int32_t));
-            return ::write(pipes[static_cast<size_t>(p)][1], keys.data(), keys.size() * sizeof(int32_t)) == size ? 0
-                                                                                                             : 3;
+            return ::write(pipes[static_cast<size_t>(p)][1], keys.data(), keys.size() * sizeof(int32_t)) ==
+                           size
+                       ? 0
+                       : 3;
         });
     }
     const std::vector<int> statuses = RunAtOnce(children);
@@ -178,7 +180,8 @@ TEST_F(ProcessesAtOnce, FourProcessesWritingTheRegistryStoreLoseNothing) {
                 // The same keys come to life in every process at once; the shared value is
                 // each one's in turn.
                 const std::string key = "Software\\Kolvex\\Shared\\Key" + std::to_string(r % 8);
-                if (!reg.UpdateKey(reg::kUser, key, "p" + std::to_string(p) + "_" + std::to_string(r), own(p, r)) ||
+                if (!reg.UpdateKey(reg::kUser, key, "p" + std::to_string(p) + "_" + std::to_string(r),
+                                   own(p, r)) ||
                     !reg.UpdateKey(reg::kUser, "Software\\Kolvex\\Shared", "last", own(p, r))) {
                     return 1;
                 }

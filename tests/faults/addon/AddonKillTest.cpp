@@ -39,7 +39,7 @@ constexpr int kColumns = 5;
 struct Shared {
     std::atomic<int32_t> aReported[kSlots + 1]; // per key: the last generation a save completed
     std::atomic<int> nSaves;
-    std::atomic<int> nFailed; // saves the seam made fail, as reported by the header's hook
+    std::atomic<int> nFailed;   // saves the seam made fail, as reported by the header's hook
     std::atomic<int> nReady;    // the child's add-on is up and its seam in place
     std::atomic<int> nAttempts; // the child's saves so far, completed or not
 };
@@ -87,7 +87,8 @@ struct Host {
     // The field chooser opened from the header and confirmed as it stands: the add-on
     // applies the model and saves it.
     void ConfirmTheChooser() {
-        host.ui.ExpectPopup([](kx::forms::Menu& mn, kx::headless::ScriptedUser& u) { u.ChooseItem(mn, "miFieldChooser"); });
+        host.ui.ExpectPopup(
+            [](kx::forms::Menu& mn, kx::headless::ScriptedUser& u) { u.ChooseItem(mn, "miFieldChooser"); });
         host.ui.ExpectModal("frmFieldChooser", [](kx::forms::Form& frm, kx::headless::ScriptedUser& u) {
             u.Click(*dynamic_cast<kolvex::frmFieldChooser&>(frm).btOk);
         });
@@ -191,7 +192,8 @@ TEST(AddonKillTest, KilledAndFailingAddonSavesLeaveEveryLayoutWholeAndUsable) {
         const int after = static_cast<int>(rng() % 3);
         int status = 0;
         bool gone = false;
-        for (int wait = 0; wait < 20000 && !gone && (shared->nReady.load() == 0 || shared->nAttempts.load() < after);
+        for (int wait = 0;
+             wait < 20000 && !gone && (shared->nReady.load() == 0 || shared->nAttempts.load() < after);
              ++wait) {
             kxtest::Pause(100);
             gone = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -209,10 +211,11 @@ TEST(AddonKillTest, KilledAndFailingAddonSavesLeaveEveryLayoutWholeAndUsable) {
         check(key);
     }
     EXPECT_GT(shared->nSaves.load(), 0);
-    std::printf("add-on kill test (seed %u): %ld kills (%ld at random moments, %ld at a file call), %ld with a "
-                "refused and %ld with a short write; %d saves completed, %d failed and reported; the add-on "
-                "restored a stored layout %ld times of %ld\n",
-                seed, done, byMode[0], byMode[1], byMode[2], byMode[3], shared->nSaves.load(),
-                shared->nFailed.load(), usable, done);
+    std::printf(
+        "add-on kill test (seed %u): %ld kills (%ld at random moments, %ld at a file call), %ld with a "
+        "refused and %ld with a short write; %d saves completed, %d failed and reported; the add-on "
+        "restored a stored layout %ld times of %ld\n",
+        seed, done, byMode[0], byMode[1], byMode[2], byMode[3], shared->nSaves.load(), shared->nFailed.load(),
+        usable, done);
     ::munmap(memory, sizeof(Shared));
 }
