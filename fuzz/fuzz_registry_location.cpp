@@ -1,9 +1,9 @@
 // Arbitrary bytes as a registry value and a registry location: the value's type and data
 // (first byte, and the bytes up to the first line break) are stored under a key, then read
-// through the location notation. A string (type 1) reads as its bytes less one trailing
-// zero byte, a number (type 4) as its decimal text, any other type as nothing; the rest of
-// the input, as a location of its own, must never crash, trip a sanitizer or leave a key
-// open, and through the layout file reader names no file when it gives nothing.
+// through the location notation. A string (type 1) reads as its text in the code page less
+// one trailing zero byte, a number (type 4) as its decimal text, any other type as nothing;
+// the rest of the input, as a location of its own, must never crash, trip a sanitizer or
+// leave a key open, and through the layout file reader names no file when it gives nothing.
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,16 +32,21 @@ struct Scene {
     Scene() { setenv("KOLVEX_REGISTRY", (dir.Path() / "registry.db").c_str(), 1); }
 };
 
+// What reading the value through the location gives. The store keeps text values as UTF-8;
+// the reader gets them in the code page, as the ANSI calls do.
 std::string Expected(uint32_t p_nType, const std::string& p_sData) {
-    if (p_sData.size() > 1024) {
-        return {};
-    }
     if (p_nType == reg::REG_SZ) {
-        std::string bytes =
-            !p_sData.empty() && p_sData.back() == '\0' ? p_sData.substr(0, p_sData.size() - 1) : p_sData;
-        return kx::AnsiCodec::Current().Decode(bytes);
+        const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
+        std::string bytes = codec.Encode(p_sData);
+        if (bytes.size() > 1024) {
+            return {};
+        }
+        if (!bytes.empty() && bytes.back() == '\0') {
+            bytes.pop_back();
+        }
+        return codec.Decode(bytes);
     }
-    if (p_nType == reg::REG_DWORD) {
+    if (p_nType == reg::REG_DWORD && p_sData.size() <= 1024) {
         uint32_t raw = 0;
         for (size_t i = 0; i < 4 && i < p_sData.size(); ++i) {
             raw |= static_cast<uint32_t>(static_cast<uint8_t>(p_sData[i])) << (8 * i);
@@ -66,7 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     {
         reg::Key key;
         Require(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Fuzz", reg::KEY_ALL_ACCESS, key) == 0);
-        Require(key.Set("Value", type, data) == 0);
+        const int32_t set = key.Set("Value", type, data);
+        if (set != 0) {
+            // Only text that is not UTF-8 is refused, and the value is then as it was.
+            Require(reg::IsTextType(type) && set == reg::ERROR_INVALID_PARAMETER);
+            return 0;
+        }
     }
     Require(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\Fuzz\\Value") == Expected(type, data));
     Require(kolvex::GetPathFromReg("hkey_current_user\\software\\fuzz\\value") == Expected(type, data));
