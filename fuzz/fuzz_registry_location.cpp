@@ -6,6 +6,7 @@
 // leave a key open, and through the layout file reader names no file when it gives nothing.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,8 +22,9 @@ namespace {
 
 namespace reg = kx::registry;
 
-void Require(bool p_bHolds) {
+void Require(bool p_bHolds, const char* p_sWhat) {
     if (!p_bHolds) {
+        std::fprintf(stderr, "broken: %s\n", p_sWhat);
         std::abort();
     }
 }
@@ -33,12 +35,13 @@ struct Scene {
 };
 
 // What reading the value through the location gives. The store keeps text values as UTF-8;
-// the reader gets them in the code page, as the ANSI calls do.
+// the reader gets them in the code page, as the ANSI calls do, and nothing for a text the
+// code page cannot carry (a '?' in its place would name another file).
 std::string Expected(uint32_t p_nType, const std::string& p_sData) {
     if (p_nType == reg::REG_SZ) {
         const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
         std::string bytes = codec.Encode(p_sData);
-        if (bytes.size() > 1024) {
+        if (bytes.size() > 1024 || codec.Decode(bytes) != p_sData) {
             return {};
         }
         if (!bytes.empty() && bytes.back() == '\0') {
@@ -70,30 +73,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     const std::string location = cut == std::string::npos ? std::string() : input.substr(cut + 1);
     {
         reg::Key key;
-        Require(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Fuzz", reg::KEY_ALL_ACCESS, key) == 0);
+        Require(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Fuzz", reg::KEY_ALL_ACCESS, key) == 0,
+            "the key is made");
         const int32_t set = key.Set("Value", type, data);
         if (set != 0) {
             // Only text that is not UTF-8 is refused, and the value is then as it was.
-            Require(reg::IsTextType(type) && set == reg::ERROR_INVALID_PARAMETER);
+            Require(reg::IsTextType(type) && set == reg::ERROR_INVALID_PARAMETER, "only text not in UTF-8 is refused");
             return 0;
         }
     }
-    Require(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\Fuzz\\Value") == Expected(type, data));
-    Require(kolvex::GetPathFromReg("hkey_current_user\\software\\fuzz\\value") == Expected(type, data));
+    Require(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\Fuzz\\Value") == Expected(type, data),
+            "the value reads as stored");
+    Require(kolvex::GetPathFromReg("hkey_current_user\\software\\fuzz\\value") == Expected(type, data),
+            "names compare without regard to case");
 
     const std::string path = kolvex::GetPathFromReg(location);
-    Require(location.find('\\') != std::string::npos || path.empty());
+    Require(location.find('\\') != std::string::npos || path.empty(), "no backslash gives nothing");
     if (path.empty()) {
         kolvex::IniBrowser browser;
         int32_t fileKey = 0;
         try {
-            Require(browser.LoadInfo(location, 1, true) == nullptr);
-            Require(browser.SaveInfo(location, fileKey, std::make_shared<kolvex::LColumns>(), true) == 0);
+            Require(browser.LoadInfo(location, 1, true) == nullptr, "nothing loads");
+            Require(browser.SaveInfo(location, fileKey, std::make_shared<kolvex::LColumns>(), true) == 0,
+                    "nothing saves");
         } catch (const kx::AutomationError&) {
             std::abort(); // an empty name touches no file, so nothing can fail
         }
-        Require(fileKey == 0);
+        Require(fileKey == 0, "the key stays");
     }
-    Require(reg::RegistryStore::Instance().OpenHandles() == 0);
+    Require(reg::RegistryStore::Instance().OpenHandles() == 0, "no key is left open");
     return 0;
 }
