@@ -37,12 +37,20 @@ QzListAddon::QzListAddon() : UserControl("QzListAddon") {
     Image1->SetPicture(AddonFacePicture());
 }
 
-QzListAddon::~QzListAddon() = default;
+QzListAddon::~QzListAddon() {
+    // The catcher and the popup form may outlive the add-on in a caller's hands.
+    if (m_oCatcher) {
+        m_oCatcher->SetEventSink(nullptr);
+    }
+    if (m_frmPopup) {
+        m_frmPopup->SetEventSink(nullptr);
+    }
+}
 
 void QzListAddon::Initialize() {
     m_bSizeSet = kx::vbFalse;
-    // TODO(popup): m_frmPopup = std::make_shared<frmPopup>(), with the add-on as its event
-    // sink, once the popup form is here.
+    m_frmPopup = std::make_shared<frmPopup>();
+    m_frmPopup->SetEventSink(this);
 }
 
 void QzListAddon::Show() {
@@ -211,12 +219,6 @@ void QzListAddon::ApplyColumnsToList() {
         }
     }
     m_oList->Refresh();
-}
-
-void QzListAddon::KillMe() {
-    // TODO(persistence): save the layout and release the catcher, the model and the popup
-    // form, once; the saving comes with the layout loading and saving.
-    m_bKilled = kx::vbTrue;
 }
 
 const kx::MemberTable& QzListAddon::ClassMembers() {

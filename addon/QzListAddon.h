@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "addon/frmPopup.h"
+#include "hook/ColClickCatcher.h"
 #include "model/LColumn.h"
 #include "model/LColumns.h"
 #include "platform/automation/Variant.h"
@@ -22,10 +24,9 @@
 
 namespace kolvex {
 
-class ColClickCatcher;
-class frmPopup;
-
-class QzListAddon : public kx::container::UserControl {
+class QzListAddon : public kx::container::UserControl,
+                    private ColClickCatcher::Events,
+                    private frmPopup::Events {
 public:
     QzListAddon();
     ~QzListAddon() override;
@@ -71,12 +72,20 @@ public:
     void SetFileKey(int32_t p_nFileKey) { m_nFileKey = p_nFileKey; }
     const std::shared_ptr<kx::listview::ListView>& List() const { return m_oList; }
     int32_t HiddenCount() const { return m_nHiddenCount; }
+    // The header's catcher: none outside run mode and after KillMe.
+    const std::shared_ptr<ColClickCatcher>& Catcher() const { return m_oCatcher; }
 
     static const kx::MemberTable& ClassMembers();
 
 protected:
     void Initialize() override;
+    // Takes the stored properties, attaches, in run mode hooks the header and loads the
+    // stored layout, and applies the model.
+    void ReadProperties(kx::container::PropertyBag& p_oBag) override;
     void Show() override;
+    // Saves the layout first, then stores the four properties; the header is unhooked.
+    void WriteProperties(kx::container::PropertyBag& p_oBag) override;
+    void Terminate() override;
     const kx::MemberTable& Members() const override { return ClassMembers(); }
 
 private:
@@ -86,8 +95,21 @@ private:
     // the list has no such header (a model made for another list).
     std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
 
-    // The header events and the popup menu (QzListAddonEvents.cpp), and loading, saving and
-    // the end (QzListAddonPersistence.cpp), add their routines here.
+    // The header's events (QzListAddonEvents.cpp). Each reaction that writes to the header
+    // locks the catcher's events around its writes, and unlocks them however it ends.
+    void ColumnRightClick() override;
+    void ColumnResize(kx::VBool& p_bResizing) override;
+    void LeftMouseDown() override;
+    void ListShow() override;
+    void ColumnDroped() override;
+    void ListDestroyed() override;
+    void Resizing() override;
+    // The field chooser was confirmed: apply, and in run mode save.
+    void RefreshList() override;
+
+    // Loading and saving the layout (QzListAddonPersistence.cpp).
+    void LoadColumns();
+    void SaveColumns();
 
     std::shared_ptr<LColumns> m_oColumns;
     std::shared_ptr<kx::listview::ListView> m_oList;

@@ -1,6 +1,7 @@
 #include "hook/HookTypes.h"
 
 #include "hook/CTimer.h"
+#include "hook/ColClickCatcher.h"
 #include "hook/EErrorTimer.h"
 #include "hook/EMsgResponse.h"
 #include "hook/GSubclass.h"
@@ -63,6 +64,23 @@ std::vector<kx::TypeDescription> HookTypeDescriptions() {
                       {"eeTooManyTimers", eeTooManyTimers, "This thread runs as many timers as it can."},
                       {"eeCantCreateTimer", eeCantCreateTimer, "The system could not create the timer."}};
     types.push_back(std::move(errors));
+
+    kx::TypeDescription catcher;
+    catcher.sName = "ColClickCatcher";
+    catcher.eKind = Kind::tkClass;
+    catcher.sClsid = "{6B1D2E60-3A7C-4F15-9C2E-8D4A1F07B301}";
+    catcher.sIid = "{6B1D2E61-3A7C-4F15-9C2E-8D4A1F07B301}";
+    catcher.sHelp = "Watches a list view's column header and raises an event for each user action on it.";
+    catcher.pMembers = &ColClickCatcher::ClassMembers();
+    catcher.aEvents = {{"ColumnRightClick", "()", "Raised when the header is right-clicked."},
+                       {"ColumnResize", "(p_bResizing As Boolean)",
+                        "Raised while a column is resized (true) and when the resize has ended (false)."},
+                       {"LeftMouseDown", "()", "Raised when the left mouse button goes down on the header."},
+                       {"ListShow", "()", ""},
+                       {"ColumnDroped", "()", "Raised when a dragged column header has been dropped."},
+                       {"ListDestroyed", "()", ""},
+                       {"Resizing", "()", ""}};
+    types.push_back(std::move(catcher));
 
     return types;
 }

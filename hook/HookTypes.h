@@ -8,7 +8,7 @@
 
 namespace kolvex {
 
-// ISubclass, GSubclass, EMsgResponse, CTimer and EErrorTimer, in that order.
+// ISubclass, GSubclass, EMsgResponse, CTimer, EErrorTimer and ColClickCatcher, in that order.
 std::vector<kx::TypeDescription> HookTypeDescriptions();
 
 } // namespace kolvex

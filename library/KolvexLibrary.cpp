@@ -11,6 +11,8 @@
 #include "model/IniBrowser.h"
 #include "model/LColumn.h"
 #include "model/LColumns.h"
+#include "pages/ppColumnHeaders.h"
+#include "pages/ppGeneral.h"
 
 namespace kolvex {
 
@@ -26,6 +28,12 @@ kx::TypeDescription ServedClass(std::string p_sName, std::string p_sClsid, std::
     t.sHelp = std::move(p_sHelp);
     t.pMembers = &p_oMembers;
     return t;
+}
+
+// A class clients may also create by its name.
+kx::TypeDescription Creatable(kx::TypeDescription p_oType) {
+    p_oType.bCreatable = true;
+    return p_oType;
 }
 
 } // namespace
@@ -54,18 +62,29 @@ const kx::TypeLibraryDescription& KolvexTypeLibrary() {
             QzListAddon::ClassMembers());
         addon.bCreatable = true;
         d.aTypes.push_back(std::move(addon));
+        // The add-on's property pages, which the container creates by these names.
+        d.aTypes.push_back(Creatable(ServedClass(
+            "ppGeneral", "{6B1D2E60-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E61-3A7C-4F15-9C2E-8D4A1F07B301}",
+            "The add-on's General page: its list view and its layout file.", ppGeneral::ClassMembers())));
+        d.aTypes.push_back(Creatable(
+            ServedClass("ppColumnHeaders", "{6B1D2E62-3A7C-4F15-9C2E-8D4A1F07B301}",
+                        "{6B1D2E63-3A7C-4F15-9C2E-8D4A1F07B301}",
+                        "The add-on's Columns page: the columns' widths, and which are shown in which order.",
+                        ppColumnHeaders::ClassMembers())));
         return d;
     }();
     return lib;
 }
 
 kx::container::ControlLibrary& KolvexLibrary() {
-    static kx::container::ControlLibrary lib(KolvexTypeLibrary(),
-                                             {
-                                                 {"CTimer", [] { return std::make_shared<CTimer>(); }},
-                                                 {"GSubclass", [] { return std::make_shared<GSubclass>(); }},
-                                                 {"QzListAddon", [] { return std::make_shared<QzListAddon>(); }},
-                                             });
+    static kx::container::ControlLibrary lib(
+        KolvexTypeLibrary(), {
+                                 {"CTimer", [] { return std::make_shared<CTimer>(); }},
+                                 {"GSubclass", [] { return std::make_shared<GSubclass>(); }},
+                                 {"QzListAddon", [] { return std::make_shared<QzListAddon>(); }},
+                                 {"ppGeneral", [] { return std::make_shared<ppGeneral>(); }},
+                                 {"ppColumnHeaders", [] { return std::make_shared<ppColumnHeaders>(); }},
+                             });
     return lib;
 }
 

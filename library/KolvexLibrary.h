@@ -10,10 +10,11 @@ namespace kolvex {
 
 inline constexpr const char* kKolvexLibid = "{6B1D2E30-3A7C-4F15-9C2E-8D4A1F07B301}";
 
-// Library "Kolvex" 1.0: ISubclass, GSubclass, EMsgResponse, CTimer, EErrorTimer, LColumns,
-// LColumn, IniBrowser and QzListAddon.
+// Library "Kolvex" 1.0: ISubclass, GSubclass, EMsgResponse, CTimer, EErrorTimer,
+// ColClickCatcher, LColumns, LColumn, IniBrowser, QzListAddon and its pages ppGeneral and
+// ppColumnHeaders.
 const kx::TypeLibraryDescription& KolvexTypeLibrary();
-// The library's entry points: CTimer, GSubclass and QzListAddon are creatable.
+// The library's entry points: CTimer, GSubclass, QzListAddon and the two pages are creatable.
 kx::container::ControlLibrary& KolvexLibrary();
 
 } // namespace kolvex

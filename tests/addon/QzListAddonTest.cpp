@@ -127,12 +127,12 @@ TEST(QzListAddon, IniFileClearsTheLayoutKeyOnlyForAnotherNameLetterCaseCounting)
 
 TEST(QzListAddon, ListNameAttachesTheListOfThatNameAndBuildsAModelInDesignModeOnly) {
     for (bool userMode : {false, true}) {
+        std::vector<std::string> signals; // outlives the host: the add-on's end signals too
         AddonHost host(userMode);
         auto lvA = AddList(*host.form, "lvA", {{"a1", "A1"}, {"a2", "A2"}});
         auto lvB = AddList(*host.form, "lvB", FiveHeaders());
         host.form->AddControl<kx::forms::Frame>("lvC"); // right name, wrong type
         QzListAddon& addon = host.Place();
-        std::vector<std::string> signals;
         addon.OnPropertyChanged = [&](kx::container::UserControl&, const std::string& p_sName) {
             signals.push_back(p_sName);
         };

@@ -72,9 +72,9 @@ TEST(HookTypes, DescriptionsCarryIdentifiersAndHelpTexts) {
             }
         }
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"ISubclass", "GSubclass", "EMsgResponse", "CTimer", "EErrorTimer"}));
-    EXPECT_EQ(guids.size(), 6u);
+    EXPECT_EQ(names, (std::vector<std::string>{"ISubclass", "GSubclass", "EMsgResponse", "CTimer",
+                                               "EErrorTimer", "ColClickCatcher"}));
+    EXPECT_EQ(guids.size(), 8u);
 
     kx::TypeLibraryDescription lib;
     lib.aTypes = types;
@@ -89,6 +89,14 @@ TEST(HookTypes, DescriptionsCarryIdentifiersAndHelpTexts) {
     EXPECT_TRUE(timer->pMembers->Find("PulseTimer")->bHidden);
     EXPECT_EQ(timer->aEvents.at(0).sHelp, "Raised when the timer fires.");
     EXPECT_EQ(lib.Find("EErrorTimer")->aValues.at(2).nValue, 13652);
+    // The catcher's events in the order its holder's event interface lists them.
+    std::vector<std::string> events;
+    for (const kx::EventDescription& e : lib.Find("ColClickCatcher")->aEvents) {
+        events.push_back(e.sName);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"ColumnRightClick", "ColumnResize", "LeftMouseDown",
+                                                "ListShow", "ColumnDroped", "ListDestroyed", "Resizing"}));
+    EXPECT_FALSE(lib.Find("ColClickCatcher")->bCreatable);
     EXPECT_EQ(lib.Find("EMsgResponse")->aValues.at(2).sName, "emrPreprocess");
     const std::string listing = lib.Print();
     EXPECT_NE(

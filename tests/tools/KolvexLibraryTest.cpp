@@ -10,9 +10,9 @@
 #include "platform/automation/Object.h"
 #include "platform/container/ClassLoader.h"
 #include "platform/container/ClassStore.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempRegistry.h"
-#include "tests/support/RunTool.h"
 
 using kx::container::ClassStore;
 
@@ -52,6 +52,9 @@ TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTe
          "{6B1D2E45-3A7C-4F15-9C2E-8D4A1F07B301}  creatable\n",
          "A timer that raises ThatTime each time its Interval has passed."},
         {"enum EErrorTimer\n", "The errors of the timer service."},
+        {"class ColClickCatcher  clsid {6B1D2E60-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
+         "{6B1D2E61-3A7C-4F15-9C2E-8D4A1F07B301}\n",
+         "Watches a list view's column header and raises an event for each user action on it."},
         {"class LColumns  clsid {6B1D2E46-3A7C-4F15-9C2E-8D4A1F07B301}  iid "
          "{6B1D2E47-3A7C-4F15-9C2E-8D4A1F07B301}\n",
          "The columns of a list view's layout."},
@@ -75,7 +78,8 @@ TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTe
     for (const char* text :
          {"Gets/sets the interval at which the timer fires.  Set to zero to stop the timer.",
           "Raised when the timer fires.", "Start subclassing for a particular message.",
-          "Raised whenever a message you have subclassed is sent."}) {
+          "Raised whenever a message you have subclassed is sent.",
+          "Raised while a column is resized (true) and when the resize has ended (false)."}) {
         EXPECT_NE(listing.find(std::string("\"") + text + "\""), std::string::npos) << text;
     }
     EXPECT_NE(listing.find("  eeCantCreateTimer = 13652\n"), std::string::npos);

@@ -1,0 +1,137 @@
+// The add-on's reactions to what the user does to the list's header, and to the field
+// chooser's confirmation.
+
+#include "addon/QzListAddon.h"
+
+#include "platform/automation/Variant.h"
+
+namespace kolvex {
+
+namespace {
+
+// The catcher's events stay locked while a reaction writes to the header, so that its own
+// writes raise nothing, and are unlocked again however the reaction ends: a reaction that
+// fails must not leave the header silent for good.
+class EventLock {
+public:
+    explicit EventLock(ColClickCatcher* p_pCatcher) : m_pCatcher(p_pCatcher) { Set(kx::vbTrue); }
+    ~EventLock() { Set(kx::vbFalse); }
+    EventLock(const EventLock&) = delete;
+    EventLock& operator=(const EventLock&) = delete;
+
+private:
+    void Set(kx::VBool p_b) const {
+        if (m_pCatcher != nullptr) {
+            m_pCatcher->SetLockEvents(p_b);
+        }
+    }
+    ColClickCatcher* m_pCatcher;
+};
+
+} // namespace
+
+void QzListAddon::ColumnRightClick() {
+    {
+        const EventLock lock(m_oCatcher.get());
+        if (m_oColumns) {
+            for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+                if (auto header = HeaderOf(*col)) {
+                    col->SetText(header->Text());
+                    if (col->Visible() == kx::vbTrue) {
+                        col->SetPosition(header->Position() - m_nHiddenCount);
+                    }
+                }
+            }
+        }
+        if (m_frmPopup) {
+            m_frmPopup->SetColumns(m_oColumns);
+            m_frmPopup->SetPopupCancelButton(m_sPopupCancelButton);
+            m_frmPopup->SetPopupCaption(m_sPopupCaption);
+            m_frmPopup->SetPopupOkButton(m_sPopupOkButton);
+        }
+    }
+    // The menu and the dialog run with the header's events unlocked.
+    if (m_frmPopup) {
+        // The popup may end the add-on (a host's KillMe from the dialog): hold the form meanwhile.
+        const std::shared_ptr<frmPopup> popup = m_frmPopup;
+        popup->Popup();
+    }
+}
+
+void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
+    const bool resizing = p_bResizing != kx::vbFalse;
+    if (resizing && m_bResizing != kx::vbFalse) {
+        // Later steps of one resize only keep the hidden columns closed.
+        if (m_oColumns) {
+            for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+                if (col->Visible() == kx::vbFalse) {
+                    if (auto header = HeaderOf(*col)) {
+                        header->SetWidth(0.0f);
+                    }
+                }
+            }
+        }
+        return;
+    }
+    if (resizing) {
+        m_bResizing = kx::vbTrue;
+    }
+    const EventLock lock(m_oCatcher.get());
+    if (!m_oColumns) {
+        return;
+    }
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        auto header = HeaderOf(*col);
+        if (!header) {
+            continue;
+        }
+        if (col->Visible() == kx::vbFalse) {
+            header->SetWidth(0.0f);
+        } else {
+            col->SetWidth(kx::RoundToLong(header->Width()));
+        }
+    }
+}
+
+void QzListAddon::LeftMouseDown() {
+    m_bResizing = kx::vbFalse;
+}
+
+void QzListAddon::ListShow() {}
+
+void QzListAddon::ColumnDroped() {
+    const EventLock lock(m_oCatcher.get());
+    if (!m_oColumns) {
+        return;
+    }
+    // Hidden columns go back to the far left, whatever was dropped in front of them.
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() == kx::vbFalse) {
+            if (auto header = HeaderOf(*col)) {
+                header->SetPosition(1);
+            }
+        }
+    }
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() == kx::vbTrue) {
+            if (auto header = HeaderOf(*col)) {
+                col->SetPosition(header->Position() - m_nHiddenCount);
+            }
+        }
+    }
+}
+
+void QzListAddon::ListDestroyed() {
+    KillMe();
+}
+
+void QzListAddon::Resizing() {}
+
+void QzListAddon::RefreshList() {
+    ApplyColumnsToList();
+    if (IsKxControlInRunMode() != kx::vbFalse) {
+        SaveColumns();
+    }
+}
+
+} // namespace kolvex

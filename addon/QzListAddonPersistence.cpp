@@ -1,0 +1,102 @@
+// The add-on's stored properties, loading and saving its layout, and its end.
+
+#include "addon/QzListAddon.h"
+
+#include "model/IniBrowser.h"
+#include "platform/automation/Variant.h"
+
+namespace kolvex {
+
+void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
+    // Through the setter, so that another file resets the key and the change is signalled.
+    SetIniFile(p_oBag.ReadProperty("IniFile", std::string()).ToString());
+    m_sListName = p_oBag.ReadProperty("ListName", std::string()).ToString();
+    // After the IniFile setter, overriding its reset. A store without it reads 0, for which
+    // the next save assigns a fresh key.
+    m_nFileKey = p_oBag.ReadProperty("FileKey").ToLong();
+    m_bPathFromReg = p_oBag.ReadProperty("PathFromReg", false).ToBool();
+    if (!m_oList) {
+        FindListView();
+    }
+    if (IsKxControlInRunMode() != kx::vbFalse) {
+        if (m_oCatcher) {
+            m_oCatcher->SetEventSink(nullptr);
+        }
+        m_oCatcher = std::make_shared<ColClickCatcher>();
+        m_oCatcher->SetEventSink(this);
+        m_oCatcher->SetListContrl(m_oList); // also without a list: it then hooks nothing
+    }
+    if (!m_oColumns) {
+        LoadColumns();
+    }
+    ApplyColumnsToList();
+}
+
+void QzListAddon::LoadColumns() {
+    IniBrowser ini;
+    if (IsKxControlInRunMode() != kx::vbFalse) {
+        m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
+    }
+    // A layout that reads back empty (a save that failed half-way left its directory entry)
+    // would leave nothing to manage: the list's own columns serve, as without a layout.
+    if (!m_oColumns || m_oColumns->Count() == 0) {
+        BuildColumnsfromList();
+        return;
+    }
+    // The captions always come from the list; the first column it lacks ends the refresh.
+    if (!m_oList) {
+        return;
+    }
+    const auto& headers = m_oList->ColumnHeaders();
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Index() < 1 || col->Index() > headers->Count()) {
+            return;
+        }
+        col->SetText(headers->Item(col->Index())->Text());
+    }
+}
+
+void QzListAddon::SaveColumns() {
+    IniBrowser ini;
+    if (m_oColumns) {
+        m_nFileKey = ini.SaveInfo(m_sIniFile, m_nFileKey, m_oColumns, m_bPathFromReg != kx::vbFalse);
+        PropertyChanged("FileKey");
+    }
+}
+
+void QzListAddon::WriteProperties(kx::container::PropertyBag& p_oBag) {
+    // The file first, so that the key stored below is the one just used.
+    SaveColumns();
+    p_oBag.WriteProperty("ListName", m_sListName);
+    p_oBag.WriteProperty("IniFile", m_sIniFile);
+    p_oBag.WriteProperty("FileKey", m_nFileKey);
+    p_oBag.WriteProperty("PathFromReg", kx::Variant::Boolean(m_bPathFromReg));
+    if (m_oCatcher) {
+        m_oCatcher->DetachMessages();
+        m_oList.reset();
+    }
+}
+
+void QzListAddon::KillMe() {
+    if (m_bKilled != kx::vbFalse) {
+        return;
+    }
+    SaveColumns();
+    if (m_oCatcher) {
+        m_oCatcher->SetEventSink(nullptr);
+        m_oCatcher.reset(); // its end unhooks the list
+    }
+    m_oList.reset();
+    m_oColumns.reset();
+    if (m_frmPopup) {
+        m_frmPopup->SetEventSink(nullptr);
+        m_frmPopup.reset();
+    }
+    m_bKilled = kx::vbTrue;
+}
+
+void QzListAddon::Terminate() {
+    KillMe();
+}
+
+} // namespace kolvex

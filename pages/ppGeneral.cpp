@@ -1,0 +1,125 @@
+#include "pages/ppGeneral.h"
+
+#include <filesystem>
+
+#include "pages/ParentControls.h"
+#include "pages/PlaceControl.h"
+#include "platform/automation/Object.h"
+
+namespace kolvex {
+
+using kx::forms::ComboBox;
+using kx::forms::CommandButton;
+using kx::forms::FileDialog;
+using kx::forms::Label;
+using kx::forms::OptionButton;
+using kx::forms::TextBox;
+
+ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
+    SetCaption("General");
+    SetClientWidth(5115);
+    SetClientHeight(3495);
+
+    lblLists = PlaceControl<Label>(*this, "lblLists", 120, 120, 855, 255);
+    lblLists->SetCaption("ListView");
+    cmbLists = PlaceControl<ComboBox>(*this, "cmbLists", 1080, 120, 3375, 315);
+    cmbLists->SetStyle(kx::forms::vbComboDropdownList);
+    cmbLists->AddItem("<None>");
+    lblIniFile = PlaceControl<Label>(*this, "lblIniFile", 360, 720, 645, 240);
+    lblIniFile->SetCaption("Config:");
+    txtIniFile = PlaceControl<TextBox>(*this, "txtIniFile", 1080, 600, 3375, 330);
+    Command1 = PlaceControl<CommandButton>(*this, "Command1", 4560, 600, 375, 375);
+    Command1->SetCaption("...");
+    optReg = PlaceControl<OptionButton>(*this, "optReg", 1080, 1080, 1815, 375);
+    optReg->SetCaption("from registry");
+    optDisk = PlaceControl<OptionButton>(*this, "optDisk", 1080, 1560, 1815, 375);
+    optDisk->SetCaption("from disk");
+    optDisk->SetValue(kx::vbTrue);
+    btReload = PlaceControl<CommandButton>(*this, "btReload", 3600, 3000, 1335, 375);
+    btReload->SetCaption("ReloadColumns");
+    ccOpen = AddControl<FileDialog>("ccOpen");
+    ccOpen->SetVisible(kx::vbFalse);
+
+    txtIniFile->OnChange = [this] { SetChanged(kx::vbTrue); };
+    cmbLists->OnClick = [this] { SetChanged(kx::vbTrue); };
+    cmbLists->OnChange = [this] { SetChanged(kx::vbTrue); };
+    optReg->OnClick = [this] { OptionChanged(); };
+    optDisk->OnClick = [this] { OptionChanged(); };
+    Command1->OnClick = [this] { Command1Click(); };
+    btReload->OnClick = [this] { kx::CallMethod(AddOn(), "BuildColumnsfromList"); };
+}
+
+kx::ObjectRef ppGeneral::AddOn() const {
+    return SelectedControl(0);
+}
+
+void ppGeneral::SelectionChanged() {
+    kx::ObjectRef addOn = AddOn();
+    txtIniFile->SetText(kx::GetProperty(addOn, "IniFile").ToString());
+    if (!m_bListsLoaded) {
+        m_bListsLoaded = true;
+        FillListNames();
+    }
+    std::string listName = kx::GetProperty(addOn, "ListName").ToString();
+    if (!listName.empty()) {
+        SelectListName(listName);
+    }
+    if (kx::GetProperty(addOn, "PathFromReg").ToBool() != 0) {
+        optDisk->SetValue(kx::vbFalse);
+        Command1->SetEnabled(kx::vbFalse);
+        optReg->SetValue(kx::vbTrue);
+    } else {
+        optDisk->SetValue(kx::vbTrue);
+        Command1->SetEnabled(kx::vbTrue);
+        optReg->SetValue(kx::vbFalse);
+    }
+}
+
+void ppGeneral::FillListNames() {
+    for (const kx::ObjectRef& c : ParentControlsOf(AddOn())) {
+        AddIfListView(c);
+    }
+}
+
+void ppGeneral::AddIfListView(const kx::ObjectRef& p_oCtl) {
+    if (p_oCtl && p_oCtl->TypeName() == "ListView") {
+        cmbLists->AddItem(kx::GetProperty(p_oCtl, "Name").ToString());
+    }
+}
+
+void ppGeneral::SelectListName(const std::string& p_sName) {
+    for (int32_t i = 0; i < cmbLists->ListCount(); ++i) {
+        if (cmbLists->List(i) == p_sName) {
+            cmbLists->SetListIndex(i);
+            return;
+        }
+    }
+    // No list view has that name (it was renamed, or the list is on another form): offer the
+    // stored name as it stands, so that applying the page keeps it instead of losing it.
+    cmbLists->AddItem(p_sName);
+    cmbLists->SetListIndex(cmbLists->ListCount() - 1);
+}
+
+void ppGeneral::OptionChanged() {
+    Command1->SetEnabled(optDisk->Value());
+}
+
+void ppGeneral::Command1Click() {
+    ccOpen->SetInitDir(std::filesystem::current_path().string());
+    // Cleared first, so that a cancelled dialog is told from a chosen file and the text box
+    // keeps what it holds.
+    ccOpen->SetFileName({});
+    ccOpen->ShowOpen();
+    if (!ccOpen->FileName().empty()) {
+        txtIniFile->SetText(ccOpen->FileName());
+    }
+}
+
+void ppGeneral::ApplyChanges() {
+    kx::ObjectRef addOn = AddOn();
+    kx::LetProperty(addOn, "IniFile", txtIniFile->Text());
+    kx::LetProperty(addOn, "ListName", cmbLists->Text());
+    kx::LetProperty(addOn, "PathFromReg", kx::Variant::Boolean(optReg->Value()));
+}
+
+} // namespace kolvex

@@ -1,0 +1,53 @@
+#pragma once
+// The "General" property page of the add-on: which list view of the form it attaches to,
+// its layout file (or the registry value holding the file's path), and rebuilding its
+// columns from the list. It reaches the add-on, the first selected control, only through
+// its automation members, by name.
+
+#include <memory>
+#include <string>
+
+#include "platform/container/PropertyPage.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/TextBox.h"
+
+namespace kolvex {
+
+class ppGeneral : public kx::container::PropertyPage {
+public:
+    ppGeneral();
+
+    // The members a late-bound caller reaches: the page's own, as every property page's.
+    static const kx::MemberTable& ClassMembers() { return PageMembers(); }
+
+protected:
+    void SelectionChanged() override;
+    void ApplyChanges() override;
+
+private:
+    kx::ObjectRef AddOn() const;
+    // Adds the names of the list views among the add-on's parent's controls, once.
+    void FillListNames();
+    void AddIfListView(const kx::ObjectRef& p_oCtl);
+    // Picks the entry with the add-on's list name, adding it when no list view has that name.
+    void SelectListName(const std::string& p_sName);
+    void OptionChanged();
+    void Command1Click();
+
+    std::shared_ptr<kx::forms::Label> lblLists;
+    std::shared_ptr<kx::forms::ComboBox> cmbLists;
+    std::shared_ptr<kx::forms::Label> lblIniFile;
+    std::shared_ptr<kx::forms::TextBox> txtIniFile;
+    std::shared_ptr<kx::forms::CommandButton> Command1;
+    std::shared_ptr<kx::forms::OptionButton> optReg;
+    std::shared_ptr<kx::forms::OptionButton> optDisk;
+    std::shared_ptr<kx::forms::CommandButton> btReload;
+    std::shared_ptr<kx::forms::FileDialog> ccOpen;
+    bool m_bListsLoaded = false;
+};
+
+} // namespace kolvex
