@@ -109,7 +109,6 @@ void ScriptedUser::DragDivider(listview::ListView& p_lv, int32_t p_nColumn,
     if (p_aWidths.empty() || p_nColumn < 1 || p_nColumn > p_lv.ColumnHeaders()->Count()) {
         Fail("cannot drag the divider of column " + std::to_string(p_nColumn) + " of " + p_lv.Name());
     }
-    p_lv.UserHeaderAction({EHeaderAction::haLeftDown, p_nColumn});
     for (float w : p_aWidths) {
         p_lv.UserHeaderAction({EHeaderAction::haResizing, p_nColumn, w});
     }
@@ -125,6 +124,14 @@ void ScriptedUser::DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16
     }
     p_lv.UserHeaderAction({EHeaderAction::haLeftDown, p_nColumn});
     p_lv.UserHeaderAction({EHeaderAction::haDropped, p_nColumn, 0.0f, p_nPosition});
+}
+
+void ScriptedUser::ClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
+    NeedUsable(p_lv, "click a header of");
+    if (p_nColumn < 1 || p_nColumn > p_lv.ColumnHeaders()->Count()) {
+        Fail("cannot click header " + std::to_string(p_nColumn) + " of " + p_lv.Name() + ": no such header");
+    }
+    p_lv.UserHeaderAction({EHeaderAction::haLeftDown, p_nColumn});
 }
 
 void ScriptedUser::RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {

@@ -38,11 +38,13 @@ public:
     // Chooses the item of the menu being shown, which closes it; a menu not shown fails.
     void ChooseItem(forms::Menu& p_mn, std::string_view p_sItem);
 
-    // The header, as a mouse works it: a divider dragged through the widths (left button
-    // down, resizing at each width, resized at the last), a header dragged to a display
-    // slot (left button down, dropped), a right click.
+    // The header, as a mouse works it: a divider dragged through the widths (resizing at
+    // each width, resized at the last; a press on a divider is no left button down on a
+    // header), a header dragged to a display slot (left button down, dropped), a header
+    // pressed and let go without a drag (left button down), a right click.
     void DragDivider(listview::ListView& p_lv, int32_t p_nColumn, const std::vector<float>& p_aWidths);
     void DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition);
+    void ClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
     void RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
 
     // Lets p_nMs milliseconds pass on the loop's virtual clock, as a user waits with a form

@@ -350,16 +350,16 @@ TEST_F(ClassLoading, AStoredFormWithALibraryControlInRunMode) {
     ui.User().DragDivider(*lv, 2, {1600.0f, 1800.0f});
     ui.User().DragHeader(*lv, 3, 1);
     ui.User().RightClickHeader(*lv, 1);
-    EXPECT_EQ(kx::GetProperty(probe, "Seen").ToLong(), 7); // every notification reached its hook
+    EXPECT_EQ(kx::GetProperty(probe, "Seen").ToLong(), 6); // every notification reached its hook
     EXPECT_EQ(kx::GetProperty(probe, "Widths").ToString(), "1440,1800,1440");
-    EXPECT_EQ(lv->NotificationsHandled(), 7); // and the list's own procedure after it
+    EXPECT_EQ(lv->NotificationsHandled(), 6); // and the list's own procedure after it
     form->Unload();
     EXPECT_EQ(kx::GetProperty(probe, "Life").ToString(), "IRST");
     // Unhooked at Terminate: the list's own procedure is back.
     int before = lv->NotificationsHandled();
     lv->UserHeaderAction({kx::listview::EHeaderAction::haRightClick, 1});
     EXPECT_EQ(lv->NotificationsHandled(), before + 1);
-    EXPECT_EQ(kx::GetProperty(probe, "Seen").ToLong(), 7);
+    EXPECT_EQ(kx::GetProperty(probe, "Seen").ToLong(), 6);
     EXPECT_THROW(sf->Save(), kx::AutomationError);
     EXPECT_NO_THROW(ui.Verify());
 }

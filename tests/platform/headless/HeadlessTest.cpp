@@ -226,12 +226,12 @@ TEST(Headless, HeaderDragsBecomeUserActionsInOrder) {
     f->Show();
     ui.User().DragDivider(*lv, 2, {1500.0f, 1800.0f});
     EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Width(), 1800.0f);
-    EXPECT_EQ(lv->NotificationsHandled(), 4); // left down, two in progress, finished
+    EXPECT_EQ(lv->NotificationsHandled(), 3); // two in progress, finished
     ui.User().DragHeader(*lv, 3, 1);
     EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Position(), 1);
     EXPECT_EQ(lv->LastNotification(), kx::listview::EHeaderAction::haDropped);
     ui.User().RightClickHeader(*lv, 1);
-    EXPECT_EQ(lv->NotificationsHandled(), 7);
+    EXPECT_EQ(lv->NotificationsHandled(), 6);
     f->Unload();
 }
 

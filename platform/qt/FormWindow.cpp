@@ -1,0 +1,25 @@
+#include "platform/qt/FormWindow.h"
+
+#include <QCloseEvent>
+
+#include "platform/forms/Form.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/QtConvert.h"
+
+namespace kx::qt {
+
+FormWindow::FormWindow(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wParent)
+    : QWidget(p_wParent), m_oBackend(p_oBackend), m_pForm(&p_frm) {
+    setObjectName(ToQString(p_frm.Name()));
+}
+
+void FormWindow::closeEvent(QCloseEvent* p_pEvent) {
+    // The window goes only when its form unloads (its peer then hides and deletes it).
+    p_pEvent->ignore();
+    if (m_pForm != nullptr && m_pForm->IsLoaded()) {
+        auto keep = std::static_pointer_cast<forms::Form>(m_pForm->shared_from_this());
+        m_oBackend.Deliver([keep] { keep->UserClose(); });
+    }
+}
+
+} // namespace kx::qt

@@ -1,0 +1,23 @@
+#pragma once
+// A label as a QLabel.
+
+#include <QLabel>
+
+#include "platform/forms/Label.h"
+#include "platform/qt/ControlPeer.h"
+
+namespace kx::qt {
+
+class LabelPeer final : public ControlPeer {
+public:
+    LabelPeer(QtBackend& p_oBackend, forms::Label& p_lbl, QWidget* p_wParent);
+
+protected:
+    void ApplyOwn(std::string_view p_sSetting) override;
+
+private:
+    forms::Label& m_lbl;
+    QLabel* m_wLabel;
+};
+
+} // namespace kx::qt

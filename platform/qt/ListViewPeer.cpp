@@ -1,0 +1,255 @@
+#include "platform/qt/ListViewPeer.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "platform/qt/QtConvert.h"
+
+namespace kx::qt {
+
+using listview::EHeaderAction;
+
+ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWidget* p_wParent)
+    : ControlPeer(p_oBackend, p_lv, new QTreeWidget(p_wParent)), m_lv(p_lv),
+      m_wTree(static_cast<QTreeWidget*>(Widget())), m_wHeader(m_wTree->header()),
+      m_oHeaderHook([this](QObject*, QEvent* p_pEvent) { return HeaderViewportEvent(p_pEvent); }),
+      m_oTreeHook([this](QObject*, QEvent* p_pEvent) {
+          if (p_pEvent->type() == QEvent::KeyPress || p_pEvent->type() == QEvent::KeyRelease) {
+              m_bKeyDown = p_pEvent->type() == QEvent::KeyPress;
+          } else if (p_pEvent->type() == QEvent::FocusOut) {
+              m_bKeyDown = false;
+          }
+          return false;
+      }) {
+    m_wTree->installEventFilter(&m_oTreeHook);
+    m_wTree->setRootIsDecorated(false);
+    m_wTree->setUniformRowHeights(true);
+    m_wTree->setAllColumnsShowFocus(true);
+    m_wTree->setItemsExpandable(false);
+    m_wTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_wTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Facts of Qt's header that the mapping needs (see the header of this file).
+    m_wHeader->setStretchLastSection(false);
+    m_wHeader->setSectionsMovable(true);
+    m_wHeader->setFirstSectionMovable(true); // else nothing can be dropped in front of the first
+    m_wHeader->setSectionsClickable(true);   // else no press signal
+    m_wHeader->setMinimumSectionSize(0);
+    m_wHeader->setSectionResizeMode(QHeaderView::Interactive);
+    m_wHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_wHeader->viewport()->installEventFilter(&m_oHeaderHook);
+
+    QObject::connect(m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
+        if (Applying()) {
+            return;
+        }
+        m_bSectionPressed = true;
+        HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
+    });
+    QObject::connect(m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
+        if (Applying() || !m_bButtonDown || m_bSectionPressed) {
+            return; // a resize made in code, or by the tree itself
+        }
+        m_nResizing = p_nLogical;
+        HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(p_nSize)});
+    });
+    QObject::connect(m_wHeader, &QHeaderView::sectionMoved, Context(), [this](int p_nLogical, int, int p_nNewVisual) {
+        if (Applying()) {
+            return;
+        }
+        HeaderAction({EHeaderAction::haDropped, p_nLogical + 1, 0.0f, static_cast<int16_t>(p_nNewVisual + 1)});
+    });
+    QObject::connect(m_wHeader, &QHeaderView::customContextMenuRequested, Context(), [this](const QPoint& p_pt) {
+        if (Applying()) {
+            return;
+        }
+        int logical = m_wHeader->logicalIndexAt(p_pt);
+        HeaderAction({EHeaderAction::haRightClick, logical < 0 ? 0 : logical + 1});
+    });
+
+    QObject::connect(m_wTree, &QTreeWidget::itemChanged, Context(), [this](QTreeWidgetItem* p_pItem, int p_nColumn) {
+        if (Applying() || p_nColumn != 0 || m_lv.Checkboxes() == 0) {
+            return;
+        }
+        int row = RowOf(p_pItem);
+        bool checked = p_pItem->checkState(0) == Qt::Checked;
+        listview::ListView& lv = m_lv;
+        if (row > 0 && User([&lv, row, checked] { lv.UserTickItem(row, checked); })) {
+            Apply("ListItems");
+        }
+    });
+    QObject::connect(m_wTree, &QTreeWidget::itemClicked, Context(), [this](QTreeWidgetItem* p_pItem, int) {
+        if (Applying()) {
+            return;
+        }
+        int row = RowOf(p_pItem);
+        listview::ListView& lv = m_lv;
+        if (row > 0 && User([&lv, row] { lv.UserClickItem(row); })) {
+            Apply("ListItems");
+        }
+    });
+    QObject::connect(m_wTree, &QTreeWidget::currentItemChanged, Context(), [this](QTreeWidgetItem* p_pItem) {
+        // The keyboard moves the selection; a click is taken at its release (itemClicked), and
+        // the row Qt makes current when the list takes the focus is nobody's click.
+        if (Applying() || p_pItem == nullptr || !m_bKeyDown) {
+            return;
+        }
+        int row = RowOf(p_pItem);
+        listview::ListView& lv = m_lv;
+        if (row > 0 && User([&lv, row] { lv.UserClickItem(row); })) {
+            Apply("ListItems");
+        }
+    });
+}
+
+int ListViewPeer::RowOf(QTreeWidgetItem* p_pItem) const {
+    int i = p_pItem == nullptr ? -1 : m_wTree->indexOfTopLevelItem(p_pItem);
+    return i < 0 ? 0 : i + 1;
+}
+
+void ListViewPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
+    listview::ListView& lv = m_lv;
+    User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
+}
+
+bool ListViewPeer::HeaderViewportEvent(QEvent* p_pEvent) {
+    switch (p_pEvent->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+            m_bButtonDown = true;
+            m_bSectionPressed = false;
+            m_nResizing = -1;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
+            int section = m_nResizing;
+            m_bButtonDown = false;
+            m_bSectionPressed = false;
+            m_nResizing = -1;
+            if (section >= 0 && !Applying()) {
+                HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(m_wHeader->sectionSize(section))});
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool ListViewPeer::TypedKey(int16_t p_nKeyAscii) {
+    int16_t key = p_nKeyAscii;
+    listview::ListView& lv = m_lv;
+    bool checks = lv.Checkboxes() != 0;
+    if (!User([&] { lv.KeyPress(key); })) {
+        return true;
+    }
+    // The run time ticks the selected row on Space itself: Qt must not tick it again.
+    return key != p_nKeyAscii || (p_nKeyAscii == 32 && checks);
+}
+
+void ListViewPeer::ApplyOwn(std::string_view p_sSetting) {
+    bool all = p_sSetting.empty();
+    if (all || p_sSetting == "ColumnHeaders") {
+        ApplyHeaders();
+    }
+    if (all || p_sSetting == "ColumnHeaders" || p_sSetting == "ListItems" || p_sSetting == "Checkboxes") {
+        ApplyItems();
+    }
+    if (all || p_sSetting == "View" || p_sSetting == "ColumnHeaders") {
+        ApplyView();
+    }
+    if (p_sSetting == "Refresh") {
+        m_wTree->viewport()->update();
+    }
+}
+
+void ListViewPeer::ApplyView() {
+    bool report = m_lv.View() == listview::lvwReport;
+    m_wTree->setHeaderHidden(!report);
+    for (int c = 1; c < m_wTree->columnCount(); ++c) {
+        m_wTree->setColumnHidden(c, !report);
+    }
+}
+
+void ListViewPeer::ApplyHeaders() {
+    const auto& headers = *m_lv.ColumnHeaders();
+    int n = headers.Count();
+    if (m_wTree->columnCount() != std::max(n, 1)) {
+        m_wTree->setColumnCount(std::max(n, 1));
+    }
+    QTreeWidgetItem* head = m_wTree->headerItem();
+    if (n == 0) {
+        head->setText(0, QString());
+        return;
+    }
+    for (const auto& h : headers) {
+        int logical = h->Index() - 1;
+        head->setText(logical, ToQString(h->Text()));
+        Qt::Alignment align = h->Alignment() == listview::lvwColumnRight    ? Qt::AlignRight
+                              : h->Alignment() == listview::lvwColumnCenter ? Qt::AlignHCenter
+                                                                            : Qt::AlignLeft;
+        head->setTextAlignment(logical, align | Qt::AlignVCenter);
+        int px = std::max(0, PixelsFromTwips(h->Width()));
+        if (m_wHeader->sectionSize(logical) != px) {
+            m_wHeader->resizeSection(logical, px);
+        }
+    }
+    auto order = headers.InDisplayOrder();
+    for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
+        int from = m_wHeader->visualIndex(order[static_cast<size_t>(slot)]->Index() - 1);
+        if (from != slot) {
+            m_wHeader->moveSection(from, slot);
+        }
+    }
+}
+
+void ListViewPeer::ApplyItems() {
+    const auto& items = *m_lv.ListItems();
+    int rows = items.Count();
+    while (m_wTree->topLevelItemCount() > rows) {
+        delete m_wTree->takeTopLevelItem(m_wTree->topLevelItemCount() - 1);
+    }
+    while (m_wTree->topLevelItemCount() < rows) {
+        m_wTree->addTopLevelItem(new QTreeWidgetItem());
+    }
+    int columns = m_lv.ColumnHeaders()->Count();
+    bool checks = m_lv.Checkboxes() != 0;
+    QTreeWidgetItem* current = nullptr;
+    int r = 0;
+    for (const auto& it : items) {
+        QTreeWidgetItem* row = m_wTree->topLevelItem(r++);
+        row->setText(0, ToQString(it->Text()));
+        for (int c = 1; c < columns; ++c) {
+            row->setText(c, ToQString(it->SubItems(c)));
+        }
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (checks) {
+            flags |= Qt::ItemIsUserCheckable;
+        }
+        if (row->flags() != flags) {
+            row->setFlags(flags);
+        }
+        if (checks) {
+            Qt::CheckState state = it->Checked() != 0 ? Qt::Checked : Qt::Unchecked;
+            if (row->data(0, Qt::CheckStateRole).isNull() || row->checkState(0) != state) {
+                row->setCheckState(0, state);
+            }
+        } else if (!row->data(0, Qt::CheckStateRole).isNull()) {
+            row->setData(0, Qt::CheckStateRole, QVariant());
+        }
+        if (it->Selected() != 0) {
+            current = row;
+        }
+    }
+    if (current != nullptr) {
+        if (m_wTree->currentItem() != current || !current->isSelected()) {
+            m_wTree->setCurrentItem(current);
+        }
+    } else if (!m_wTree->selectedItems().isEmpty()) {
+        m_wTree->clearSelection();
+    }
+}
+
+} // namespace kx::qt

@@ -1,0 +1,51 @@
+#pragma once
+// The list view as a QTreeWidget: its header in report view (hidden in the other views), its
+// rows with check boxes. The header's signals become the list's header actions:
+//   sectionPressed            -> left button down (a press on a divider raises none)
+//   sectionResized in a drag  -> resizing; the release of that drag -> resized
+//   sectionMoved              -> dropped, at the new visual index + 1
+//   context menu request      -> right click, on the header under the pointer
+// Qt gives no signal for the end of a user resize and also signals resizes made in code, so
+// an event filter on the header's viewport follows the button: a resize counts as the
+// user's only between a press that pressed no section and its release. The program's own
+// writes go to the header under the peer's guard, with the signals left on (the tree view
+// keeps its rows in step with the header through them).
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include "platform/listview/ListView.h"
+#include "platform/qt/ControlPeer.h"
+#include "platform/qt/EventHook.h"
+
+namespace kx::qt {
+
+class ListViewPeer final : public ControlPeer {
+public:
+    ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWidget* p_wParent);
+
+    bool TypedKey(int16_t p_nKeyAscii) override;
+
+protected:
+    void ApplyOwn(std::string_view p_sSetting) override;
+
+private:
+    void ApplyView();
+    void ApplyHeaders();
+    void ApplyItems();
+    void HeaderAction(const listview::HeaderAction& p_oAction);
+    bool HeaderViewportEvent(QEvent* p_pEvent);
+    int RowOf(QTreeWidgetItem* p_pItem) const;
+
+    listview::ListView& m_lv;
+    QTreeWidget* m_wTree;
+    QHeaderView* m_wHeader;
+    EventHook m_oHeaderHook;
+    EventHook m_oTreeHook;
+    bool m_bKeyDown = false;      // a key is down on the tree: a change of row is the user's
+    bool m_bButtonDown = false;   // the left button is down on the header
+    bool m_bSectionPressed = false; // ... and went down on a section, not a divider
+    int m_nResizing = -1;         // the section whose divider is being dragged
+};
+
+} // namespace kx::qt

@@ -1,0 +1,595 @@
+#include "platform/qt/QtBackend.h"
+
+#include <cstdio>
+#include <exception>
+
+#include <QAction>
+#include <QCursor>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QThread>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/container/UserControl.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/TabStrip.h"
+#include "platform/forms/TextBox.h"
+#include "platform/listview/ListView.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/qt/ButtonPeer.h"
+#include "platform/qt/ComboBoxPeer.h"
+#include "platform/qt/DisplayCheck.h"
+#include "platform/qt/FormPeer.h"
+#include "platform/qt/FormWindow.h"
+#include "platform/qt/FramePeer.h"
+#include "platform/qt/HolderPeer.h"
+#include "platform/qt/ImagePeer.h"
+#include "platform/qt/LabelPeer.h"
+#include "platform/qt/ListViewPeer.h"
+#include "platform/qt/OptionPeer.h"
+#include "platform/qt/QtConvert.h"
+#include "platform/qt/QtTimerDriver.h"
+#include "platform/qt/TabStripPeer.h"
+#include "platform/qt/TextBoxPeer.h"
+
+namespace kx::qt {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& p_sWhy) {
+    RaiseRunTime(rteInvalidCall, "the Qt backend " + p_sWhy, "kxqt");
+}
+
+// Every control of the form with a widget to make: the form's own (frames' included) and
+// the controls inside its user controls.
+void ForEachControl(const std::vector<std::shared_ptr<forms::Control>>& p_aControls,
+                    const std::function<void(forms::Control&)>& p_fn) {
+    for (const auto& c : p_aControls) {
+        p_fn(*c);
+        if (auto* uc = dynamic_cast<container::UserControl*>(c.get())) {
+            ForEachControl(uc->OwnControls(), p_fn);
+        }
+    }
+}
+
+// The character code of a typed key, 0 for a key without one (arrows, Tab, function keys:
+// those stay Qt's, for moving about).
+int16_t KeyAsciiOf(const QKeyEvent& p_oEvent) {
+    switch (p_oEvent.key()) {
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 0;
+    default:
+        break;
+    }
+    QString text = p_oEvent.text();
+    if (text.size() != 1) {
+        return 0;
+    }
+    char16_t ch = text.at(0).unicode();
+    return ch >= 1 && ch < 127 ? static_cast<int16_t>(ch) : 0;
+}
+
+FormPeer* PeerOf(const forms::Form& p_frm) {
+    return dynamic_cast<FormPeer*>(p_frm.GetPeer());
+}
+
+} // namespace
+
+QtBackend::QtBackend(int& p_nArgc, char** p_aArgv)
+    : m_oAppHook([this](QObject* p_pTarget, QEvent* p_pEvent) { return AppEvent(p_pTarget, p_pEvent); }) {
+    if (&loop::CurrentTimerDriver() != &QtTimerDriver::Instance() && loop::RunningTimerCount() != 0) {
+        Refuse("cannot start while timers run on another driver");
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        std::string why = WhyNoDisplay();
+        if (!why.empty()) {
+            Refuse("cannot start: " + why);
+        }
+        m_oApp = std::make_unique<QApplication>(p_nArgc, p_aArgv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (QStyle* s = QStyleFactory::create("Fusion")) {
+            QApplication::setStyle(s);
+        }
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        Refuse("needs a QApplication, not a console or GUI-only application");
+    }
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        Refuse("must be created on the thread of the QApplication");
+    }
+    if (!loop::SetTimerDriver(&QtTimerDriver::Instance()) &&
+        &loop::CurrentTimerDriver() != &QtTimerDriver::Instance()) {
+        Refuse("cannot take over the timers while they run on another driver");
+    }
+    m_oPrevious = forms::SetBackend(this);
+    qApp->installEventFilter(&m_oAppHook);
+}
+
+QtBackend::~QtBackend() {
+    qApp->removeEventFilter(&m_oAppHook);
+    for (forms::Form* f : std::set<forms::Form*>(m_aForms)) {
+        DropPeers(*f);
+    }
+    forms::SetBackend(m_oPrevious);
+    loop::SetTimerDriver(nullptr); // refused while timers run: the Qt driver then stays
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_oApp.reset();
+}
+
+int QtBackend::Run() {
+    m_bRunning = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{m_bRunning};
+    QuitWhenNoneShown();
+    return QApplication::exec();
+}
+
+void QtBackend::Report(const std::string& p_sWhat) {
+    std::fprintf(stderr, "kxqt: an error reached the user interface: %s\n", p_sWhat.c_str());
+    m_aErrors.push_back(p_sWhat);
+}
+
+void QtBackend::Deliver(const std::function<void()>& p_fn) {
+    try {
+        p_fn();
+    } catch (const AutomationError& e) {
+        Report("error " + std::to_string(e.Number()) + " (" + e.Source() + "): " + e.Description());
+    } catch (const std::exception& e) {
+        Report(e.what());
+    } catch (...) {
+        Report("an unknown error");
+    }
+    try {
+        SyncFocus();
+    } catch (...) {
+        Report("the focus could not follow the run time");
+    }
+}
+
+QWidget* QtBackend::WindowOf(const forms::Form& p_frm) const {
+    FormPeer* fp = PeerOf(p_frm);
+    return fp != nullptr ? fp->Window() : nullptr;
+}
+
+QWidget* QtBackend::WidgetOf(const forms::Control& p_ctl) const {
+    auto* p = dynamic_cast<ControlPeer*>(p_ctl.GetPeer());
+    return p != nullptr ? p->Widget() : nullptr;
+}
+
+void QtBackend::SaveScreenshot(const forms::Form& p_frm, const std::string& p_sPath) const {
+    QWidget* w = WindowOf(p_frm);
+    if (w == nullptr || !w->isVisible()) {
+        Refuse("cannot take a picture of the form " + p_frm.Name() + ": it is not shown");
+    }
+    QPixmap pm = w->grab();
+    if (pm.isNull() || !pm.save(ToQString(p_sPath), "PNG")) {
+        Refuse("cannot write the picture of the form " + p_frm.Name() + " to " + p_sPath);
+    }
+}
+
+// Peers.
+
+FormPeer* QtBackend::EnsurePeers(forms::Form& p_frm) {
+    FormPeer* fp = PeerOf(p_frm);
+    if (fp == nullptr) {
+        QWidget* parent = nullptr;
+        if (forms::Control* inside = p_frm.ShownInside()) {
+            if (auto* ts = dynamic_cast<TabStripPeer*>(inside->GetPeer())) {
+                parent = ts->PageArea(p_frm);
+            }
+        }
+        auto owned = std::make_unique<FormPeer>(*this, p_frm, parent);
+        fp = owned.get();
+        p_frm.SetPeer(std::move(owned));
+        m_aForms.insert(&p_frm);
+        fp->ApplyAll();
+        if (forms::Control* inside = p_frm.ShownInside()) {
+            if (auto* ts = dynamic_cast<TabStripPeer*>(inside->GetPeer())) {
+                ts->PagesChanged();
+            }
+        }
+    }
+    ForEachControl(p_frm.Controls(), [this](forms::Control& c) { EnsurePeer(c); });
+    return fp;
+}
+
+ControlPeer* QtBackend::EnsurePeer(forms::Control& p_ctl) {
+    if (auto* p = dynamic_cast<ControlPeer*>(p_ctl.GetPeer())) {
+        return p;
+    }
+    QWidget* parent = nullptr;
+    forms::ControlHolder* holder = p_ctl.Container();
+    if (auto* holderCtl = dynamic_cast<forms::Control*>(holder)) {
+        ControlPeer* hp = EnsurePeer(*holderCtl);
+        parent = hp != nullptr ? hp->Inside() : nullptr;
+    } else if (auto* f = dynamic_cast<forms::Form*>(holder)) {
+        FormPeer* fp = PeerOf(*f);
+        parent = fp != nullptr ? fp->Window() : nullptr;
+    }
+    if (parent == nullptr) {
+        return nullptr; // its holder has no window (yet)
+    }
+    std::unique_ptr<ControlPeer> peer;
+    if (auto* lv = dynamic_cast<listview::ListView*>(&p_ctl)) {
+        peer = std::make_unique<ListViewPeer>(*this, *lv, parent);
+    } else if (auto* bt = dynamic_cast<forms::CommandButton*>(&p_ctl)) {
+        peer = std::make_unique<ButtonPeer>(*this, *bt, parent);
+    } else if (auto* txt = dynamic_cast<forms::TextBox*>(&p_ctl)) {
+        peer = std::make_unique<TextBoxPeer>(*this, *txt, parent);
+    } else if (auto* cmb = dynamic_cast<forms::ComboBox*>(&p_ctl)) {
+        peer = std::make_unique<ComboBoxPeer>(*this, *cmb, parent);
+    } else if (auto* opt = dynamic_cast<forms::OptionButton*>(&p_ctl)) {
+        peer = std::make_unique<OptionPeer>(*this, *opt, parent);
+    } else if (auto* fra = dynamic_cast<forms::Frame*>(&p_ctl)) {
+        peer = std::make_unique<FramePeer>(*this, *fra, parent);
+    } else if (auto* lbl = dynamic_cast<forms::Label*>(&p_ctl)) {
+        peer = std::make_unique<LabelPeer>(*this, *lbl, parent);
+    } else if (auto* img = dynamic_cast<forms::Image*>(&p_ctl)) {
+        peer = std::make_unique<ImagePeer>(*this, *img, parent);
+    } else if (auto* ts = dynamic_cast<forms::TabStrip*>(&p_ctl)) {
+        peer = std::make_unique<TabStripPeer>(*this, *ts, parent);
+    } else if (auto* uc = dynamic_cast<container::UserControl*>(&p_ctl); uc != nullptr && !uc->OwnControls().empty()) {
+        peer = std::make_unique<HolderPeer>(*this, p_ctl, new QWidget(parent));
+    } else {
+        peer = std::make_unique<HolderPeer>(*this, p_ctl, nullptr); // invisible at run time
+    }
+    ControlPeer* p = peer.get();
+    p_ctl.SetPeer(std::move(peer));
+    p->ApplyAll();
+    return p;
+}
+
+void QtBackend::DropPeers(forms::Form& p_frm) {
+    ForEachControl(p_frm.Controls(), [](forms::Control& c) { c.SetPeer(nullptr); });
+    p_frm.SetPeer(nullptr);
+    m_aForms.erase(&p_frm);
+}
+
+void QtBackend::FormLoaded(forms::Form& p_frm) {
+    EnsurePeers(p_frm);
+}
+
+void QtBackend::FormUnloaded(forms::Form& p_frm) {
+    if (PeerOf(p_frm) == nullptr) {
+        return;
+    }
+    DropPeers(p_frm);
+    QuitWhenNoneShown();
+}
+
+void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
+    FormPeer* fp = EnsurePeers(p_frm);
+    FormWindow* w = fp->Window();
+    if (w == nullptr) {
+        Refuse("lost the window of the form " + p_frm.Name());
+    }
+    if (p_bModal) {
+        w->setWindowModality(Qt::ApplicationModal);
+    }
+    fp->PlaceOnce();
+    w->show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        w->raise(); // offscreen windows have no stacking order
+    }
+    w->activateWindow();
+    SyncFocus();
+}
+
+void QtBackend::ShowForm(forms::Form& p_frm) {
+    ShowWindow(p_frm, false);
+}
+
+void QtBackend::HideForm(forms::Form& p_frm) {
+    if (QWidget* w = WindowOf(p_frm)) {
+        w->hide();
+    }
+    QuitWhenNoneShown();
+}
+
+void QtBackend::ShowModal(forms::Form& p_frm) {
+    ShowWindow(p_frm, true);
+    FormPeer* fp = PeerOf(p_frm);
+    if (fp == nullptr || !p_frm.IsLoaded()) {
+        return;
+    }
+    // The form's unloading quits this loop (its peer's end does); an application that quits
+    // ends it too, and the run time then unloads the form itself.
+    QEventLoop loop;
+    fp->SetModalLoop(&loop);
+    loop.exec(QEventLoop::DialogExec);
+    if (FormPeer* still = PeerOf(p_frm); still == fp) {
+        fp->SetModalLoop(nullptr);
+    }
+}
+
+void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
+    QMenu menu(ActiveWindow());
+    std::map<QAction*, std::shared_ptr<forms::Menu>> items;
+    std::function<void(QMenu&, const forms::Menu&)> build = [&](QMenu& p_m, const forms::Menu& p_parent) {
+        for (const auto& item : p_parent.Items()) {
+            if (item->Visible() == 0) {
+                continue;
+            }
+            QAction* a = nullptr;
+            if (item->Caption() == "-") {
+                a = p_m.addSeparator();
+            } else if (!item->Items().empty()) {
+                QMenu* sub = p_m.addMenu(ToQString(item->Caption()));
+                build(*sub, *item);
+                a = sub->menuAction();
+            } else {
+                a = p_m.addAction(ToQString(item->Caption()));
+                items[a] = item;
+            }
+            a->setEnabled(item->Enabled() != 0);
+            m_mOpenMenu[item.get()] = a;
+        }
+    };
+    build(menu, p_mn);
+    struct Close {
+        std::map<const forms::Menu*, QPointer<QAction>>& m;
+        ~Close() { m.clear(); }
+    } close{m_mOpenMenu};
+    QAction* chosen = menu.exec(PointerPos());
+    m_mOpenMenu.clear();
+    if (auto it = items.find(chosen); chosen != nullptr && it != items.end()) {
+        it->second->Choose();
+    }
+}
+
+int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
+    QMessageBox box(ActiveWindow());
+    box.setWindowTitle(p_oRequest.sTitle.empty() ? QCoreApplication::applicationName() : ToQString(p_oRequest.sTitle));
+    box.setText(ToQString(p_oRequest.sPrompt));
+    switch (p_oRequest.Icon()) {
+    case forms::vbCritical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case forms::vbQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case forms::vbExclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case forms::vbInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    using SB = QMessageBox::StandardButton;
+    std::vector<std::pair<SB, int32_t>> buttons;
+    switch (p_oRequest.Buttons()) {
+    case forms::vbOKCancel:
+        buttons = {{SB::Ok, forms::vbOK}, {SB::Cancel, forms::vbCancel}};
+        break;
+    case forms::vbAbortRetryIgnore:
+        buttons = {{SB::Abort, forms::vbAbort}, {SB::Retry, forms::vbRetry}, {SB::Ignore, forms::vbIgnore}};
+        break;
+    case forms::vbYesNoCancel:
+        buttons = {{SB::Yes, forms::vbYes}, {SB::No, forms::vbNo}, {SB::Cancel, forms::vbCancel}};
+        break;
+    case forms::vbYesNo:
+        buttons = {{SB::Yes, forms::vbYes}, {SB::No, forms::vbNo}};
+        break;
+    case forms::vbRetryCancel:
+        buttons = {{SB::Retry, forms::vbRetry}, {SB::Cancel, forms::vbCancel}};
+        break;
+    default:
+        buttons = {{SB::Ok, forms::vbOK}};
+        break;
+    }
+    std::map<QAbstractButton*, int32_t> answers;
+    int32_t cancel = 0;
+    for (const auto& [sb, answer] : buttons) {
+        QAbstractButton* b = box.addButton(sb);
+        answers[b] = answer;
+        if (answer == forms::vbCancel) {
+            cancel = answer;
+            box.setEscapeButton(b);
+        }
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons.front().first)));
+    box.exec();
+    auto it = answers.find(box.clickedButton());
+    if (it != answers.end()) {
+        return it->second;
+    }
+    return cancel != 0 ? cancel : buttons.front().second;
+}
+
+bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
+    // The run time's filter is "description|pattern|..."; Qt's "description (pattern);;...".
+    QStringList filters;
+    QStringList parts = ToQString(p_dlg.Filter()).split('|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i].trimmed();
+        if (qsizetype open = desc.lastIndexOf('('); open > 0 && desc.endsWith(')')) {
+            desc = desc.left(open).trimmed();
+        }
+        filters << desc + " (" + parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ') + ")";
+    }
+    QFileDialog dlg(ActiveWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+    }
+    if (!p_dlg.FileName().empty()) {
+        dlg.selectFile(ToQString(p_dlg.FileName()));
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+        return false;
+    }
+    p_dlg.SetFileName(FromQString(dlg.selectedFiles().first()));
+    return true;
+}
+
+void QtBackend::ControlChanged(forms::Control& p_ctl, std::string_view p_sSetting) {
+    if (auto* p = dynamic_cast<ControlPeer*>(p_ctl.GetPeer())) {
+        p->Apply(p_sSetting);
+        return;
+    }
+    // A control placed after its form loaded gets its widget now.
+    forms::Form* f = p_ctl.ParentForm();
+    if (f != nullptr && PeerOf(*f) != nullptr) {
+        EnsurePeer(p_ctl);
+    }
+}
+
+void QtBackend::FormChanged(forms::Form& p_frm, std::string_view p_sSetting) {
+    if (FormPeer* fp = PeerOf(p_frm)) {
+        fp->Apply(p_sSetting);
+    }
+    if (p_sSetting == "Caption") {
+        if (forms::Control* inside = p_frm.ShownInside()) {
+            if (auto* ts = dynamic_cast<TabStripPeer*>(inside->GetPeer())) {
+                ts->PagesChanged();
+            }
+        }
+    }
+}
+
+void QtBackend::MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) {
+    auto it = m_mOpenMenu.find(&p_mn);
+    if (it == m_mOpenMenu.end() || !it->second) {
+        return; // a menu is built afresh each time it pops up
+    }
+    if (p_sSetting == "Caption") {
+        it->second->setText(ToQString(p_mn.Caption()));
+    } else if (p_sSetting == "Enabled") {
+        it->second->setEnabled(p_mn.Enabled() != 0);
+    } else if (p_sSetting == "Visible") {
+        it->second->setVisible(p_mn.Visible() != 0);
+    }
+}
+
+// Windows, focus and input.
+
+QWidget* QtBackend::ActiveWindow() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return QApplication::activeWindow();
+}
+
+QPoint QtBackend::PointerPos() const {
+    return m_bPointerKnown ? m_ptPointer : QCursor::pos();
+}
+
+void QtBackend::QuitWhenNoneShown() {
+    if (!m_bRunning) {
+        return;
+    }
+    for (forms::Form* f : m_aForms) {
+        if (FormPeer* fp = PeerOf(*f); fp != nullptr && fp->Window() != nullptr && fp->Window()->isWindow() &&
+                                        fp->Window()->isVisible()) {
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void QtBackend::SyncFocus() {
+    auto* window = dynamic_cast<FormWindow*>(QApplication::activeWindow());
+    forms::Form* form = window != nullptr ? window->GetForm() : nullptr;
+    if (form == nullptr) {
+        return;
+    }
+    // The control with the run time's focus: on the window's form, or on the page shown in it.
+    forms::Control* active = form->ActiveControl();
+    ControlPeer* focused = ControlPeer::Of(QApplication::focusWidget());
+    if (focused != nullptr && active == nullptr) {
+        return; // a page's control has it
+    }
+    if (active == nullptr) {
+        return;
+    }
+    auto* peer = dynamic_cast<ControlPeer*>(active->GetPeer());
+    if (peer != nullptr && peer != focused && peer->Widget() != nullptr && peer->Widget()->isVisible()) {
+        peer->Widget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool QtBackend::AppEvent(QObject* p_pTarget, QEvent* p_pEvent) {
+    switch (p_pEvent->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        m_ptPointer = static_cast<QMouseEvent*>(p_pEvent)->globalPosition().toPoint();
+        m_bPointerKnown = true;
+        return false;
+    case QEvent::ContextMenu:
+        m_ptPointer = static_cast<QContextMenuEvent*>(p_pEvent)->globalPos();
+        m_bPointerKnown = true;
+        return false;
+    case QEvent::FocusIn:
+        if (ControlPeer* p = ControlPeer::Of(p_pTarget)) {
+            p->GetControl().SetFocus();
+        }
+        return false;
+    case QEvent::KeyPress: {
+        if (!p_pTarget->isWidgetType()) {
+            return false;
+        }
+        auto* target = static_cast<QWidget*>(p_pTarget);
+        QWidget* focus = QApplication::focusWidget();
+        // Once per key: at the widget Qt gives it to first, in a window of a form.
+        if (target != focus && !(focus == nullptr && target->isWindow())) {
+            return false;
+        }
+        int16_t code = KeyAsciiOf(*static_cast<QKeyEvent*>(p_pEvent));
+        return code != 0 && RouteKey(target, code);
+    }
+    default:
+        return false;
+    }
+}
+
+bool QtBackend::RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii) {
+    auto* window = dynamic_cast<FormWindow*>(p_wTarget->window());
+    if (window == nullptr || window->GetForm() == nullptr) {
+        return false; // a message box, menu or file dialog: Qt's own keys
+    }
+    auto keep = std::static_pointer_cast<forms::Form>(window->GetForm()->shared_from_this());
+    ControlPeer* peer = ControlPeer::Of(p_wTarget);
+    if (peer != nullptr && !peer->GetControl().SetFocus()) {
+        peer = nullptr;
+    }
+    // No key preview: Enter and Escape go to the form's buttons first, everything else to
+    // the focused control; Qt's dialogs never see them (no rejection on Escape).
+    if (p_nKeyAscii == 13 || p_nKeyAscii == 27 || peer == nullptr) {
+        if (peer == nullptr && keep->ActiveControl() != nullptr && keep->ActiveControl()->ParentForm() == keep.get()) {
+            keep->SetActiveControl(nullptr);
+        }
+        Deliver([keep, p_nKeyAscii] { keep->UserKey(p_nKeyAscii); });
+        return true;
+    }
+    return peer->TypedKey(p_nKeyAscii);
+}
+
+} // namespace kx::qt

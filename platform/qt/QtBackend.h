@@ -1,0 +1,101 @@
+#pragma once
+// The Qt 6 Widgets backend: a window per form, a widget per control, the popup menu as a
+// QMenu at the pointer, QMessageBox and QFileDialog; modal shows, popup menus and message
+// boxes run nested Qt event loops that return when the run time says (the form unloaded,
+// the menu closed, a button pressed), and the loop's timers run on Qt timers in every loop.
+// Geometry is twips at 15 twips a pixel. Nothing a handler of the system throws goes into
+// Qt: it is caught at the edge, reported on stderr and kept in Errors().
+//
+// A host creates one on its GUI thread before its forms load, and keeps it while they live:
+//   kx::qt::QtBackend ui(argc, argv);   // raises a clear error when there is no display
+//   form->Show();
+//   return ui.Run();                    // until the last shown form has closed
+
+#include <QApplication>
+#include <QPoint>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/forms/Backend.h"
+#include "platform/qt/EventHook.h"
+
+class QAction;
+
+namespace kx::forms {
+class Control;
+}
+
+namespace kx::qt {
+
+class ControlPeer;
+class FormPeer;
+class FormWindow;
+
+class QtBackend final : public forms::Backend {
+public:
+    // Takes the running QApplication, or starts one with the arguments (which must outlive
+    // the backend). Installs itself as the current backend and Qt's timers as the loop's.
+    QtBackend(int& p_nArgc, char** p_aArgv);
+    ~QtBackend() override;
+    QtBackend(const QtBackend&) = delete;
+    QtBackend& operator=(const QtBackend&) = delete;
+
+    // Runs Qt's event loop until no form is shown any more; answers the loop's exit code.
+    int Run();
+
+    // The window of a loaded form and the widget of a control; none without one.
+    QWidget* WindowOf(const forms::Form& p_frm) const;
+    QWidget* WidgetOf(const forms::Control& p_ctl) const;
+    // Writes a PNG picture of a shown form's client area; raises when it cannot.
+    void SaveScreenshot(const forms::Form& p_frm, const std::string& p_sPath) const;
+
+    // The errors of the system's handlers that reached the toolkit's edge, in order.
+    const std::vector<std::string>& Errors() const { return m_aErrors; }
+    void ClearErrors() { m_aErrors.clear(); }
+
+    // For the peers: runs a user action into the run time, catching what it throws; the
+    // focus of the active window follows the run time's afterwards.
+    void Deliver(const std::function<void()>& p_fn);
+
+    void FormLoaded(forms::Form& p_frm) override;
+    void FormUnloaded(forms::Form& p_frm) override;
+    void ShowForm(forms::Form& p_frm) override;
+    void HideForm(forms::Form& p_frm) override;
+    void ShowModal(forms::Form& p_frm) override;
+    void PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) override;
+    int32_t MsgBox(const forms::MsgBoxRequest& p_oRequest) override;
+    bool ShowOpen(forms::FileDialog& p_dlg) override;
+    void ControlChanged(forms::Control& p_ctl, std::string_view p_sSetting) override;
+    void FormChanged(forms::Form& p_frm, std::string_view p_sSetting) override;
+    void MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) override;
+
+private:
+    FormPeer* EnsurePeers(forms::Form& p_frm);
+    ControlPeer* EnsurePeer(forms::Control& p_ctl);
+    void DropPeers(forms::Form& p_frm);
+    QWidget* ActiveWindow() const;
+    QPoint PointerPos() const;
+    void ShowWindow(forms::Form& p_frm, bool p_bModal);
+    void SyncFocus();
+    void QuitWhenNoneShown();
+    bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
+    bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);
+    void Report(const std::string& p_sWhat);
+
+    std::unique_ptr<QApplication> m_oApp;
+    forms::Backend* m_oPrevious = nullptr;
+    EventHook m_oAppHook;
+    std::set<forms::Form*> m_aForms; // the forms that have peers
+    std::vector<std::string> m_aErrors;
+    std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
+    QPoint m_ptPointer;
+    bool m_bPointerKnown = false;
+    bool m_bRunning = false;
+};
+
+} // namespace kx::qt

@@ -1,0 +1,76 @@
+#include "platform/qt/QtConvert.h"
+
+#include <cmath>
+
+#include "platform/forms/Control.h"
+#include "platform/forms/Picture.h"
+
+namespace kx::qt {
+
+int PixelsFromTwips(double p_fTwips) {
+    if (!std::isfinite(p_fTwips)) {
+        return 0;
+    }
+    double px = std::round(p_fTwips / kTwipsPerPixel);
+    if (px > 1e6) {
+        return 1000000;
+    }
+    if (px < -1e6) {
+        return -1000000;
+    }
+    return static_cast<int>(px);
+}
+
+float TwipsFromPixels(int p_nPixels) {
+    return static_cast<float>(p_nPixels * kTwipsPerPixel);
+}
+
+QString ToQString(const std::string& p_s) {
+    return QString::fromUtf8(p_s.data(), static_cast<qsizetype>(p_s.size()));
+}
+
+std::string FromQString(const QString& p_s) {
+    return p_s.toStdString();
+}
+
+QImage ImageOf(const forms::Picture* p_pPicture) {
+    if (p_pPicture == nullptr || p_pPicture->Width() == 0 || p_pPicture->Height() == 0) {
+        return {};
+    }
+    QImage img(p_pPicture->Width(), p_pPicture->Height(), QImage::Format_ARGB32);
+    const auto& px = p_pPicture->Pixels();
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            line[x] = px[static_cast<size_t>(y) * static_cast<size_t>(img.width()) + static_cast<size_t>(x)];
+        }
+    }
+    return img;
+}
+
+QColor ColorOf(int32_t p_nColor) {
+    auto v = static_cast<uint32_t>(p_nColor);
+    if ((v & 0x80000000u) != 0) {
+        switch (v & 0xFFu) {
+        case 5: // window background
+            return QColor(Qt::white);
+        case 15: // button face
+            return QColor(0xF0, 0xF0, 0xF0);
+        default:
+            return {};
+        }
+    }
+    return QColor(static_cast<int>(v & 0xFFu), static_cast<int>((v >> 8) & 0xFFu), static_cast<int>((v >> 16) & 0xFFu));
+}
+
+QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase) {
+    QFont f = p_oBase;
+    if (!p_ctl.FontName().empty()) {
+        f.setFamily(ToQString(p_ctl.FontName()));
+    }
+    f.setPointSizeF(p_ctl.FontSize());
+    f.setBold(p_ctl.FontBold() != 0);
+    return f;
+}
+
+} // namespace kx::qt

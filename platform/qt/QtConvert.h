@@ -1,0 +1,37 @@
+#pragma once
+// Conversions between the run time's values and Qt's: twips and pixels (15 twips a pixel at
+// 96 dpi, rounded to the nearest pixel, a half away from zero, the same way in every peer),
+// UTF-8 texts, pictures, colours and fonts.
+
+#include <cstdint>
+#include <string>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+namespace kx::forms {
+class Control;
+class Picture;
+} // namespace kx::forms
+
+namespace kx::qt {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+int PixelsFromTwips(double p_fTwips);
+float TwipsFromPixels(int p_nPixels);
+
+QString ToQString(const std::string& p_s);
+std::string FromQString(const QString& p_s);
+
+// The picture's ARGB pixels as an image; a null image for none.
+QImage ImageOf(const forms::Picture* p_pPicture);
+// A colour value of the run time: an RGB value (red in the low byte) or a system colour
+// (0x80000000 | index); invalid for a system colour without a fixed equivalent.
+QColor ColorOf(int32_t p_nColor);
+// The control's font on top of the given base font.
+QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase);
+
+} // namespace kx::qt

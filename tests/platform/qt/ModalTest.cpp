@@ -1,0 +1,286 @@
+// Modal forms, popup menus and message boxes on nested Qt loops, closed the ways a user
+// closes them, with real input events; a timer of the loop firing inside a modal loop; the
+// header's right click opening a popup whose item opens a modal form, unwinding in order.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/listview/ListView.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/qt/QtBackend.h"
+#include "tests/platform/qt/QtUser.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QMessageBox>
+#include <QWindow>
+
+namespace {
+
+using kx::forms::CommandButton;
+using kx::forms::Form;
+using kx::listview::ListView;
+using kxqttest::Later;
+
+int g_nArgc = 0;
+
+// A dialog like the field chooser: a list, OK (the Default button) and Cancel; every
+// control's KeyPress and the form's own close it on Escape when no button is its Cancel.
+struct Chooser {
+    std::shared_ptr<Form> form = std::make_shared<Form>("frmChooser");
+    std::shared_ptr<ListView> lv;
+    std::shared_ptr<CommandButton> btOk;
+    std::shared_ptr<CommandButton> btCancel;
+    std::vector<std::string> log;
+
+    explicit Chooser(bool p_bCancelButton) {
+        form->SetCaption("Field Chooser");
+        form->SetBorderStyle(kx::forms::vbFixedDialog);
+        form->SetClientWidth(3030);
+        form->SetClientHeight(4890);
+        lv = form->AddControl<ListView>("lvColumns");
+        lv->SetWidth(2415);
+        lv->SetHeight(4335);
+        lv->SetView(kx::listview::lvwReport);
+        lv->SetCheckboxes(kx::vbTrue);
+        lv->ColumnHeaders()->Add(0, "", "ItemName", 2340.0f);
+        lv->ListItems()->Add("~1", "Column1");
+        btOk = form->AddControl<CommandButton>("btOk");
+        btCancel = form->AddControl<CommandButton>("btCancel");
+        for (auto [b, left, caption] : {std::tuple{btOk.get(), 480, "Ok"}, std::tuple{btCancel.get(), 1800, "Cancel"}}) {
+            b->SetLeft(left);
+            b->SetTop(4440);
+            b->SetWidth(1215);
+            b->SetHeight(375);
+            b->SetCaption(caption);
+        }
+        btOk->SetDefault(kx::vbTrue);
+        btCancel->SetCancel(kx::ToVBool(p_bCancelButton));
+        btOk->OnClick = [this] {
+            log.push_back("ok");
+            form->Unload();
+        };
+        btCancel->OnClick = [this] {
+            log.push_back("cancel");
+            form->Unload();
+        };
+        auto escape = [this](const char* p_sWho) {
+            return [this, p_sWho](int16_t& p_nKey) {
+                log.push_back(std::string("key ") + std::to_string(p_nKey) + " " + p_sWho);
+                if (p_nKey == 27) {
+                    form->Unload();
+                }
+            };
+        };
+        lv->OnKeyPress = escape("lvColumns");
+        btOk->OnKeyPress = escape("btOk");
+        btCancel->OnKeyPress = escape("btCancel");
+        form->OnKeyPress = escape("form");
+        form->OnQueryUnload = [this](int16_t&, int16_t p_nMode) { log.push_back("unload " + std::to_string(p_nMode)); };
+    }
+};
+
+QWidget* ModalForm(const char* p_sName) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w != nullptr && w->objectName() == p_sName && w->isVisible() ? w : nullptr;
+}
+
+TEST(QtModal, ClosedByCancelEscapeOrTheCloseBox) {
+    struct Case {
+        const char* sName;
+        bool bCancelButton;
+        std::function<void(kx::qt::QtBackend&, Chooser&)> fnClose;
+        std::vector<std::string> aLog;
+    };
+    const std::vector<Case> cases{
+        {"the Cancel button clicked", false,
+         [](auto& ui, Chooser& c) { QTest::mouseClick(ui.WidgetOf(*c.btCancel), Qt::LeftButton); },
+         {"cancel", "unload 1"}},
+        {"Escape with a Cancel button presses it", true,
+         [](auto& ui, Chooser& c) { QTest::keyClick(ui.WindowOf(*c.form)->windowHandle(), Qt::Key_Escape); },
+         {"cancel", "unload 1"}},
+        {"Escape without one is KeyPress 27 of the focused control", false,
+         [](auto& ui, Chooser& c) { QTest::keyClick(ui.WindowOf(*c.form)->windowHandle(), Qt::Key_Escape); },
+         {"key 27 lvColumns", "unload 1"}},
+        {"the close box runs no button's handler", false,
+         [](auto& ui, Chooser& c) { ui.WindowOf(*c.form)->windowHandle()->close(); },
+         {"unload 0"}},
+    };
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.sName);
+        Chooser c(tc.bCancelButton);
+        Later later;
+        later.When("the chooser is shown", [] { return ModalForm("frmChooser") != nullptr; },
+                   [&] { tc.fnClose(ui, c); });
+        c.form->Show(kx::forms::vbModal);
+        EXPECT_TRUE(later.Done()) << later.Why();
+        EXPECT_FALSE(c.form->IsLoaded());
+        EXPECT_EQ(c.log, tc.aLog);
+    }
+    EXPECT_TRUE(ui.Errors().empty());
+}
+
+TEST(QtModal, ATimerFiresInsideTheModalLoop) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    Chooser c(false);
+    int fired = 0;
+    kx::loop::TimerId id = kx::loop::SetTimer(5, [&](kx::loop::TimerId p_nId, uint32_t) {
+        if (++fired == 3) {
+            kx::loop::KillTimer(p_nId);
+            c.form->Unload();
+        }
+    });
+    ASSERT_NE(id, 0u);
+    c.form->Show(kx::forms::vbModal); // returns only once the timer has closed it
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(c.form->IsLoaded());
+    EXPECT_EQ(kx::loop::RunningTimerCount(), 0u);
+}
+
+// The open popup menu, and the point in it of the item with the caption.
+QMenu* OpenMenu() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+QPoint ItemPoint(QMenu& p_menu, const QString& p_sCaption) {
+    for (QAction* a : p_menu.actions()) {
+        if (a->text() == p_sCaption) {
+            return p_menu.actionGeometry(a).center();
+        }
+    }
+    ADD_FAILURE() << "no menu item " << p_sCaption.toStdString();
+    return {};
+}
+
+TEST(QtPopup, AChoiceRunsItsClickAndADismissalNothing) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto host = std::make_shared<Form>("frmPopup");
+    auto menu = host->AddMenu("mnListPopUp", "mnListPopUp");
+    std::vector<std::string> clicks;
+    for (const char* caption : {"Alpha", "Beta"}) {
+        menu->AddItem(std::string("mi") + caption, caption)->OnClick = [&clicks, caption] { clicks.push_back(caption); };
+    }
+    {
+        Later later;
+        later.When("the menu is open", [] { return OpenMenu() != nullptr && OpenMenu()->isVisible(); }, [] {
+            QTest::mouseClick(OpenMenu(), Qt::LeftButton, {}, ItemPoint(*OpenMenu(), "Beta"));
+        });
+        host->PopupMenu(*menu);
+        EXPECT_TRUE(later.Done()) << later.Why();
+        EXPECT_EQ(clicks, std::vector<std::string>{"Beta"});
+    }
+    {
+        Later later;
+        later.When("the menu is open again", [] { return OpenMenu() != nullptr && OpenMenu()->isVisible(); },
+                   [] { QTest::keyClick(OpenMenu()->windowHandle(), Qt::Key_Escape); });
+        host->PopupMenu(*menu);
+        EXPECT_TRUE(later.Done()) << later.Why();
+        EXPECT_EQ(clicks, std::vector<std::string>{"Beta"}); // dismissed: no click
+    }
+    host->Unload();
+}
+
+TEST(QtMsgBox, AnswersTheButtonPressed) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    struct Case {
+        int32_t nStyle;
+        std::function<void(QMessageBox&)> fnAnswer;
+        int32_t nAnswer;
+    };
+    const std::vector<Case> cases{
+        {kx::forms::vbYesNoCancel | kx::forms::vbQuestion,
+         [](QMessageBox& b) { QTest::mouseClick(b.button(QMessageBox::No), Qt::LeftButton); }, kx::forms::vbNo},
+        {kx::forms::vbYesNoCancel, [](QMessageBox& b) { QTest::mouseClick(b.button(QMessageBox::Yes), Qt::LeftButton); },
+         kx::forms::vbYes},
+        {kx::forms::vbOKCancel, [](QMessageBox& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Escape); },
+         kx::forms::vbCancel},
+        {kx::forms::vbOKOnly | kx::forms::vbCritical,
+         [](QMessageBox& b) { QTest::keyClick(b.windowHandle(), Qt::Key_Return); }, kx::forms::vbOK},
+        {kx::forms::vbAbortRetryIgnore,
+         [](QMessageBox& b) { QTest::mouseClick(b.button(QMessageBox::Retry), Qt::LeftButton); }, kx::forms::vbRetry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nStyle);
+        Later later;
+        later.When("the box is shown",
+                   [] {
+                       auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                       return b != nullptr && b->isVisible();
+                   },
+                   [&] {
+                       auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                       EXPECT_EQ(b->text(), "Save the layout?");
+                       EXPECT_EQ(b->windowTitle(), "Harnix");
+                       c.fnAnswer(*b);
+                   });
+        EXPECT_EQ(kx::forms::MsgBox("Save the layout?", c.nStyle, "Harnix"), c.nAnswer);
+        EXPECT_TRUE(later.Done()) << later.Why();
+    }
+}
+
+// A right click on the header opens the popup from inside the list's notification; its item
+// opens the chooser modally; Cancel closes it, and everything unwinds in order before the
+// list's own procedure sees the notification.
+TEST(QtNesting, RightClickPopupModalUnwindInsideTheHeaderEvent) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto host = std::make_shared<Form>("frmHost");
+    host->SetClientWidth(6000);
+    host->SetClientHeight(3000);
+    auto lv = host->AddControl<ListView>("ListView1");
+    lv->SetWidth(6000);
+    lv->SetHeight(3000);
+    lv->SetView(kx::listview::lvwReport);
+    for (int i = 1; i <= 3; ++i) {
+        lv->ColumnHeaders()->Add(0, "K" + std::to_string(i), "Column" + std::to_string(i), 1440.0f);
+    }
+    auto popup = std::make_shared<Form>("frmPopup");
+    auto menu = popup->AddMenu("mnListPopUp", "mnListPopUp");
+    auto item = menu->AddItem("miFieldChooser", "Field Chooser...");
+    std::vector<std::string> log;
+    std::unique_ptr<Chooser> chooser;
+    item->OnClick = [&] {
+        log.push_back("chosen");
+        chooser = std::make_unique<Chooser>(false);
+        chooser->form->OnLoad = [&] { log.push_back("chooser loaded"); };
+        chooser->form->Show(kx::forms::vbModal);
+        log.push_back("modal returned: " + chooser->log.front());
+    };
+    host->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.WindowOf(*host)));
+    kxqttest::HeaderRecorder rec(*lv);
+    rec.OnNotification = [&](const kx::listview::HeaderNotification& p_n) {
+        if (p_n.eAction == kx::listview::EHeaderAction::haRightClick) {
+            log.push_back("right click " + std::to_string(p_n.nColumn));
+            popup->PopupMenu(*menu);
+            log.push_back("popup returned, list handled " + std::to_string(lv->NotificationsHandled()));
+        }
+    };
+    Later later;
+    later.When("the menu is open", [] { return OpenMenu() != nullptr && OpenMenu()->isVisible(); },
+               [] {
+                   // The menu opened on the press; the user lets the right button go, then clicks.
+                   QTest::mouseRelease(OpenMenu(), Qt::RightButton, {}, QPoint(-5, -5));
+                   QTest::mouseClick(OpenMenu(), Qt::LeftButton, {}, ItemPoint(*OpenMenu(), "Field Chooser..."));
+               });
+    later.When("the chooser is shown", [] { return ModalForm("frmChooser") != nullptr; },
+               [&] { QTest::mouseClick(ui.WidgetOf(*chooser->btCancel), Qt::LeftButton); });
+    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    ASSERT_NE(tree, nullptr);
+    QTest::mouseClick(tree->header()->viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(*tree->header(), 2));
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(log, (std::vector<std::string>{"right click 3", "chosen", "chooser loaded", "modal returned: cancel",
+                                             "popup returned, list handled 0"}));
+    EXPECT_EQ(lv->NotificationsHandled(), 1);
+    EXPECT_TRUE(ui.Errors().empty());
+    host->Unload();
+    popup->Unload();
+}
+
+} // namespace
