@@ -46,7 +46,7 @@ void HeadlessHands::ShowModal(Form& p_frm) {
         return;
     }
     m_aModals.push_back(&p_frm);
-    RunWhile([&] { return p_frm.IsLoaded(); }, "the dialog " + p_frm.Name());
+    RunWhile([&] { return p_frm.IsLoaded(); }, DialogText(p_frm));
     m_aModals.pop_back();
     if (p_frm.IsLoaded()) {
         p_frm.Unload(kx::forms::vbFormControlMenu); // the script failed: the dialog goes
@@ -118,7 +118,13 @@ void HeadlessHands::ChooseMenuItem(const std::string& p_sCaption) {
             return;
         }
     }
-    throw std::runtime_error("the popup menu has no item \"" + p_sCaption + "\"");
+    std::vector<std::string> captions;
+    for (const auto& item : mn.Items()) {
+        if (item->Visible() != 0) {
+            captions.push_back(item->Caption());
+        }
+    }
+    throw std::runtime_error(NoMenuItemText(p_sCaption, captions));
 }
 
 void HeadlessHands::DismissMenu() {

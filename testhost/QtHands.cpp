@@ -146,7 +146,7 @@ void QtHands::Step() {
     if (!m_oRunner.HasNext()) {
         if (MenuOpen() || TopModal() != nullptr) {
             m_oRunner.Fail(std::string("the script ended with ") +
-                           (MenuOpen() ? "the popup menu" : "the dialog " + TopModal()->Name()) + " open");
+                           (MenuOpen() ? std::string("the popup menu") : DialogText(*TopModal())) + " open");
             Rescue();
         } else if (!m_bClosing && m_pMain != nullptr && m_pMain->IsLoaded()) {
             m_bClosing = true;
@@ -276,14 +276,17 @@ void QtHands::ChooseMenuItem(const std::string& p_sCaption) {
         Cannot("no popup menu is open");
     }
     QAction* item = nullptr;
+    std::vector<std::string> captions;
     for (QAction* a : menu->actions()) {
-        if (!a->isSeparator() && a->isVisible() && a->text() == QString::fromStdString(p_sCaption)) {
-            item = a;
-            break;
+        if (!a->isSeparator() && a->isVisible()) {
+            captions.push_back(a->text().toStdString());
+            if (item == nullptr && a->text() == QString::fromStdString(p_sCaption)) {
+                item = a;
+            }
         }
     }
     if (item == nullptr) {
-        Cannot("the popup menu has no item \"" + p_sCaption + "\"");
+        Cannot(NoMenuItemText(p_sCaption, captions));
     }
     if (!item->isEnabled()) {
         Cannot("the menu item \"" + p_sCaption + "\" is disabled");

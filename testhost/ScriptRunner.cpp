@@ -58,6 +58,18 @@ std::string MessageOf(const std::exception& p_oError) {
     return p_oError.what();
 }
 
+std::string DialogText(const Form& p_frm) {
+    return "the dialog " + p_frm.Name() + " (" + Quoted(p_frm.Caption()) + ")";
+}
+
+std::string NoMenuItemText(const std::string& p_sCaption, const std::vector<std::string>& p_aCaptions) {
+    std::string s = "the popup menu has no item " + Quoted(p_sCaption) + "; it holds";
+    for (size_t i = 0; i < p_aCaptions.size(); ++i) {
+        s += (i == 0 ? " " : ", ") + Quoted(p_aCaptions[i]);
+    }
+    return p_aCaptions.empty() ? s + " nothing" : s;
+}
+
 ScriptRunner::ScriptRunner(std::vector<ScriptAction> p_aActions, bool p_bDesign, std::ostream& p_oOut,
                            std::ostream& p_oErr)
     : m_aActions(std::move(p_aActions)), m_bDesign(p_bDesign), m_oOut(p_oOut), m_oErr(p_oErr) {}

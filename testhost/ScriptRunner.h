@@ -74,5 +74,9 @@ private:
 
 // What a failed action says: the run time's description, else the exception's text.
 std::string MessageOf(const std::exception& p_oError);
+// A dialog as messages name it: its name and caption.
+std::string DialogText(const kx::forms::Form& p_frm);
+// No item of the open popup menu has the caption; the message lists those it has.
+std::string NoMenuItemText(const std::string& p_sCaption, const std::vector<std::string>& p_aCaptions);
 
 } // namespace kolvex
