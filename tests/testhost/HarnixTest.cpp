@@ -146,6 +146,18 @@ TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
     }
 }
 
+TEST_P(HarnixScripts, TheDialogLeftWithoutOkChangesNothing) {
+    for (const char* leave : {"click btCancel", "key lvColumns 27", "close"}) {
+        Harnix fresh;
+        HarnixResult r = fresh.Run(GetParam(), {},
+                                   "header-rightclick Column3\nmenu \"Field Chooser...\"\n"
+                                   "untick lvColumns Column1\n" +
+                                       std::string(leave) + "\ndump\n");
+        ASSERT_EQ(r.nStatus, 0) << leave << Describe(r);
+        EXPECT_EQ(r.sOut, kDesigned) << leave;
+    }
+}
+
 TEST_P(HarnixScripts, AScriptThatCannotBeReadRunsNothing) {
     HarnixResult r = Run("header-rightclick Column1\nmenu \"Field Chooser...\"\nclick btOk\nclik btOk\n");
     EXPECT_EQ(r.nStatus, 1) << Describe(r);
