@@ -35,7 +35,7 @@ using kx::forms::Form;
 
 namespace {
 
-constexpr int kStepMs = 5;
+constexpr int kStepMs = 1;
 
 [[noreturn]] void Cannot(const std::string& p_sWhy) {
     throw std::runtime_error(p_sWhy);
