@@ -16,7 +16,8 @@ namespace {
 using kx::files::EOpenMode;
 using kx::files::RecordFile;
 
-constexpr int32_t kDirectoryRecord = 1;
+constexpr int32_t kDirectoryRecord = IniBrowser::kDirectoryRecord;
+constexpr int32_t kEntries = TLayoutRecord::kEntries;
 
 // Record files of layout records; reads and writes always move one whole record.
 RecordFile OpenLayoutFile(const std::string& p_sPath, EOpenMode p_eMode) {
@@ -29,15 +30,59 @@ TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord) {
     return record;
 }
 
-// The entry of the first directory entry holding the key; a damaged count above 51 fails
-// with 9 once the search reaches entry 51.
-std::optional<int32_t> FindEntry(const TLayoutRecord& p_oDirectory, int32_t p_nKey) {
-    for (int32_t i = 0; i < p_oDirectory.Count(); ++i) {
+// A run-time error whose description names the file and what is wrong with it.
+[[noreturn]] void RaiseInFile(int32_t p_nNumber, const std::string& p_sFile, const std::string& p_sWhat) {
+    kx::RaiseRunTime(p_nNumber, kx::RunTimeErrorText(p_nNumber) + ": '" + p_sFile + "': " + p_sWhat);
+}
+
+// A count outside 0 to 51 cannot have been written by the system. A negative one fails at
+// once; one above 51 fails where the search reaches entry 51, as the accessors would.
+void CheckDirectoryCount(const TLayoutRecord& p_oDirectory, const std::string& p_sFile, bool p_bReached) {
+    int32_t count = p_oDirectory.Count();
+    if (count < 0 || (p_bReached && count > kEntries)) {
+        RaiseInFile(kx::rteSubscript, p_sFile,
+                    "the directory counts " + std::to_string(count) +
+                        " layouts, a damaged count (a layout file holds 0 to 51 layouts)");
+    }
+}
+
+// Entry i's record must be one a layout can be in: 0 (no layout), or 2 to 52. Record 1 is
+// the directory itself, and with at most 51 layouts from record 2 on no file the system
+// wrote names a record above 52.
+void CheckEntryRecord(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
+    int32_t record = p_oDirectory.Position(p_nEntry);
+    if (record == 0 || (record >= IniBrowser::kFirstLayoutRecord && record <= IniBrowser::kLastLayoutRecord)) {
+        return;
+    }
+    RaiseInFile(kx::rteBadRecordNumber, p_sFile,
+                "directory entry " + std::to_string(p_nEntry) + " (key " +
+                    std::to_string(p_oDirectory.Index(p_nEntry)) + ") names record " + std::to_string(record) +
+                    (record == kDirectoryRecord ? ", the directory itself"
+                                                : ", but layouts are in records 2 to 52"));
+}
+
+// The entry of the first directory entry holding the key.
+std::optional<int32_t> FindEntry(const TLayoutRecord& p_oDirectory, int32_t p_nKey, const std::string& p_sFile) {
+    CheckDirectoryCount(p_oDirectory, p_sFile, false);
+    for (int32_t i = 0; i < std::min(p_oDirectory.Count(), kEntries); ++i) {
         if (p_oDirectory.Index(i) == p_nKey) {
             return i;
         }
     }
+    CheckDirectoryCount(p_oDirectory, p_sFile, true);
     return std::nullopt;
+}
+
+// Before a record is allocated every entry is checked: the new record follows the highest
+// one named, so one damaged entry would send the layout anywhere in the file, or onto the
+// directory. A negative record number is no higher than the others and does no harm here.
+void CheckEveryEntry(const TLayoutRecord& p_oDirectory, const std::string& p_sFile) {
+    CheckDirectoryCount(p_oDirectory, p_sFile, true);
+    for (int32_t i = 0; i < p_oDirectory.Count(); ++i) {
+        if (p_oDirectory.Position(i) > 0) {
+            CheckEntryRecord(p_oDirectory, i, p_sFile);
+        }
+    }
 }
 
 int32_t PlusOne(int32_t p_nValue) {
@@ -65,12 +110,19 @@ int32_t NextKey(const TLayoutRecord& p_oDirectory) {
     return PlusOne(highest);
 }
 
-// Appends an entry at index Count; with 51 entries in use that is entry 51 and fails with 9.
-void AppendEntry(TLayoutRecord& p_oDirectory, int32_t p_nKey, int32_t p_nRecord) {
+// Appends an entry at index Count; a directory holding 51 entries has no room left.
+void AppendEntry(TLayoutRecord& p_oDirectory, int32_t p_nKey, int32_t p_nRecord, const std::string& p_sFile) {
     int32_t at = p_oDirectory.Count();
+    if (at >= kEntries) {
+        RaiseInFile(kx::rteSubscript, p_sFile, "the file holds 51 layouts, the most a layout file holds");
+    }
     p_oDirectory.SetIndex(at, p_nKey);
     p_oDirectory.SetPosition(at, p_nRecord);
     p_oDirectory.SetCount(at + 1);
+}
+
+std::string ColumnCountDamage(int32_t p_nCount) {
+    return "counts " + std::to_string(p_nCount) + " columns, a damaged count (a layout holds 0 to 51 columns)";
 }
 
 std::string_view TrimSpaces(std::string_view p_s) {
@@ -97,7 +149,17 @@ std::string IniBrowser::FileNameOf(const std::string& p_sFileName, bool p_bPathF
     return p_bPathFromReg ? GetPathFromReg(p_sFileName) : p_sFileName;
 }
 
+std::string IniBrowser::TextFromField(std::string_view p_sBytes) {
+    const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
+    return DecodeTrimmed(codec, codec.Decode(" ") == " ", p_sBytes);
+}
+
 std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_oRecord) {
+    if (p_oRecord.Count() < 0 || p_oRecord.Count() > kEntries) {
+        kx::RaiseRunTime(kx::rteSubscript,
+                         kx::RunTimeErrorText(kx::rteSubscript) + ": a layout record " +
+                             ColumnCountDamage(p_oRecord.Count()));
+    }
     const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
     const bool asciiSpace = codec.Decode(" ") == " ";
     auto columns = std::make_shared<LColumns>();
@@ -125,11 +187,18 @@ std::shared_ptr<LColumns> IniBrowser::LoadInfo(const std::string& p_sFileName, c
     {
         RecordFile file = OpenLayoutFile(fileName, EOpenMode::omRead);
         TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
-        std::optional<int32_t> entry = FindEntry(directory, p_nRecordKey);
+        std::optional<int32_t> entry = FindEntry(directory, p_nRecordKey, fileName);
         if (!entry || directory.Position(*entry) == 0) {
             return nullptr;
         }
-        layout = ReadRecord(file, directory.Position(*entry));
+        CheckEntryRecord(directory, *entry, fileName);
+        int32_t record = directory.Position(*entry);
+        layout = ReadRecord(file, record);
+        if (layout.Count() < 0 || layout.Count() > kEntries) {
+            RaiseInFile(kx::rteSubscript, fileName, "record " + std::to_string(record) + " (key " +
+                                                        std::to_string(p_nRecordKey) + ") " +
+                                                        ColumnCountDamage(layout.Count()));
+        }
         file.Close();
     }
     return ColumnsFromRecord(layout);
@@ -145,7 +214,9 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
     if (!p_oColumns) {
         kx::RaiseRunTime(kx::rteObjectNotSet);
     }
-    const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
+    // The whole record is built before the file is touched: a layout that no record can
+    // hold (52 columns) leaves no directory entry behind, and the caller's key as it was.
+    TLayoutRecord layout = RecordFromColumns(*p_oColumns);
     if (p_nFileKey == 0) {
         CreateFileKey(fileName, p_nFileKey);
     }
@@ -156,22 +227,35 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
     RecordFile file = OpenLayoutFile(fileName, EOpenMode::omReadWrite);
     TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
     int32_t target = 0;
-    if (std::optional<int32_t> entry = FindEntry(directory, key)) {
+    if (std::optional<int32_t> entry = FindEntry(directory, key, fileName)) {
+        CheckEntryRecord(directory, *entry, fileName);
         target = directory.Position(*entry);
     } else {
+        CheckEveryEntry(directory, fileName);
         target = NextRecordNumber(directory);
-        AppendEntry(directory, key, target);
+        AppendEntry(directory, key, target, fileName);
         file.Write(kDirectoryRecord, directory.Bytes());
     }
     if (target == 0) {
         file.Close();
         return 0;
     }
+    file.Write(target, layout.Bytes());
+    file.Close();
+    return key;
+}
 
+TLayoutRecord IniBrowser::RecordFromColumns(const LColumns& p_oColumns) {
+    if (p_oColumns.Count() > kEntries) {
+        kx::RaiseRunTime(kx::rteSubscript, kx::RunTimeErrorText(kx::rteSubscript) +
+                                               ": a layout holds at most 51 columns, not " +
+                                               std::to_string(p_oColumns.Count()));
+    }
+    const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
     TLayoutRecord layout;
     int32_t j = 0;
-    for (const std::shared_ptr<LColumn>& col : *p_oColumns) {
-        layout.SetKey(j, codec.EncodeFixed(col->Key(), TLayoutRecord::kTextSize)); // 9 at the 52nd column
+    for (const std::shared_ptr<LColumn>& col : p_oColumns) {
+        layout.SetKey(j, codec.EncodeFixed(col->Key(), TLayoutRecord::kTextSize));
         layout.SetText(j, codec.EncodeFixed(col->Text(), TLayoutRecord::kTextSize));
         layout.SetTag(j, codec.EncodeFixed(col->Tag(), TLayoutRecord::kTextSize));
         layout.SetVisible(j, col->Visible());
@@ -181,17 +265,16 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
         ++j;
     }
     layout.SetCount(j);
-    file.Write(target, layout.Bytes());
-    file.Close();
-    return key;
+    return layout;
 }
 
 void IniBrowser::CreateFileKey(const std::string& p_sFileName, int32_t& p_nFileKey) {
     RecordFile file = OpenLayoutFile(p_sFileName, EOpenMode::omReadWrite);
     TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
+    CheckEveryEntry(directory, p_sFileName);
     int32_t record = NextRecordNumber(directory);
     int32_t key = NextKey(directory);
-    AppendEntry(directory, key, record);
+    AppendEntry(directory, key, record, p_sFileName);
     file.Write(kDirectoryRecord, directory.Bytes());
     file.Close();
     p_nFileKey = key;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/LColumns.h"
 #include "model/TLayoutRecord.h"
@@ -18,19 +19,34 @@ class IniBrowser : public kx::Object {
 public:
     std::string TypeName() const override { return "IniBrowser"; }
 
+    // Record 1 is the directory; a file's at most 51 layouts lie in records 2 to 52.
+    static constexpr int32_t kDirectoryRecord = 1;
+    static constexpr int32_t kFirstLayoutRecord = 2;
+    static constexpr int32_t kLastLayoutRecord = kFirstLayoutRecord + TLayoutRecord::kEntries - 1;
+
     // The layout stored under the key as a new collection, or none: for an empty name, a
     // missing file, a key below 1, a key the directory lacks or a directory entry naming
-    // record 0. With p_bPathFromReg the name is a registry location holding the path.
+    // record 0. With p_bPathFromReg the name is a registry location holding the path. A
+    // damaged file fails, naming it: 63 for an entry naming a record no layout can be in
+    // (1, above 52 or below 0), 9 for a count outside 0 to 51.
     std::shared_ptr<LColumns> LoadInfo(const std::string& p_sFileName, const int32_t& p_nRecordKey,
                                        const bool& p_bPathFromReg = false);
     // Stores the columns under the key and returns it (0 when nothing was stored). Key 0 is
     // first replaced, in the caller's variable too, by a fresh key with its own record.
+    // More than 51 columns fail with 9 before the file is touched; a damaged directory fails
+    // as for LoadInfo before anything is written, every entry checked when a record is
+    // allocated (key 0, or a key the directory lacks).
     int32_t SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey,
                      const std::shared_ptr<LColumns>& p_oColumns, const bool& p_bPathFromReg = false);
 
     // The columns of one layout record in entry order, texts without surrounding spaces; a
-    // column whose key repeats an earlier one is dropped.
+    // column whose key repeats an earlier one is dropped. A count outside 0 to 51 raises 9.
     static std::shared_ptr<LColumns> ColumnsFromRecord(const TLayoutRecord& p_oRecord);
+    // The layout record a save writes for the columns: texts cut or padded to 30 bytes in the
+    // code page. More than 51 columns raise 9.
+    static TLayoutRecord RecordFromColumns(const LColumns& p_oColumns);
+    // The text a stored 30-byte field loads as.
+    static std::string TextFromField(std::string_view p_sBytes);
 
     // The member table, also for the library's type description.
     static const kx::MemberTable& ClassMembers();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CodePage.h"
@@ -19,20 +20,64 @@ constexpr uint32_t kAccess = 0x2001F;
 constexpr uint32_t kTextBuffer = 1024;
 constexpr uint32_t kArrayBuffer = 4000;
 
-std::string Ansi(const std::string& p_sText) {
-    return kx::AnsiCodec::Current().Encode(p_sText);
+// A text in the ANSI code page for the single-byte calls; none when the code page lacks
+// one of its characters: a '?' in its place would name another key or value, or store
+// another text, so the operation fails instead.
+std::optional<std::string> Ansi(const std::string& p_sText) {
+    const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
+    std::string bytes = codec.Encode(p_sText);
+    if (codec.Decode(bytes) != p_sText) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool OpenKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, reg::Key& p_oKey) {
-    return reg::RegOpenKeyEx(p_nKeyRoot, Ansi(p_sKeyName).c_str(), 0, kAccess, p_oKey.Receive()) ==
-           reg::ERROR_SUCCESS;
+    auto path = Ansi(p_sKeyName);
+    return path && reg::RegOpenKeyEx(p_nKeyRoot, path->c_str(), 0, kAccess, p_oKey.Receive()) == reg::ERROR_SUCCESS;
 }
 
 bool CreateKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, reg::Key& p_oKey) {
     reg::SecurityAttributes security;
     uint32_t disposition = 0;
-    return reg::RegCreateKeyEx(p_nKeyRoot, Ansi(p_sKeyName).c_str(), 0, nullptr, reg::REG_OPTION_NON_VOLATILE,
-                               kAccess, &security, p_oKey.Receive(), &disposition) == reg::ERROR_SUCCESS;
+    auto path = Ansi(p_sKeyName);
+    return path && reg::RegCreateKeyEx(p_nKeyRoot, path->c_str(), 0, nullptr, reg::REG_OPTION_NON_VOLATILE,
+                                       kAccess, &security, p_oKey.Receive(), &disposition) == reg::ERROR_SUCCESS;
+}
+
+// The string or number value as text, with the registry's result; an unreadable value
+// leaves p_sKeyVal empty, another type leaves it as passed.
+int32_t ReadText(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyRef,
+                 std::string& p_sKeyVal) {
+    reg::Key key;
+    auto name = Ansi(p_sSubKeyRef);
+    if (!OpenKey(p_nKeyRoot, p_sKeyName, key) || !name) {
+        p_sKeyVal.clear();
+        return reg::ERROR_FILE_NOT_FOUND;
+    }
+    std::array<uint8_t, kTextBuffer> buffer{};
+    uint32_t type = 0;
+    uint32_t size = kTextBuffer;
+    int32_t rc = reg::RegQueryValueEx(key.Get(), name->c_str(), nullptr, &type, buffer.data(), &size);
+    if (rc != reg::ERROR_SUCCESS) {
+        p_sKeyVal.clear();
+        return rc;
+    }
+    if (type == reg::REG_SZ) {
+        // Strings may or may not end in a zero byte; one is dropped.
+        size_t length = size > 0 && buffer[size - 1] == 0 ? size - 1 : size;
+        p_sKeyVal = kx::AnsiCodec::Current().Decode(
+            std::string_view(reinterpret_cast<const char*>(buffer.data()), length));
+    } else if (type == reg::REG_DWORD) {
+        // All four bytes, little-endian: a last byte of zero is part of the number, not an
+        // end mark (a shorter value reads as if padded with zero bytes, a longer one by its first four).
+        uint32_t raw = 0;
+        for (uint32_t i = 0; i < 4 && i < size; ++i) {
+            raw |= static_cast<uint32_t>(buffer[i]) << (8 * i);
+        }
+        p_sKeyVal = std::to_string(static_cast<int32_t>(raw));
+    }
+    return reg::ERROR_SUCCESS;
 }
 
 template <typename T>
@@ -40,7 +85,8 @@ bool WriteArray(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::st
                 const SafeArray<T>& p_aValue) {
     static_assert(sizeof(T) == 4);
     reg::Key key;
-    if (!CreateKey(p_nKeyRoot, p_sKeyName, key)) {
+    auto name = Ansi(p_sSubKeyName);
+    if (!name || !CreateKey(p_nKeyRoot, p_sKeyName, key)) {
         return false;
     }
     // Elements 0 to the upper bound go out; an array without index 0 cannot be sent.
@@ -51,7 +97,7 @@ bool WriteArray(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::st
     size_t count = p_aValue.aItems.size() - first;
     std::string bytes(count * 4, '\0');
     std::memcpy(bytes.data(), p_aValue.aItems.data() + first, bytes.size());
-    return reg::RegSetValueEx(key.Get(), Ansi(p_sSubKeyName).c_str(), 0, reg::REG_BINARY,
+    return reg::RegSetValueEx(key.Get(), name->c_str(), 0, reg::REG_BINARY,
                               reinterpret_cast<const uint8_t*>(bytes.data()),
                               static_cast<uint32_t>(bytes.size())) == reg::ERROR_SUCCESS;
 }
@@ -61,13 +107,14 @@ bool ReadArray(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::str
                SafeArray<T>& p_aValue) {
     static_assert(sizeof(T) == 4);
     reg::Key key;
-    if (!OpenKey(p_nKeyRoot, p_sKeyName, key)) {
+    auto name = Ansi(p_sSubKeyRef);
+    if (!name || !OpenKey(p_nKeyRoot, p_sKeyName, key)) {
         return false;
     }
     std::array<uint8_t, kArrayBuffer> buffer{};
     uint32_t type = 0;
     uint32_t size = kArrayBuffer;
-    if (reg::RegQueryValueEx(key.Get(), Ansi(p_sSubKeyRef).c_str(), nullptr, &type, buffer.data(), &size) !=
+    if (reg::RegQueryValueEx(key.Get(), name->c_str(), nullptr, &type, buffer.data(), &size) !=
         reg::ERROR_SUCCESS) {
         return false;
     }
@@ -85,46 +132,20 @@ bool ReadArray(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::str
 
 bool Registry::GetKeyValue(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyRef,
                            std::string& p_sKeyVal) const {
-    reg::Key key;
-    if (!OpenKey(p_nKeyRoot, p_sKeyName, key)) {
-        p_sKeyVal.clear();
-        return false;
-    }
-    std::array<uint8_t, kTextBuffer> buffer{};
-    uint32_t type = 0;
-    uint32_t size = kTextBuffer;
-    if (reg::RegQueryValueEx(key.Get(), Ansi(p_sSubKeyRef).c_str(), nullptr, &type, buffer.data(), &size) !=
-        reg::ERROR_SUCCESS) {
-        p_sKeyVal.clear();
-        return false;
-    }
-    if (type == reg::REG_SZ) {
-        // Strings may or may not end in a zero byte; one is dropped.
-        size_t length = size > 0 && buffer[size - 1] == 0 ? size - 1 : size;
-        p_sKeyVal = kx::AnsiCodec::Current().Decode(
-            std::string_view(reinterpret_cast<const char*>(buffer.data()), length));
-    } else if (type == reg::REG_DWORD) {
-        // All four bytes, little-endian: a last byte of zero is part of the number, not an
-        // end mark (a shorter value reads as if padded with zero bytes, a longer one by its first four).
-        uint32_t raw = 0;
-        for (uint32_t i = 0; i < 4 && i < size; ++i) {
-            raw |= static_cast<uint32_t>(buffer[i]) << (8 * i);
-        }
-        p_sKeyVal = std::to_string(static_cast<int32_t>(raw));
-    }
-    return true;
+    return ReadText(p_nKeyRoot, p_sKeyName, p_sSubKeyRef, p_sKeyVal) == reg::ERROR_SUCCESS;
 }
 
 bool Registry::UpdateKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyName,
                          const std::string& p_sSubKeyValue) const {
     reg::Key key;
-    if (!CreateKey(p_nKeyRoot, p_sKeyName, key)) {
+    auto name = Ansi(p_sSubKeyName);
+    auto bytes = Ansi(p_sSubKeyValue);
+    if (!name || !bytes || !CreateKey(p_nKeyRoot, p_sKeyName, key)) {
         return false;
     }
-    std::string bytes = Ansi(p_sSubKeyValue);
-    return reg::RegSetValueEx(key.Get(), Ansi(p_sSubKeyName).c_str(), 0, reg::REG_SZ,
-                              reinterpret_cast<const uint8_t*>(bytes.data()),
-                              static_cast<uint32_t>(bytes.size())) == reg::ERROR_SUCCESS;
+    return reg::RegSetValueEx(key.Get(), name->c_str(), 0, reg::REG_SZ,
+                              reinterpret_cast<const uint8_t*>(bytes->data()),
+                              static_cast<uint32_t>(bytes->size())) == reg::ERROR_SUCCESS;
 }
 
 bool Registry::UpdateKeyBin(int32_t p_nKeyRoot, const std::string& p_sKeyName,
@@ -149,13 +170,16 @@ bool Registry::GetKeyValueBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName
 }
 
 bool Registry::DeleteKey(int32_t p_nKeyRoot, const std::string& p_sKeyName) const {
-    return reg::RegDeleteKey(p_nKeyRoot, Ansi(p_sKeyName).c_str()) == reg::ERROR_SUCCESS;
+    auto path = Ansi(p_sKeyName);
+    return path && reg::RegDeleteKey(p_nKeyRoot, path->c_str()) == reg::ERROR_SUCCESS;
 }
 
 std::string Registry::LoadString(int32_t p_nKeyRoot, const std::string& p_sKeyName, std::string p_sSubKeyRef,
                                  const std::string& p_sDefValue) const {
     std::string text;
-    GetKeyValue(p_nKeyRoot, p_sKeyName, p_sSubKeyRef, text);
+    if (ReadText(p_nKeyRoot, p_sKeyName, p_sSubKeyRef, text) == reg::ERROR_NO_UNICODE_TRANSLATION) {
+        return p_sDefValue; // a text is there, only not in the code page: it stays
+    }
     if (text.empty()) {
         UpdateKey(p_nKeyRoot, p_sKeyName, p_sSubKeyRef, p_sDefValue);
         return p_sDefValue;

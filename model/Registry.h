@@ -1,7 +1,9 @@
 #pragma once
 // The registry accessor of the library: each operation opens at most one key, does one
 // thing and closes the key again. Registry failures come back as results, never as errors;
-// only the array writers raise (9) for an array they cannot take.
+// only the array writers raise (9) for an array they cannot take. Names and texts cross in
+// the ANSI code page; one that it cannot carry fails the operation (nothing is written),
+// since a '?' in its place would name, or store, something else.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +32,8 @@ public:
     bool GetKeyValueBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyRef,
                          SafeArray<float>& p_aKeyVal) const;
     bool DeleteKey(int32_t p_nKeyRoot, const std::string& p_sKeyName) const;
-    // The text value, or p_sDefValue (written there) when it is empty or cannot be read.
+    // The text value, or p_sDefValue (written there) when it is empty or cannot be read; a
+    // text the code page cannot carry is left as it is.
     // The value name is taken by value, as the accessor's callers have always passed it.
     std::string LoadString(int32_t p_nKeyRoot, const std::string& p_sKeyName, std::string p_sSubKeyRef,
                            const std::string& p_sDefValue) const;

@@ -90,6 +90,12 @@ ppColumnHeaders::ppColumnHeaders() : PropertyPage("ppColumnHeaders") {
             m_oEditor->MoveSelected(+1);
         }
     };
+    // Unloading puts the controls back as designed, so a page loaded again fills again.
+    OnUnload = [this](int16_t&) {
+        m_bInitialized = false;
+        m_oEditor.reset();
+        m_oLoadedColumns.reset();
+    };
 }
 
 ppColumnHeaders::~ppColumnHeaders() = default;

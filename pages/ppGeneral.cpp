@@ -47,6 +47,8 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     optDisk->OnClick = [this] { OptionChanged(); };
     Command1->OnClick = [this] { Command1Click(); };
     btReload->OnClick = [this] { kx::CallMethod(AddOn(), "BuildColumnsfromList"); };
+    // Unloading puts the controls back as designed, so a page loaded again fills again.
+    OnUnload = [this](int16_t&) { m_bListsLoaded = false; };
 }
 
 kx::ObjectRef ppGeneral::AddOn() const {

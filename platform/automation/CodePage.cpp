@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -108,18 +109,20 @@ AnsiCodec::AnsiCodec(std::string_view p_sCodePage) : m_sName(IconvName(p_sCodePa
 }
 
 const AnsiCodec& AnsiCodec::Current() {
+    // One codec per setting met, kept until the process ends: a caller may hold the
+    // reference across later calls, whatever the setting does meanwhile. The settings a
+    // process goes through are few, and an unknown one raises before anything is kept.
     static std::mutex mutex;
-    static std::string cachedSetting;
-    static std::unique_ptr<AnsiCodec> cached;
+    static std::map<std::string, std::unique_ptr<AnsiCodec>, std::less<>> codecs;
     const char* env = std::getenv(kSetting);
     std::string setting = (env != nullptr && *env != '\0') ? env : kDefaultCodePage;
     std::lock_guard lock(mutex);
-    if (!cached || setting != cachedSetting) {
+    auto it = codecs.find(setting);
+    if (it == codecs.end()) {
         auto fresh = std::make_unique<AnsiCodec>(setting);
-        cached = std::move(fresh);
-        cachedSetting = setting;
+        it = codecs.emplace(setting, std::move(fresh)).first;
     }
-    return *cached;
+    return *it->second;
 }
 
 std::string AnsiCodec::Encode(std::string_view p_sUtf8) const {

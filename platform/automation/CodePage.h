@@ -16,7 +16,8 @@ public:
     // raises error 5 with a message that names it.
     explicit AnsiCodec(std::string_view p_sCodePage);
 
-    // The codec of the current setting (re-read when the environment value changes).
+    // The codec of the current setting (re-read when the environment value changes). The
+    // reference stays valid for the rest of the process, also after the setting changed.
     static const AnsiCodec& Current();
 
     const std::string& Name() const { return m_sName; }

@@ -41,18 +41,18 @@ std::optional<std::string> ReadDefault(reg::HKEY p_hRoot, const std::string& p_s
     if (size_t end = bytes.find('\0'); end != std::string::npos) {
         bytes.resize(end);
     }
-    return AnsiCodec::Current().Decode(bytes);
+    return bytes; // the store keeps texts as UTF-8
 }
 
 // Creates the key and sets its default value, a string with its terminating zero byte as
-// the single-byte call writes it.
+// the registry tools write it.
 void WriteDefault(const std::string& p_sPath, std::string_view p_sText) {
     reg::Key key;
     int32_t rc = reg::Key::Create(reg::HKEY_CLASSES_ROOT, p_sPath, reg::KEY_WRITE, key);
     if (rc != reg::ERROR_SUCCESS) {
         Fail(p_sPath, rc);
     }
-    std::string bytes = Ansi(p_sText);
+    std::string bytes(p_sText);
     rc = key.Set("", reg::REG_SZ, std::string_view(bytes.c_str(), bytes.size() + 1));
     if (rc != reg::ERROR_SUCCESS) {
         Fail(p_sPath, rc);

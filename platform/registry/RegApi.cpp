@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/automation/CodePage.h"
@@ -25,6 +26,18 @@ template <typename Fn> int32_t Safely(Fn&& p_fn) {
     } catch (const std::exception&) {
         return ERROR_INVALID_PARAMETER;
     }
+}
+
+// Text data as the single-byte calls hand them out; none when the code page lacks one of
+// their characters (the store keeps them whole, and a '?' in their place would name
+// something else).
+std::optional<std::string> AnsiData(const std::string& p_sUtf8) {
+    const AnsiCodec& codec = AnsiCodec::Current();
+    std::string bytes = codec.Encode(p_sUtf8);
+    if (codec.Decode(bytes) != p_sUtf8) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 } // namespace
@@ -69,6 +82,13 @@ int32_t RegQueryValueEx(HKEY p_hKey, const char* p_sValueName, uint32_t* p_pnRes
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
+        if (IsTextType(type)) {
+            auto bytes = AnsiData(data);
+            if (!bytes) {
+                return ERROR_NO_UNICODE_TRANSLATION;
+            }
+            data = std::move(*bytes);
+        }
         if (p_pnType != nullptr) {
             *p_pnType = type;
         }
@@ -98,6 +118,10 @@ int32_t RegSetValueEx(HKEY p_hKey, const char* p_sValueName, uint32_t p_nReserve
     }
     return Safely([&]() -> int32_t {
         std::string_view data(reinterpret_cast<const char*>(p_pData), p_pData == nullptr ? 0 : p_nSize);
+        if (IsTextType(p_nType)) {
+            return RegistryStore::Instance().SetValue(p_hKey, Name(p_sValueName), p_nType,
+                                                      AnsiCodec::Current().Decode(data));
+        }
         return RegistryStore::Instance().SetValue(p_hKey, Name(p_sValueName), p_nType, data);
     });
 }

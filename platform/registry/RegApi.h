@@ -1,6 +1,7 @@
 #pragma once
 // The registry calls in their single-byte form: key paths and value names are texts of the
-// ANSI code page (kx::AnsiCodec::Current()), value data are bytes as given. Each returns
+// ANSI code page (kx::AnsiCodec::Current()), and so are the data of the text types, which
+// the store keeps as UTF-8; other value data are bytes as given. Each returns
 // a registry result code (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_MORE_DATA, ...) and never throws. An opened key stays open until RegCloseKey;
 // kx::registry::Key does that for C++ callers.
@@ -24,7 +25,9 @@ int32_t RegCreateKeyEx(HKEY p_hKey, const char* p_sSubKey, uint32_t p_nReserved,
                        HKEY* p_phResult, uint32_t* p_pnDisposition);
 // On success the size holds the number of bytes written; a value larger than the buffer
 // gives ERROR_MORE_DATA with the size it needs (the buffer is left alone). Without a
-// buffer only the type and size are returned.
+// buffer only the type and size are returned. The size of a text is that of its bytes in the
+// code page; a text with a character the code page lacks is not read at all
+// (ERROR_NO_UNICODE_TRANSLATION), so that no caller takes a '?' for part of a name.
 int32_t RegQueryValueEx(HKEY p_hKey, const char* p_sValueName, uint32_t* p_pnReserved, uint32_t* p_pnType,
                         uint8_t* p_pData, uint32_t* p_pnSize);
 int32_t RegSetValueEx(HKEY p_hKey, const char* p_sValueName, uint32_t p_nReserved, uint32_t p_nType,

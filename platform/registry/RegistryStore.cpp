@@ -15,7 +15,9 @@
 #include <sqlite3.h>
 
 #include "platform/automation/CaseFold.h"
+#include "platform/automation/CodePage.h"
 #include "platform/registry/SqliteStatement.h"
+#include "platform/registry/Utf8Text.h"
 
 namespace kx::registry {
 
@@ -50,8 +52,12 @@ INSERT OR IGNORE INTO keys(id, parent, name, folded) VALUES
     (3, 0, 'HKEY_USERS', 'hkey_users'),
     (5, 0, 'HKEY_CURRENT_CONFIG', 'hkey_current_config'),
     (6, 0, 'HKEY_DYN_DATA', 'hkey_dyn_data');
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
+
+// Stores of format 1 hold text data in the ANSI code page; format 2 holds them as UTF-8.
+constexpr int64_t kCodePageFormat = 1;
+constexpr int64_t kFormat = 2;
 
 // A registry result raised inside the store and returned at its edge.
 struct RegFailure {
@@ -130,35 +136,44 @@ bool StoreWritable(const std::string& p_sPath) {
     return CanWrite(dir, W_OK | X_OK);
 }
 
-// One transaction per store call, so that no call sees half of another's change.
+// One transaction per store call, so that no call sees half of another's change; inside
+// an open transaction (InOneTransaction) a call is a savepoint of it.
 class Transaction {
 public:
     Transaction(sqlite3* p_pDb, bool p_bWrite) : m_pDb(p_pDb) {
         if (m_pDb != nullptr) {
-            SqliteExec(m_pDb, p_bWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+            m_bNested = sqlite3_get_autocommit(m_pDb) == 0;
+            SqliteExec(m_pDb, m_bNested ? "SAVEPOINT kx_call" : p_bWrite ? "BEGIN IMMEDIATE" : "BEGIN");
         }
     }
     ~Transaction() {
         if (m_pDb != nullptr && !m_bDone) {
-            sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_pDb, m_bNested ? "ROLLBACK TO kx_call; RELEASE kx_call" : "ROLLBACK", nullptr, nullptr,
+                         nullptr);
         }
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
         if (m_pDb != nullptr) {
-            SqliteExec(m_pDb, "COMMIT");
+            SqliteExec(m_pDb, m_bNested ? "RELEASE kx_call" : "COMMIT");
         }
         m_bDone = true;
     }
 
 private:
     sqlite3* m_pDb;
+    bool m_bNested = false;
     bool m_bDone = false;
 };
 
+int64_t FormatOf(sqlite3* p_pDb) {
+    SqliteStatement st(p_pDb, "PRAGMA user_version");
+    return st.Step() ? st.ColumnInt(0) : 0;
+}
+
 // Runs one store call under the process lock, turning every failure into a result code.
-template <typename Fn> int32_t Guarded(std::mutex& p_mutex, Fn&& p_fn) {
+template <typename Fn> int32_t Guarded(std::recursive_mutex& p_mutex, Fn&& p_fn) {
     std::lock_guard lock(p_mutex);
     try {
         return p_fn();
@@ -190,11 +205,12 @@ struct RegistryStore::Impl {
         uint32_t nSam = 0;
     };
 
-    std::mutex mutex;
+    std::recursive_mutex mutex; // taken again by the calls inside InOneTransaction
     sqlite3* pDb = nullptr;
     std::string sPath;
     pid_t nPid = 0;
     bool bSchema = false;
+    bool bUpgraded = false; // the connection's store is known to be in the current format
     std::unordered_map<HKEY, KeyEntry> mHandles;
     HKEY hNext = 1;
 
@@ -206,6 +222,7 @@ struct RegistryStore::Impl {
             pDb = nullptr;
         }
         bSchema = false;
+        bUpgraded = false;
     }
 
     bool HasSchema() {
@@ -267,8 +284,46 @@ struct RegistryStore::Impl {
                 t.Commit();
                 bSchema = true;
             }
+            UpgradeFormat();
         }
         return bSchema ? pDb : nullptr;
+    }
+
+    // A store written in the code-page format gets its text data as UTF-8 before its first
+    // change, decoded in the code page of this process (the one those texts were written in).
+    void UpgradeFormat() {
+        if (bUpgraded || FormatOf(pDb) != kCodePageFormat) {
+            bUpgraded = true;
+            return;
+        }
+        Transaction t(pDb, true);
+        if (FormatOf(pDb) != kCodePageFormat) {
+            return; // another process was first
+        }
+        std::vector<std::pair<int64_t, std::string>> texts;
+        {
+            SqliteStatement st(pDb, "SELECT rowid, data FROM vals WHERE type IN (1, 2, 7)");
+            while (st.Step()) {
+                texts.emplace_back(st.ColumnInt(0), st.ColumnBlob(1));
+            }
+        }
+        const AnsiCodec& codec = AnsiCodec::Current();
+        for (const auto& [row, data] : texts) {
+            SqliteStatement st(pDb, "UPDATE vals SET data = ?1 WHERE rowid = ?2");
+            st.BindBlob(1, codec.Decode(data)).Bind(2, row).Run();
+        }
+        SqliteExec(pDb, ("PRAGMA user_version = " + std::to_string(kFormat)).c_str());
+        t.Commit();
+        bUpgraded = true;
+    }
+
+    // A value as the store hands it out: the text data of a store that is still in the
+    // code-page format (one that could not be written yet) decoded on the way.
+    static RegValue Stored(sqlite3* p_pDb, std::string p_sName, uint32_t p_nType, std::string p_sData) {
+        if (IsTextType(p_nType) && FormatOf(p_pDb) == kCodePageFormat) {
+            p_sData = AnsiCodec::Current().Decode(p_sData);
+        }
+        return RegValue{std::move(p_sName), p_nType, std::move(p_sData)};
     }
 
     KeyEntry EntryOf(HKEY p_hKey) const {
@@ -389,7 +444,7 @@ struct RegistryStore::Impl {
         if (!st.Step()) {
             return std::nullopt;
         }
-        return RegValue{st.ColumnText(0), static_cast<uint32_t>(st.ColumnInt(1)), st.ColumnBlob(2)};
+        return Stored(p_pDb, st.ColumnText(0), static_cast<uint32_t>(st.ColumnInt(1)), st.ColumnBlob(2));
     }
 
     static bool HasSubKeys(sqlite3* p_pDb, int64_t p_nKey) {
@@ -576,6 +631,9 @@ int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t 
         Impl& s = *m_pImpl;
         Impl::KeyEntry entry = s.EntryOf(p_hKey);
         RequireRights(entry.nSam, KEY_SET_VALUE);
+        if (IsTextType(p_nType) && !IsUtf8(p_sData)) {
+            return ERROR_INVALID_PARAMETER; // texts are kept whole, so they must be texts
+        }
         if (!StoreWritable(CurrentPath())) {
             return ERROR_ACCESS_DENIED;
         }
@@ -696,14 +754,29 @@ int32_t RegistryStore::Values(HKEY p_hKey, std::vector<RegValue>& p_aValues) {
                 st.Bind(1, row);
                 while (st.Step()) {
                     if (seen.emplace(st.ColumnText(0), true).second) {
-                        p_aValues.push_back(RegValue{st.ColumnText(1), static_cast<uint32_t>(st.ColumnInt(2)),
-                                                     st.ColumnBlob(3)});
+                        p_aValues.push_back(Impl::Stored(p_pDb, st.ColumnText(1),
+                                                   static_cast<uint32_t>(st.ColumnInt(2)), st.ColumnBlob(3)));
                     }
                 }
             }
             p_oRead.Commit();
             return ERROR_SUCCESS;
         });
+}
+
+int32_t RegistryStore::InOneTransaction(const std::function<int32_t()>& p_fnChanges) {
+    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
+        if (!StoreWritable(CurrentPath())) {
+            return ERROR_ACCESS_DENIED;
+        }
+        sqlite3* db = m_pImpl->Connect(true);
+        Transaction t(db, true);
+        int32_t rc = p_fnChanges();
+        if (rc == ERROR_SUCCESS) {
+            t.Commit();
+        }
+        return rc;
+    });
 }
 
 size_t RegistryStore::OpenHandles() {

@@ -1,13 +1,16 @@
 #pragma once
 // The registry store: the process's one connection to the SQLite file that holds the key
 // tree, and its table of open key handles. Names cross here as UTF-8 and compare without
-// regard to case; value data are bytes. Every call returns a registry result code.
+// regard to case; value data are bytes, and those of the text types (IsTextType) UTF-8
+// text, kept whole whatever the ANSI code page can carry. Every call returns a registry
+// result code.
 //
 // The file is KOLVEX_REGISTRY, else $XDG_CONFIG_HOME/kolvex/registry.db, else
 // ~/.config/kolvex/registry.db, looked up on every call so that a changed setting takes
 // effect at once. A read of a store that does not exist finds nothing and creates nothing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +39,7 @@ public:
                    bool& p_bCreated);
     int32_t Close(HKEY p_hKey);
     int32_t QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_t& p_nType, std::string& p_sData);
+    // Text data that are not UTF-8 are refused (ERROR_INVALID_PARAMETER).
     int32_t SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t p_nType, std::string_view p_sData);
     int32_t DeleteValue(HKEY p_hKey, std::string_view p_sName);
     // Without p_bTree a key that has subkeys is refused (5), as the platform does.
@@ -43,6 +47,11 @@ public:
     // Subkey names in name order; values in the order they were first written.
     int32_t SubKeyNames(HKEY p_hKey, std::vector<std::string>& p_aNames);
     int32_t Values(HKEY p_hKey, std::vector<RegValue>& p_aValues);
+
+    // Runs p_fnChanges, which makes its changes through the calls of this store, as one
+    // transaction: all of them are kept when it returns ERROR_SUCCESS, none otherwise (its
+    // result is returned).
+    int32_t InOneTransaction(const std::function<int32_t()>& p_fnChanges);
 
     // How many keys this process holds open (for leak checks).
     size_t OpenHandles();

@@ -57,6 +57,7 @@ enum ERegResult : int32_t {
     ERROR_BADDB = 1009,
     ERROR_REGISTRY_IO_FAILED = 1016,
     ERROR_KEY_DELETED = 1018,
+    ERROR_NO_UNICODE_TRANSLATION = 1113, // a text the ANSI code page cannot carry
 };
 
 // Value types; any other number is stored and returned as given.
@@ -69,6 +70,12 @@ enum ERegType : uint32_t {
     REG_MULTI_SZ = 7,
     REG_QWORD = 11,
 };
+
+// The types whose data are texts: the store keeps them as UTF-8, and the single-byte calls
+// see them in the ANSI code page.
+inline constexpr bool IsTextType(uint32_t p_nType) {
+    return p_nType == REG_SZ || p_nType == REG_EXPAND_SZ || p_nType == REG_MULTI_SZ;
+}
 
 // Access rights of an opened key.
 inline constexpr uint32_t KEY_QUERY_VALUE = 0x0001;

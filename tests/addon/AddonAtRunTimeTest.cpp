@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "hook/MSubclass.h"
 #include "platform/files/FileCalls.h"
 
+#include "tests/addon/AddonHost.h"
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/ReportedErrors.h"
 
@@ -64,6 +66,16 @@ private:
     std::function<std::string()> m_fnLook;
 };
 
+// The layout the list's own headers give: every column shown, in index order.
+std::vector<LayoutEntry> FromList() {
+    std::vector<LayoutEntry> out;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        out.push_back({"K" + n, "Column" + n, i, kxtest::kFiveWidths[static_cast<size_t>(i - 1)], -1, i, ""});
+    }
+    return out;
+}
+
 // Refuses to open the one file for writing, as for a read-only file.
 kx::files::FileCalls ReadOnly(const std::string& p_sPath) {
     kx::files::FileCalls calls = kx::files::FileCalls::System();
@@ -111,8 +123,8 @@ TEST_F(AddonAtRunTime, WithoutAUsableLayoutTheModelIsBuiltFromTheList) {
         {"missing file", "", 1},
         {"key not stored", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden()), 2},
         {"key 0", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden()), 0},
-        // A save of more than 51 columns fails after its directory entry: the layout reads
-        // back empty.
+        // A directory entry whose layout was never written (a save that failed half-way)
+        // reads back as an empty layout.
         {"empty layout", LayoutBytes::Directory({{1, 2}}), 1},
         {"layout of count 0", LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(TwoHidden(), 0), 1},
     };
@@ -138,13 +150,7 @@ TEST_F(AddonAtRunTime, DesignModeStoringWithKeyZeroSavesUnderAFreshKeyAndStoresT
     EXPECT_FALSE(std::filesystem::exists(LayoutPath()));
     m_oStored->Save();
 
-    std::vector<LayoutEntry> fromList;
-    for (int i = 1; i <= 5; ++i) {
-        const std::string n = std::to_string(i);
-        fromList.push_back(
-            {"K" + n, "Column" + n, i, kxtest::kFiveWidths[static_cast<size_t>(i - 1)], -1, i, ""});
-    }
-    EXPECT_EQ(LayoutFile(), LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(fromList));
+    EXPECT_EQ(LayoutFile(), LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(FromList()));
     EXPECT_EQ(addon->FileKey(), 1);
     const nlohmann::json stored = nlohmann::json::parse(std::ifstream(FormPath()));
     const nlohmann::json& props = stored["controls"][1]["properties"];
@@ -383,4 +389,119 @@ TEST_F(AddonAtRunTime, AReadOnlyLayoutFileAtTheFormsEndReachesTheHostAndLosesNot
                                 "Column4:1500:0:1", "Column5:1600:-1:1"}));
     addon->KillMe();
     EXPECT_NE(LayoutFile(), file);
+}
+
+TEST_F(AddonAtRunTime, TheHostFormsRunModeAnswerDecidesTheCatcherAndTheStoredLayout) {
+    std::optional<bool> answer;
+    m_oLoader.RegisterClass("frmRunMode", [&answer] {
+        auto frm = std::make_shared<kxtest::RunModeForm>();
+        frm->oAnswer = answer;
+        return frm;
+    });
+    const struct {
+        const char* sCase;
+        EFormMode eMode;
+        std::optional<bool> oAnswer;
+        bool bRunMode;
+    } cases[] = {
+        {"at run time the form says design mode", EFormMode::fmRun, false, false},
+        {"in the designer the form says run mode", EFormMode::fmDesign, true, true},
+        {"the form's member fails at run time", EFormMode::fmRun, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        answer = c.oAnswer;
+        StoreLayout(TwoHidden());
+        Load(Properties(1), c.eMode, "frmRunMode", "frmRunMode");
+        EXPECT_EQ(addon->Catcher() != nullptr, c.bRunMode);
+        EXPECT_EQ(DisplayOrder(),
+                  c.bRunMode ? (std::vector<int32_t>{4, 2, 1, 3, 5}) : (std::vector<int32_t>{1, 2, 3, 4, 5}));
+        Unload();
+        m_oStored.reset();
+    }
+}
+
+TEST_F(AddonAtRunTime, AStoreWithoutAKeyReadsZeroAndTheEndSavesUnderAFreshOne) {
+    Load({{"ListName", "ListView1"}, {"IniFile", LayoutPath().string()}});
+    EXPECT_EQ(addon->FileKey(), 0);
+    EXPECT_EQ(addon->PathFromReg(), kx::vbFalse);
+    EXPECT_FALSE(std::filesystem::exists(LayoutPath()));
+    Unload();
+    EXPECT_EQ(addon->FileKey(), 1);
+    EXPECT_EQ(LayoutFile(), LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(FromList()));
+}
+
+TEST_F(AddonAtRunTime, WithoutItsListTheCatcherHooksNothingAndTheStoredModelStaysAsStored) {
+    std::vector<LayoutEntry> stored = TwoHidden();
+    stored[0].sText = "Stored1";
+    StoreLayout(stored);
+    nlohmann::json props = Properties(1);
+    props["ListName"] = "ListView9";
+    Load(props);
+    ASSERT_TRUE(addon->Catcher());
+    EXPECT_FALSE(addon->Catcher()->List());
+    EXPECT_FALSE(addon->List());
+    EXPECT_EQ(Model(), (Strings{"Stored1:1200:-1:1", "Column2:1300:0:1", "Column3:1400:-1:2",
+                                "Column4:1500:0:1", "Column5:1600:-1:3"}));
+    EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    ui.User().RightClickHeader(*lv, 1); // reaches only the list: no popup is expected
+    ui.User().DragHeader(*lv, 5, 1);
+    ui.Verify();
+}
+
+TEST_F(AddonAtRunTime, StoringAtRunTimeSavesThenUnhooksTheHeaderAndKeepsTheCatcher) {
+    LoadTwoHidden();
+    ui.User().DragHeader(*lv, 5, 3);
+    kx::container::PropertyBag bag;
+    addon->RaiseWriteProperties(bag);
+    EXPECT_EQ(LayoutFile(), LayoutBytes::Directory({{1, 2}}) +
+                                LayoutBytes::Layout({{"K1", "Column1", 1, 1200, -1, 2, ""},
+                                                     {"K2", "Column2", 2, 1300, 0, 1, ""},
+                                                     {"K3", "Column3", 3, 1400, -1, 3, ""},
+                                                     {"K4", "Column4", 4, 1500, 0, 1, ""},
+                                                     {"K5", "Column5", 5, 1600, -1, 1, ""}}));
+    EXPECT_EQ(bag.ReadProperty("FileKey").ToLong(), 1);
+    ASSERT_TRUE(addon->Catcher());
+    EXPECT_FALSE(addon->List());
+    ui.User().RightClickHeader(*lv, 1); // the header is no longer heard: no popup
+    ui.Verify();
+}
+
+TEST_F(AddonAtRunTime, AReadOnlyLayoutFileWhenTheDesignerStoresTheFormIsReportedAndTheFormKeepsItsStore) {
+    StoreLayout(TwoHidden(), 4);
+    Load(Properties(4), EFormMode::fmDesign);
+    addon->SetIniFile((Folder() / "Other.dat").string()); // another file: the key goes to 0
+    ASSERT_EQ(addon->FileKey(), 0);
+    kxtest::ReportedErrors reported;
+    {
+        kx::files::ScopedFileCalls readOnly(ReadOnly((Folder() / "Other.dat").string()));
+        m_oStored->Save();
+    }
+    ASSERT_EQ(reported.aReports.size(), 1u);
+    EXPECT_EQ(reported.aReports[0].nNumber, kx::rtePermissionDenied);
+    // The form file still holds what it held for the add-on.
+    const nlohmann::json stored = nlohmann::json::parse(std::ifstream(FormPath()));
+    EXPECT_EQ(stored["controls"][1]["properties"], Properties(4));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Other.dat"));
+}
+
+// No header notification raises them on the systems the catcher knows; the add-on still
+// answers them.
+TEST_F(AddonAtRunTime, ListShowAndResizingDoNothingAndListDestroyedEndsTheAddon) {
+    LoadTwoHidden();
+    ui.User().DragHeader(*lv, 5, 3);
+    const std::shared_ptr<kolvex::ColClickCatcher> catcher = addon->Catcher();
+    kolvex::ColClickCatcher::Events* sink = catcher->EventSink();
+    ASSERT_NE(sink, nullptr);
+    const std::string file = LayoutFile();
+    sink->ListShow();
+    sink->Resizing();
+    EXPECT_EQ(LayoutFile(), file);
+    EXPECT_TRUE(aSignals.empty());
+    sink->ListDestroyed();
+    EXPECT_NE(LayoutFile(), file);
+    EXPECT_EQ(aSignals, Strings{"FileKey"});
+    EXPECT_FALSE(addon->Catcher());
+    EXPECT_FALSE(addon->Columns());
+    EXPECT_EQ(catcher->EventSink(), nullptr); // the add-on let go of it
 }

@@ -44,8 +44,11 @@ protected:
 
     // Writes the form with the add-on's stored properties and loads it; in run mode the
     // form is then shown, as a program shows its form.
+    // p_sFormClass may name a form class the host registered with the loader, whose form
+    // is p_sFormName.
     void Load(const nlohmann::json& p_jProperties,
-              kx::container::EFormMode p_eMode = kx::container::EFormMode::fmRun) {
+              kx::container::EFormMode p_eMode = kx::container::EFormMode::fmRun,
+              const std::string& p_sFormClass = "Form", const std::string& p_sFormName = "frmStored") {
         nlohmann::json headers = nlohmann::json::array();
         for (int i = 1; i <= 5; ++i) {
             headers.push_back({{"Text", "Column" + std::to_string(i)},
@@ -54,8 +57,8 @@ protected:
         }
         nlohmann::json form = {
             {"format", "kolvex-form/1"},
-            {"class", "Form"},
-            {"name", "frmStored"},
+            {"class", p_sFormClass},
+            {"name", p_sFormName},
             {"controls",
              {{{"class", "ListView"},
                {"name", "ListView1"},

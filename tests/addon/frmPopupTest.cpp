@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "addon/frmFieldChooser.h"
 #include "addon/frmPopup.h"
 #include "platform/headless/HeadlessBackend.h"
+
+#include "tests/addon/ModelFixture.h"
 
 using kolvex::frmPopup;
 
@@ -19,6 +23,11 @@ std::vector<std::string> Seen(kx::forms::Menu& p_mn) {
     }
     return seen;
 }
+
+struct RefreshCounter : kolvex::frmPopup::Events {
+    void RefreshList() override { ++nRaised; }
+    int nRaised = 0;
+};
 
 } // namespace
 
@@ -81,4 +90,49 @@ TEST(frmPopup, MembersAreReachableLateBound) {
     kx::CallMethod(o, "Popup");
     ui.Verify();
     EXPECT_EQ(frm->miFieldChooser()->Caption(), "Columns");
+}
+
+// The item opens a fresh dialog on the very same collection; only a cancel keeps RefreshList back.
+TEST(frmPopup, TheItemOpensTheFieldChooserAndRaisesRefreshListUnlessCancelled) {
+    using Action = std::function<void(kolvex::frmFieldChooser&, kx::headless::ScriptedUser&)>;
+    const struct {
+        const char* sCase;
+        Action fnClose;
+        int nRaised;
+        std::vector<std::string> aModel;
+    } cases[] = {
+        {"OK", [](auto& dlg, auto& user) { user.Click(*dlg.btOk); }, 1, {"A:0:1", "B:-1:1", "C:-1:2"}},
+        {"Cancel",
+         [](auto& dlg, auto& user) { user.Click(*dlg.btCancel); },
+         0,
+         {"A:-1:1", "B:-1:2", "C:-1:3"}},
+        {"Escape", [](auto& dlg, auto& user) { user.Press(dlg, 27); }, 0, {"A:-1:1", "B:-1:2", "C:-1:3"}},
+        // The close box is no cancel: the model stays, and the list is applied as it is.
+        {"close box", [](auto& dlg, auto& user) { user.Close(dlg); }, 1, {"A:-1:1", "B:-1:2", "C:-1:3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        kx::headless::HeadlessBackend ui;
+        auto frm = std::make_shared<frmPopup>();
+        RefreshCounter counter;
+        frm->SetEventSink(&counter);
+        auto model = kxtest::ModelOf({{"A", 1, -1, 1}, {"B", 2, -1, 2}, {"C", 3, -1, 3}});
+        frm->SetColumns(model);
+        std::shared_ptr<kolvex::LColumns> edited;
+        ui.ExpectPopup([](kx::forms::Menu& mn, kx::headless::ScriptedUser& user) {
+            user.ChooseItem(mn, "miFieldChooser");
+        });
+        ui.ExpectModal("frmFieldChooser", [&](kx::forms::Form& f, kx::headless::ScriptedUser& user) {
+            auto& dlg = dynamic_cast<kolvex::frmFieldChooser&>(f);
+            edited = dlg.Columns();
+            user.Tick(*dlg.lvColumns, 1, false);
+            c.fnClose(dlg, user);
+        });
+        frm->Popup();
+        ui.Verify();
+        EXPECT_EQ(edited, model);
+        EXPECT_EQ(counter.nRaised, c.nRaised);
+        EXPECT_EQ(kxtest::StateOf(*model), c.aModel);
+        frm->SetEventSink(nullptr);
+    }
 }

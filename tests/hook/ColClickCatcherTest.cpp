@@ -67,6 +67,19 @@ protected:
         }
     }
 
+    // A catcher on the list for that version and service pack (nullptr: no description
+    // stored), with no events heard yet.
+    std::shared_ptr<ColClickCatcher> HookedCatcher(uint32_t p_nMajor, uint32_t p_nMinor,
+                                                   const char* p_sServicePack) {
+        Play(p_nMajor, p_nMinor,
+             p_sServicePack ? std::optional<std::string>(kComCtl + std::string(p_sServicePack))
+                            : std::nullopt);
+        auto catcher = NewCatcher();
+        catcher->SetListContrl(m_oList);
+        m_oEvents.aEvents.clear();
+        return catcher;
+    }
+
     std::shared_ptr<ColClickCatcher> NewCatcher() {
         auto c = std::make_shared<ColClickCatcher>();
         c->SetEventSink(&m_oEvents);
@@ -180,12 +193,7 @@ TEST_F(ColClickCatcherTest, AddressesRaiseWhatTheirFamilyAndLevelsTableSays) {
         {6, 1, nullptr, -1, ""},
     };
     for (const auto& c : cases) {
-        Play(c.nMajor, c.nMinor,
-             c.sServicePack ? std::optional<std::string>(kComCtl + std::string(c.sServicePack))
-                            : std::nullopt);
-        auto catcher = NewCatcher();
-        catcher->SetListContrl(m_oList);
-        m_oEvents.aEvents.clear();
+        auto catcher = HookedCatcher(c.nMajor, c.nMinor, c.sServicePack);
         const int32_t handled = m_oList->NotificationsHandled();
         EXPECT_EQ(Notify(c.nLParam), 0);
         const std::vector<std::string> expected =
@@ -213,12 +221,7 @@ TEST_F(ColClickCatcherTest, RunTimeRecordsKeepTheTablesGaps) {
         {4, 0, nullptr, {}},
     };
     for (const auto& c : cases) {
-        Play(c.nMajor, c.nMinor,
-             c.sServicePack ? std::optional<std::string>(kComCtl + std::string(c.sServicePack))
-                            : std::nullopt);
-        auto catcher = NewCatcher();
-        catcher->SetListContrl(m_oList);
-        m_oEvents.aEvents.clear();
+        auto catcher = HookedCatcher(c.nMajor, c.nMinor, c.sServicePack);
         const int32_t handled = m_oList->NotificationsHandled();
         DoEveryAction();
         EXPECT_EQ(m_oEvents.aEvents, c.aEvents) << c.nMajor << "." << c.nMinor;

@@ -310,7 +310,6 @@ TEST_F(IniBrowserTest, LoadGivesNoLayoutWhereThereIsNone) {
 
 TEST_F(IniBrowserTest, EmptyLayoutRecordGivesAnEmptyCollection) {
     Bytes f = FileWithDirectory(2, {{1, 2}, {2, 2}, {3, 9}});
-    PutLe32(f, CountAt(2), -3);
     kxtest::WriteBytes(m_sFile, f);
     for (int32_t key : {1, 2, 3}) { // record 9 lies past the end and reads as zero bytes
         auto cols = Load(key);
@@ -371,23 +370,22 @@ TEST_F(IniBrowserTest, RelativeNameIsTakenFromTheCurrentDirectory) {
     EXPECT_EQ(back->Count(), 2);
 }
 
-TEST_F(IniBrowserTest, FiftySecondColumnFailsAfterTheDirectoryEntry) {
+TEST_F(IniBrowserTest, FiftySecondColumnFailsBeforeTheFileIsTouched) {
     EXPECT_EQ(SaveUnder(1, NumberedColumns(51)), 1);
     EXPECT_EQ(Load(1)->Count(), 51);
     Bytes before = File();
-    EXPECT_EQ(ErrorOf([&] { SaveUnder(1, NumberedColumns(52)); }), kx::rteSubscript);
+    std::string description;
+    EXPECT_EQ(ErrorOf([&] { SaveUnder(1, NumberedColumns(52)); }, &description), kx::rteSubscript);
+    EXPECT_EQ(description, "Subscript out of range: a layout holds at most 51 columns, not 52");
     EXPECT_EQ(File(), before); // the old layout stays whole
 
-    int32_t key = 0;
-    EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(52)); }), kx::rteSubscript);
-    EXPECT_EQ(key, 2); // the fresh key reached the caller before the failure
-    Bytes after = File();
-    EXPECT_EQ(Le32(after, 0), 2);
-    EXPECT_EQ(Le32(after, At32(1, kIndex, 1)), 2);
-    EXPECT_EQ(Le32(after, At32(1, kPosition, 1)), 3);
-    auto empty = Load(2);
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->Count(), 0);
+    // Under key 0 or a new key, no entry is left pointing at an empty record.
+    for (int32_t given : {0, 5}) {
+        int32_t key = given;
+        EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(52)); }), kx::rteSubscript);
+        EXPECT_EQ(key, given);
+        EXPECT_EQ(File(), before);
+    }
 }
 
 TEST_F(IniBrowserTest, FiftySecondLayoutFailsBeforeAnythingIsWritten) {
@@ -424,9 +422,88 @@ TEST_F(IniBrowserTest, HighestNumbersOverflowInsteadOfWrapping) {
     kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{INT32_MAX, 2}}));
     int32_t key = 0;
     EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(1)); }), kx::rteOverflow);
-    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{1, INT32_MAX}}));
-    EXPECT_EQ(ErrorOf([&] { SaveUnder(2, NumberedColumns(1)); }), kx::rteOverflow);
-    EXPECT_EQ(File(), FileWithDirectory(1, {{1, INT32_MAX}}));
+    EXPECT_EQ(File(), FileWithDirectory(1, {{INT32_MAX, 2}}));
+}
+
+// Damaged files, built byte by byte: each operation fails with its error, names the file
+// and leaves it exactly as it was.
+TEST_F(IniBrowserTest, DamagedFilesFailAndStayAsTheyWere) {
+    std::vector<std::pair<int32_t, int32_t>> full;
+    for (int32_t i = 1; i <= 51; ++i) {
+        full.emplace_back(i, i + 1);
+    }
+    Bytes negativeLayout = FileWithDirectory(2, {{1, 2}});
+    PutLe32(negativeLayout, CountAt(2), -1);
+    Bytes longLayout = FileWithDirectory(2, {{1, 2}});
+    PutLe32(longLayout, CountAt(2), 52);
+    Bytes negativeDirectory = FileWithDirectory(2, {{1, 2}});
+    PutLe32(negativeDirectory, CountAt(1), -5);
+    enum EOp { opLoad, opSave };
+    struct Case {
+        const char* sWhat;
+        Bytes aFile;
+        EOp eOp;
+        int32_t nKey;
+        int32_t nError;
+        std::string sMessage; // part of the description, after the file's name
+    };
+    const std::string kRecord1 = "directory entry 0 (key 1) names record 1, the directory itself";
+    const std::string kDamagedCount = "the directory counts -5 layouts, a damaged count";
+    const std::vector<Case> cases{
+        {"entry naming the directory", FileWithDirectory(2, {{1, 1}}), opLoad, 1, 63, kRecord1},
+        {"entry naming the directory", FileWithDirectory(2, {{1, 1}}), opSave, 1, 63, kRecord1},
+        {"entry naming the directory", FileWithDirectory(2, {{1, 1}}), opSave, 0, 63, kRecord1},
+        {"entry naming the directory", FileWithDirectory(2, {{1, 1}}), opSave, 7, 63, kRecord1},
+        {"record above 52", FileWithDirectory(2, {{1, 2}, {2, 53}}), opLoad, 2, 63,
+         "directory entry 1 (key 2) names record 53, but layouts are in records 2 to 52"},
+        {"record above 52, a fresh key", FileWithDirectory(2, {{1, 2}, {2, 53}}), opSave, 0, 63,
+         "directory entry 1 (key 2) names record 53"},
+        {"record far above 52, a new key", FileWithDirectory(2, {{1, 2000000000}}), opSave, 3, 63,
+         "names record 2000000000"},
+        {"negative record", FileWithDirectory(2, {{1, -2}}), opLoad, 1, 63, "names record -2"},
+        {"negative record", FileWithDirectory(2, {{1, -2}}), opSave, 1, 63, "names record -2"},
+        {"negative directory count", negativeDirectory, opLoad, 1, 9, kDamagedCount},
+        {"negative directory count", negativeDirectory, opSave, 0, 9, kDamagedCount},
+        {"negative directory count", negativeDirectory, opSave, 4, 9, kDamagedCount},
+        {"directory count 60", FileWithDirectory(3, {{1, 2}, {2, 3}}, 60), opSave, 0, 9,
+         "the directory counts 60 layouts"},
+        {"negative column count", negativeLayout, opLoad, 1, 9,
+         "record 2 (key 1) counts -1 columns, a damaged count (a layout holds 0 to 51 columns)"},
+        {"column count 52", longLayout, opLoad, 1, 9, "record 2 (key 1) counts 52 columns"},
+        {"52nd layout", FileWithDirectory(52, full), opSave, 0, 9,
+         "the file holds 51 layouts, the most a layout file holds"},
+        {"52nd layout", FileWithDirectory(52, full), opSave, 77, 9, "the file holds 51 layouts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sWhat) + (c.eOp == opLoad ? ", load " : ", save ") + std::to_string(c.nKey));
+        kxtest::WriteBytes(m_sFile, c.aFile);
+        const std::string before = kxtest::FileDigest(m_sFile);
+        std::string description;
+        int32_t key = c.nKey;
+        EXPECT_EQ(ErrorOf([&] { c.eOp == opLoad ? (void)Load(key) : (void)Save(key, NumberedColumns(2)); },
+                          &description),
+                  c.nError);
+        EXPECT_EQ(description.rfind(kx::RunTimeErrorText(c.nError) + ": '" + m_sFile + "': ", 0), 0u)
+            << description;
+        EXPECT_NE(description.find(c.sMessage), std::string::npos) << description;
+        EXPECT_EQ(key, c.nKey);
+        EXPECT_EQ(kxtest::FileDigest(m_sFile), before);
+    }
+}
+
+// What the format tolerates still works: an entry found before a damaged count reaches
+// entry 51, a record past the end, and a record named twice.
+TEST_F(IniBrowserTest, ToleratedOdditiesStillLoadAndSave) {
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(3, {{1, 2}, {2, 3}}, 60));
+    EXPECT_EQ(Load(1)->Count(), 0);
+    EXPECT_EQ(SaveUnder(2, NumberedColumns(2)), 2);
+    EXPECT_EQ(Load(2)->Count(), 2);
+
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{1, 52}, {2, 52}}));
+    EXPECT_EQ(Load(2)->Count(), 0);
+    EXPECT_EQ(SaveUnder(1, NumberedColumns(3)), 1);
+    EXPECT_EQ(Load(2)->Count(), 3);
+    EXPECT_EQ(File().size(), 52 * kRecord);
 }
 
 TEST_F(IniBrowserTest, NegativeRecordNumberIsBadRecordNumber) {

@@ -70,10 +70,7 @@ TEST_F(RegistryTest, GetKeyValueReadsStringsAndNumbersAsText) {
         {reg::REG_SZ, "/srv/a.dat", "/srv/a.dat"},                       // and without
         {reg::REG_SZ, std::string("ab\0\0", 4), std::string("ab\0", 3)}, // only one is dropped
         {reg::REG_SZ, "", ""},
-        {reg::REG_SZ,
-         "Gr\xF6\xDF"
-         "e",
-         "Größe"}, // the ANSI code page
+        {reg::REG_SZ, "Größe", "Größe"}, // through the ANSI code page
         {reg::REG_DWORD, Number(5), "5"},
         {reg::REG_DWORD, Number(300), "300"},
         {reg::REG_DWORD, Number(65536), "65536"},
@@ -114,10 +111,10 @@ TEST_F(RegistryTest, GetKeyValueLeavesOtherTypesAndFailsOnTheRest) {
     EXPECT_EQ(text, "");
 }
 
-TEST_F(RegistryTest, UpdateKeyStoresTheAnsiTextWithoutAZeroByte) {
+TEST_F(RegistryTest, UpdateKeyStoresTheTextWithoutAZeroByte) {
     EXPECT_TRUE(m_reg.UpdateKey(kUser, "Software\\New\\Deep", "Größe", "Gräte & Ölfaß"));
     uint32_t type = 0;
-    EXPECT_EQ(RawData(kUser, "Software\\New\\Deep", "Größe", &type), "Gr\xE4te & \xD6lfa\xDF");
+    EXPECT_EQ(RawData(kUser, "Software\\New\\Deep", "Größe", &type), "Gräte & Ölfaß"); // kept whole
     EXPECT_EQ(type, static_cast<uint32_t>(reg::REG_SZ));
     std::string text;
     EXPECT_TRUE(m_reg.GetKeyValue(kUser, "Software\\New\\Deep", "GRÖSSE", text));
@@ -245,4 +242,43 @@ TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
     for (const auto& [location, expected] : cases) {
         EXPECT_EQ(kolvex::GetPathFromReg(location), expected) << location;
     }
+}
+
+// The store keeps every text whole; what the code page cannot carry fails the operation
+// instead of reading or writing '?' in its place.
+TEST_F(RegistryTest, TextsTheCodePageCannotCarryFailInsteadOfNamingSomethingElse) {
+    Raw(kUser, "Software\\Cp", "Path", reg::REG_SZ, "/srv/日本語.dat");
+    Raw(kUser, "Software\\Cp", "???", reg::REG_SZ, "/srv/other.dat"); // what '?'s would name
+    Raw(kUser, "Software\\???", "Path", reg::REG_SZ, "/srv/other.dat");
+    std::string text = "as passed";
+    EXPECT_FALSE(m_reg.GetKeyValue(kUser, "Software\\Cp", "Path", text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\Cp\\Path"), "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\Cp\\日本語"), "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\日本語\\Path"), "");
+    // Names and data the code page carries read as before; the limit of 1024 bytes is one of
+    // bytes in the code page (2000 bytes of UTF-8 here).
+    std::string wide;
+    for (int i = 0; i < 1000; ++i) {
+        wide += "ä";
+    }
+    Raw(kUser, "Software\\Cp", "wide", reg::REG_SZ, wide);
+    EXPECT_TRUE(m_reg.GetKeyValue(kUser, "Software\\Cp", "wide", text));
+    EXPECT_EQ(text, wide);
+    Raw(kUser, "Software\\Größe", "Maß", reg::REG_SZ, std::string("/srv/Größe.dat\0", 16));
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\GRÖSSE\\maß"), "/srv/Größe.dat");
+
+    // Nothing is written for a text, value name or key that the code page cannot carry.
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, "Software\\Cp", "Path", "/srv/ру.dat"));
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, "Software\\Cp", "名", "/srv/a.dat"));
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, "Software\\Новый", "Path", "/srv/a.dat"));
+    EXPECT_EQ(RawData(kUser, "Software\\Cp", "Path"), "/srv/日本語.dat");
+    EXPECT_EQ(RawData(kUser, "Software\\Cp", "???"), "/srv/other.dat");
+    reg::Key none;
+    EXPECT_EQ(reg::Key::Open(kUser, "Software\\Новый", reg::KEY_READ, none), reg::ERROR_FILE_NOT_FOUND);
+    // LoadString hands back its default and leaves the stored text alone.
+    EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Cp", "Path", "/srv/default.dat"), "/srv/default.dat");
+    EXPECT_EQ(RawData(kUser, "Software\\Cp", "Path"), "/srv/日本語.dat");
+    EXPECT_FALSE(m_reg.DeleteKey(kUser, "Software\\日本語"));
+    EXPECT_EQ(RawData(kUser, "Software\\???", "Path"), "/srv/other.dat");
 }

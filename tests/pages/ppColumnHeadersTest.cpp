@@ -390,3 +390,27 @@ TEST_F(ColumnsPage, TicksAndOrderReachTheModelOnApplyOnly) {
         EXPECT_EQ(IniFileSignals(), c.bApply ? 1 : 0) << c.sWhat;
     }
 }
+
+TEST_F(ColumnsPage, ASecondHandOverKeepsWhatThePageShowsAndASecondLoadFillsItAgain) {
+    Open([&](PropertySheet& sheet, ScriptedUser& user) {
+        user.Click(Button("btIndexUp"));
+        page->HandOver({addOn});
+        EXPECT_EQ(Shown(), "2|Size|1000");
+        EXPECT_EQ(lvColumns().ListItems()->Count(), 3);
+        // A hand-over that finds no list disables the details and leaves the rest.
+        addOn->sListName = "<None>";
+        page->HandOver({addOn});
+        EXPECT_FALSE(DetailsEnabled());
+        EXPECT_EQ(lvColumns().ListItems()->Count(), 3);
+        addOn->sListName = "ListView1";
+        page->HandOver({addOn});
+        EXPECT_FALSE(DetailsEnabled()); // never enabled again by a hand-over
+        user.Click(*sheet.CancelButton());
+    });
+    Open([&](PropertySheet& sheet, ScriptedUser& user) {
+        EXPECT_EQ(EntriesOf(lvColumns()), (std::vector<std::string>{"+Name ~1", "+Size ~2", "+Date ~3"}));
+        EXPECT_EQ(Shown(), "1|Name|1440");
+        EXPECT_TRUE(DetailsEnabled());
+        user.Click(*sheet.CancelButton());
+    });
+}

@@ -178,31 +178,35 @@ TEST_F(GeneralPage, HandOverShowsTheAddOnsValuesAndFillsTheListsOnce) {
         EXPECT_EQ(txtIniFile().Text(), "TestFile.dat");
         EXPECT_EQ(cmbLists().Text(), "ListView2");
         EXPECT_EQ(page->Changed(), kx::vbTrue);
-        user.Click(*sheet.CancelButton());
-    });
-    addOn->sListName = "ListView1";
-    addOn->bPathFromReg = kx::vbTrue;
-    Open([&](PropertySheet& sheet, ScriptedUser& user) {
+        // The container hands the selection over again while the sheet is open.
+        addOn->sListName = "ListView1";
+        addOn->bPathFromReg = kx::vbTrue;
+        page->HandOver({addOn});
         EXPECT_EQ(Entries(cmbLists()), (std::vector<std::string>{"<None>", "ListView1", "ListView2"}));
         EXPECT_EQ(cmbLists().Text(), "ListView1");
         EXPECT_EQ(optReg().Value(), kx::vbTrue);
         user.Click(*sheet.CancelButton());
     });
-    EXPECT_TRUE(addOn->aLog.empty()); // cancelled twice: nothing written
+    EXPECT_TRUE(addOn->aLog.empty()); // cancelled: nothing written
+    // The same page loaded again starts from its design and fills again.
+    Open([&](PropertySheet& sheet, ScriptedUser& user) {
+        EXPECT_EQ(Entries(cmbLists()), (std::vector<std::string>{"<None>", "ListView1", "ListView2"}));
+        EXPECT_EQ(cmbLists().Text(), "ListView1");
+        user.Click(*sheet.CancelButton());
+    });
 }
 
 TEST_F(GeneralPage, AStoredNameNoListHasIsOfferedAndWrittenBackUnchanged) {
     addOn->sListName = "lvRenamed";
-    for (int round = 0; round < 2; ++round) {
-        Open([&](PropertySheet& sheet, ScriptedUser& user) {
-            EXPECT_EQ(Entries(cmbLists()),
-                      (std::vector<std::string>{"<None>", "ListView1", "ListView2", "lvRenamed"}));
-            EXPECT_EQ(cmbLists().Text(), "lvRenamed");
-            // Picked at the first opening; the second finds it picked already.
-            EXPECT_EQ(page->Changed() != 0, round == 0);
-            user.Click(*sheet.OkButton());
-        });
-    }
+    const std::vector<std::string> entries{"<None>", "ListView1", "ListView2", "lvRenamed"};
+    Open([&](PropertySheet& sheet, ScriptedUser& user) {
+        EXPECT_EQ(Entries(cmbLists()), entries);
+        EXPECT_EQ(cmbLists().Text(), "lvRenamed");
+        page->HandOver({addOn}); // offered once
+        EXPECT_EQ(Entries(cmbLists()), entries);
+        EXPECT_EQ(cmbLists().Text(), "lvRenamed");
+        user.Click(*sheet.OkButton());
+    });
     EXPECT_EQ(addOn->aLog, (std::vector<std::string>{"IniFile:=", "ListName:=lvRenamed", "PathFromReg:=0"}));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh temporary folder for one test, removed with everything in it afterwards.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,16 @@ inline std::vector<unsigned char> ReadBytes(const std::string& p_sPath) {
 inline std::string ReadText(const std::filesystem::path& p_path) {
     std::ifstream in(p_path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file's size and a hash of its bytes, to tell in a message whether it changed.
+inline std::string FileDigest(const std::string& p_sPath) {
+    std::vector<unsigned char> bytes = ReadBytes(p_sPath);
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char b : bytes) {
+        hash = (hash ^ b) * 1099511628211ull;
+    }
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
 }
 
 inline void WriteBytes(const std::string& p_sPath, const std::vector<unsigned char>& p_aBytes) {

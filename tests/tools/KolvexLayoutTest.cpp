@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,30 @@ protected:
     kxtest::TempDir m_oDir;
     std::string m_sFile = m_oDir.File("layout.dat");
 };
+
+using Bytes = std::vector<unsigned char>;
+
+void PutLe32(Bytes& p_a, size_t p_nAt, int32_t p_nValue) {
+    for (size_t k = 0; k < 4; ++k) {
+        p_a.at(p_nAt + k) = static_cast<unsigned char>(static_cast<uint32_t>(p_nValue) >> (8 * k));
+    }
+}
+
+// A layout file of N records: a directory of (key, record) entries with the given count, and
+// in record 2 one layout of p_nColumns columns, each counted but with empty fields.
+Bytes LayoutFile(size_t p_nRecords, const std::vector<std::pair<int32_t, int32_t>>& p_aEntries,
+                 std::optional<int32_t> p_nCount = std::nullopt, int32_t p_nColumns = 1) {
+    Bytes file(p_nRecords * kRecord, 0);
+    PutLe32(file, 0, p_nCount.value_or(static_cast<int32_t>(p_aEntries.size())));
+    for (size_t i = 0; i < p_aEntries.size(); ++i) {
+        PutLe32(file, 5104 + 4 * i, p_aEntries[i].first);
+        PutLe32(file, 4 + 4 * i, p_aEntries[i].second);
+    }
+    if (p_nRecords >= 2) {
+        PutLe32(file, kRecord, p_nColumns);
+    }
+    return file;
+}
 
 const char* kThreeColumns = R"([
   {"Key": "Name", "Text": "Customer name", "Tag": "", "Index": 2, "Width": 1440, "Visible": -1, "Position": 1},
@@ -81,7 +106,6 @@ TEST_F(KolvexLayoutTest, SaveWritesWhatTheLibraryWrites) {
 }
 
 TEST_F(KolvexLayoutTest, LoadPrintsAllSevenMembersInModelOrder) {
-    ASSERT_EQ(Run({"save", m_sFile, "-4"}, kThreeColumns).sOut, "-4\n");
     ASSERT_EQ(Run({"save", m_sFile, "7"}, kThreeColumns).sOut, "7\n");
     Result r = Run({"load", m_sFile, "7", "--json"});
     ASSERT_EQ(r.nStatus, 0) << r.sErr;
@@ -92,7 +116,7 @@ TEST_F(KolvexLayoutTest, LoadPrintsAllSevenMembersInModelOrder) {
     EXPECT_EQ(Json::parse(r.sOut), expected);
     EXPECT_EQ(Json::parse(r.sOut)[2].dump(), zip.dump()); // member order too
 
-    Result negative = Run({"load", m_sFile, "-4", "--json"}); // stored, but loads refuse keys below 1
+    Result negative = Run({"load", m_sFile, "-4", "--json"}); // loads refuse keys below 1
     EXPECT_EQ(negative.nStatus, 0);
     EXPECT_EQ(negative.sOut, "null\n");
 }
@@ -110,17 +134,6 @@ TEST_F(KolvexLayoutTest, NoLayoutIsNull) {
         EXPECT_EQ(r.nStatus, 0) << args[1] << " " << args[2] << r.sErr;
         EXPECT_EQ(r.sOut, "null\n") << args[1] << " " << args[2];
     }
-}
-
-TEST_F(KolvexLayoutTest, EmptyNameSavesNothing) {
-    Result r = Run({"save", "", "0"});
-    EXPECT_EQ(r.nStatus, 0) << r.sErr;
-    EXPECT_EQ(r.sOut, "0\n");
-    Result reg =
-        Run({"save", "HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path", "0", "--from-registry"},
-            kThreeColumns);
-    EXPECT_EQ(reg.nStatus, 0) << reg.sErr;
-    EXPECT_EQ(reg.sOut, "0\n");
 }
 
 TEST_F(KolvexLayoutTest, ZeroBytesOfAStoredTextComeOutEscaped) {
@@ -185,9 +198,15 @@ TEST_F(KolvexLayoutTest, UsageErrorsExitTwo) {
         EXPECT_EQ(r.sOut, "") << shown;
     }
     EXPECT_FALSE(std::filesystem::exists(m_sFile));
+    Result unknown = Run({"frobnicate"});
+    EXPECT_EQ(unknown.sErr.rfind("kolvex-layout: unknown command \"frobnicate\"", 0), 0u) << unknown.sErr;
     Result help = Run({"--help"});
     EXPECT_EQ(help.nStatus, 0);
-    EXPECT_NE(help.sOut.find("Usage"), std::string::npos);
+    EXPECT_NE(help.sOut.find("Usage: kolvex-layout [OPTIONS] SUBCOMMAND"), std::string::npos) << help.sOut;
+    EXPECT_NE(help.sOut.find("Exit status: 0 done;"), std::string::npos) << help.sOut;
+    Result version = Run({"--version"});
+    EXPECT_EQ(version.nStatus, 0);
+    EXPECT_EQ(version.sOut.rfind("kolvex-layout ", 0), 0u) << version.sOut;
 }
 
 TEST_F(KolvexLayoutTest, BadColumnsAreRefusedAndNothingIsWritten) {
@@ -231,9 +250,159 @@ TEST_F(KolvexLayoutTest, OperationErrorsExitOneWithTheirNumber) {
     }
     Result tooMany = Run({"save", m_sFile, "0"}, many.dump());
     EXPECT_EQ(tooMany.nStatus, 1);
-    EXPECT_EQ(tooMany.sErr, "error 9: Subscript out of range\n");
+    EXPECT_EQ(tooMany.sErr, "error 9: Subscript out of range: a layout holds at most 51 columns, not 52\n");
+    EXPECT_FALSE(std::filesystem::exists(m_sFile)); // refused before the file was made
 
     Result show = Run({"show", m_oDir.File("missing.dat")});
     EXPECT_EQ(show.nStatus, 1);
     EXPECT_EQ(show.sErr.rfind("error 53: File not found", 0), 0u) << show.sErr;
+}
+
+// Each case runs the tool on a layout file built byte by byte and checks its status, a part
+// of its standard error, and that the file is exactly as it was.
+TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
+    std::vector<std::pair<int32_t, int32_t>> full;
+    for (int32_t i = 1; i <= 51; ++i) {
+        full.emplace_back(i, i + 1);
+    }
+    std::string many = "[";
+    for (int i = 1; i <= 52; ++i) {
+        many += (i > 1 ? ",{\"Key\":\"k" : "{\"Key\":\"k") + std::to_string(i) + "\"}";
+    }
+    many += "]";
+    const std::string thirty(30, 'x');
+    const std::string kFile = "FILE"; // stands for the layout file in the arguments
+    struct Case {
+        const char* sWhat;
+        Bytes aFile;
+        std::vector<std::string> aArgs;
+        std::string sInput;
+        int nStatus;
+        std::string sErr; // a part of standard error; FILE stands for the file's name
+    };
+    const Bytes good = LayoutFile(2, {{1, 2}});
+    const std::string one = R"([{"Key": "a"}])";
+    const std::vector<Case> cases{
+        {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile}, "", 1,
+         "kolvex-layout: FILE: damaged: directory entry 0 (key 1) names record 1, the directory itself\n"},
+        {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile, "--json"}, "", 1,
+         "damaged: directory entry 0 (key 1) names record 1"},
+        {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"save", kFile, "1"}, one, 1,
+         "error 63: Bad record number: 'FILE': directory entry 0 (key 1) names record 1, the directory itself\n"},
+        {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"load", kFile, "1"}, "", 1,
+         "error 63: Bad record number: 'FILE'"},
+        {"record above 52", LayoutFile(2, {{1, 2}, {2, 2000000000}}), {"save", kFile, "0"}, one, 1,
+         "error 63: Bad record number: 'FILE': directory entry 1 (key 2) names record 2000000000, but layouts "
+         "are in records 2 to 52\n"},
+        {"record above 52", LayoutFile(2, {{1, 2}, {2, 53}}), {"show", kFile}, "", 1,
+         "damaged: directory entry 1 (key 2) names record 53, but layouts are in records 2 to 52\n"},
+        {"negative record", LayoutFile(2, {{1, -2}}), {"show", kFile}, "", 1, "names record -2"},
+        {"negative directory count", LayoutFile(2, {{1, 2}}, -1543601139), {"show", kFile}, "", 1,
+         "damaged: the directory counts -1543601139 layouts, a damaged count (a layout file holds 0 to 51 "
+         "layouts)\n"},
+        {"negative directory count", LayoutFile(2, {{1, 2}}, -3), {"save", kFile, "4"}, one, 1,
+         "error 9: Subscript out of range: 'FILE': the directory counts -3 layouts, a damaged count"},
+        {"directory count 60", LayoutFile(2, {{1, 2}}, 60), {"show", kFile}, "", 1,
+         "damaged: the directory counts 60 layouts"},
+        {"negative column count", LayoutFile(2, {{1, 2}}, std::nullopt, -7), {"show", kFile}, "", 1,
+         "damaged: record 2 (key 1) counts -7 columns, a damaged count (a layout holds 0 to 51 columns)\n"},
+        {"negative column count", LayoutFile(2, {{1, 2}}, std::nullopt, -7), {"load", kFile, "1"}, "", 1,
+         "error 9: Subscript out of range: 'FILE': record 2 (key 1) counts -7 columns"},
+        {"52nd layout", LayoutFile(52, full), {"save", kFile, "0"}, one, 1,
+         "error 9: Subscript out of range: 'FILE': the file holds 51 layouts, the most a layout file holds\n"},
+        {"52 columns", good, {"save", kFile, "0"}, many, 1,
+         "error 9: Subscript out of range: a layout holds at most 51 columns, not 52\n"},
+        {"52 columns", good, {"save", kFile, "1"}, many, 1, "at most 51 columns"},
+        {"entry naming record 0", LayoutFile(2, {{4, 0}}), {"save", kFile, "4"}, one, 1,
+         "error: nothing saved: the directory entry of key 4 names record 0, which holds no layout\n"},
+        {"key below 1", good, {"save", kFile, "-4"}, one, 1,
+         "error: nothing saved: key -4 is below 1, and no load returns a layout saved under such a key"},
+        {"empty file name", good, {"save", "", "0"}, one, 1, "error: nothing saved: the file name is empty\n"},
+        {"registry location without a path", good,
+         {"save", "HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path", "0", "--from-registry"}, one, 1,
+         "error: nothing saved: the registry location \"HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path\" "
+         "holds no path\n"},
+        {"keys alike in their first 30 bytes", good, {"save", kFile, "0"},
+         R"([{"Key": ")" + thirty + R"(1"}, {"Key": ")" + thirty + R"(2"}])", 1,
+         "error: invalid columns on standard input: column 2: key \"" + thirty + "2\" is stored as \"" + thirty +
+             "\", which column 1's key also loads as; a load would keep only column 1\n"},
+        {"keys alike in the code page", good, {"save", kFile, "1"}, R"([{"Key": "日本"}, {"Key": "中国"}])", 1,
+         "column 2: key \"中国\" is stored as \"??\", which column 1's key also loads as"},
+        {"keys alike once trimmed, in another case", good, {"save", kFile, "1"},
+         R"([{"Key": "a"}, {"Key": "b"}, {"Key": " A "}])", 1,
+         "column 3: key \" A \" is stored as \"A\", which column 1's key also loads as"},
+        {"unknown command", good, {"frobnicate", kFile}, "", 2, "kolvex-layout: unknown command \"frobnicate\""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.aArgs;
+        std::string shown;
+        for (std::string& a : args) {
+            a = a == kFile ? m_sFile : a;
+            shown += a + " ";
+        }
+        SCOPED_TRACE(std::string(c.sWhat) + ": " + shown);
+        kxtest::WriteBytes(m_sFile, c.aFile);
+        const std::string before = kxtest::FileDigest(m_sFile);
+        Result r = Run(args, c.sInput);
+        EXPECT_EQ(r.nStatus, c.nStatus) << r.sErr;
+        std::string expected = c.sErr;
+        for (size_t at = expected.find(kFile); at != std::string::npos; at = expected.find(kFile, at + 1)) {
+            expected.replace(at, kFile.size(), m_sFile);
+        }
+        EXPECT_NE(r.sErr.find(expected), std::string::npos) << r.sErr;
+        EXPECT_EQ(kxtest::FileDigest(m_sFile), before);
+        if (args[0] == "save") {
+            EXPECT_EQ(r.sOut, "");
+        }
+    }
+}
+
+TEST_F(KolvexLayoutTest, ShowRemarksOnWhatTheFormatTolerates) {
+    Bytes file = LayoutFile(2, {{1, 2}, {4, 9}});
+    file.resize(file.size() + 7, 0);
+    kxtest::WriteBytes(m_sFile, file);
+    Result r = Run({"show", m_sFile});
+    EXPECT_EQ(r.nStatus, 0) << r.sErr;
+    EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
+                          ": remark: the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
+                          "the missing bytes read as zero\n"
+                          "kolvex-layout: " +
+                          m_sFile +
+                          ": remark: record 9 (key 4) lies beyond the end of the file; the missing bytes read as "
+                          "zero\n");
+    EXPECT_NE(r.sOut.find("key 4, record 9: 0 columns"), std::string::npos) << r.sOut;
+    Result json = Run({"show", m_sFile, "--json"});
+    EXPECT_EQ(json.nStatus, 0);
+    EXPECT_EQ(Json::parse(json.sOut)["remarks"].size(), 2u);
+    EXPECT_EQ(Json::parse(json.sOut)["damage"].size(), 0u);
+}
+
+// A save that stores what it was given in a changed form says so, one line per column and field.
+TEST_F(KolvexLayoutTest, SaveWarnsAboutEveryTextItCutsOrReplaces) {
+    const std::string forty(40, 't');
+    Result r = Run({"save", m_sFile, "0"},
+                   R"([{"Key": "a", "Text": ")" + forty + R"("}, {"Key": "b", "Tag": "日本 ok"}, {"Key": "Größe"}])");
+    ASSERT_EQ(r.nStatus, 0) << r.sErr;
+    EXPECT_EQ(r.sOut, "1\n");
+    EXPECT_EQ(r.sErr, "kolvex-layout: warning: column 1: Text \"" + forty +
+                          "\" is cut to its first 30 characters\n"
+                          "kolvex-layout: warning: column 2: Tag \"日本 ok\" has characters that code page "
+                          "CP1252 lacks; they are stored as \"?\"\n");
+    Json back = Json::parse(Run({"load", m_sFile, "1", "--json"}).sOut);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0]["Text"], forty.substr(0, 30));
+    EXPECT_EQ(back[1]["Tag"], "?? ok");
+    EXPECT_EQ(back[2]["Key"], "Größe");
+}
+
+TEST_F(KolvexLayoutTest, LoadOfAFolderFailsAsShowDoes) {
+    const std::string folder = m_oDir.File("folder");
+    std::filesystem::create_directory(folder);
+    Result load = Run({"load", folder, "1"});
+    Result show = Run({"show", folder});
+    EXPECT_EQ(load.nStatus, 1);
+    EXPECT_EQ(load.sErr, "error 75: Path/File access error: '" + folder + "' (not a regular file)\n");
+    EXPECT_EQ(show.nStatus, 1);
+    EXPECT_EQ(load.sErr, show.sErr);
+    EXPECT_EQ(load.sOut, "");
 }

@@ -122,3 +122,40 @@ TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
     EXPECT_FALSE(ClassStore::Find("Kolvex.GSubclass"));
     EXPECT_FALSE(ClassStore::Find("Kolvex.QzListAddon"));
 }
+
+// Failing runs say why on stderr, exit with their status and leave the store as it was.
+TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
+    const std::string folder = (Folder() / "folder").string();
+    std::filesystem::create_directory(folder);
+    const std::string missing = (Folder() / "missing.so").string();
+    struct Case {
+        std::vector<std::string> aArgs;
+        int nStatus;
+        std::string sErr; // a part of standard error
+    };
+    const std::vector<Case> cases{
+        {{"frobnicate", kLibrary}, 2,
+         "kolvex-regsvr: unknown command \"frobnicate\" (the commands are register, unregister and typelib)\n"},
+        {{"register", folder}, 1, "kolvex-regsvr: " + folder + " is a folder, not a shared library\n"},
+        {{"unregister", folder}, 1, "is a folder"},
+        {{"register", missing}, 1, "kolvex-regsvr: File not found: " + missing},
+        {{"register"}, 2, "LIB is required"},
+        {{}, 2, "A subcommand is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.aArgs.empty() ? std::string("(no arguments)") : c.aArgs[0]);
+        const std::string before = kxtest::FileDigest(m_registry.Store().string());
+        kxtest::ToolResult run = RegSvr(c.aArgs, Folder());
+        EXPECT_EQ(run.nStatus, c.nStatus);
+        EXPECT_NE(run.sErr.find(c.sErr), std::string::npos) << run.sErr;
+        EXPECT_EQ(run.sOut, "");
+        EXPECT_EQ(kxtest::FileDigest(m_registry.Store().string()), before);
+    }
+    kxtest::ToolResult help = RegSvr({"--help"}, Folder());
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_NE(help.sOut.find("Usage: kolvex-regsvr [OPTIONS] SUBCOMMAND"), std::string::npos) << help.sOut;
+    EXPECT_NE(help.sOut.find("Exit status: 0 done;"), std::string::npos) << help.sOut;
+    kxtest::ToolResult version = RegSvr({"--version"}, Folder());
+    EXPECT_EQ(version.nStatus, 0);
+    EXPECT_EQ(version.sOut.rfind("kolvex-regsvr ", 0), 0u) << version.sOut;
+}

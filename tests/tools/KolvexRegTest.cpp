@@ -212,7 +212,7 @@ TEST_F(KolvexRegTest, ExportedFilesImportToTheSameStore) {
         ASSERT_EQ(k.Set("odd type", 0x20001, "\x7F"), 0);
         ASSERT_EQ(k.Set("two lines", reg::REG_SZ, std::string("a\r\nb\0", 5)), 0);
         ASSERT_EQ(k.Set("inner zero", reg::REG_SZ, std::string("a\0b\0", 4)), 0);
-        ASSERT_EQ(k.Set("undefined byte", reg::REG_SZ, std::string("\x81\x8D\0", 3)), 0);
+        ASSERT_EQ(k.Set("beyond the code page", reg::REG_SZ, std::string("日本語\0", 10)), 0);
     }
     auto before = Snapshot(reg::HKEY_CURRENT_USER);
     std::string file = (m_tmp.Dir() / "round.reg").string();
@@ -247,21 +247,19 @@ TEST_F(KolvexRegTest, ImportReadsRegedit4AndDeletions) {
                                          "\"n\" = dword:0000012c\n"
                                          "\"bin\"=hex:01,02,\\\n"
                                          "  03,04\n"
-                                         "\"exp\"=hex(2):25,48,00\n");
+                                         "\"exp\"=hex(2):25,48,e4,00\n");
     Outcome o = Tool({"import", file});
     ASSERT_EQ(o.nStatus, 0) << o.sErr;
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone\\Deep", "v"), "<missing>");
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone", "ignored"), "<missing>");
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "old"), "<missing>");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Gr\xF6\xDF"
-                                                                               "e\0",
-                                                                               6));
+    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Größe\0", 8));
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "Path"),
               std::string("C:\\Program Files\\x\0", 19));
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "n"), std::string("\x2C\x01\0\0", 4));
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "bin"), "\x01\x02\x03\x04");
     EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "exp"),
-              std::string("%H\0", 3)); // ANSI bytes here
+              std::string("%Hä\0", 5)); // code-page bytes in the file, UTF-8 in the store
 }
 
 TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
@@ -284,23 +282,20 @@ TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
     Outcome o = Tool({"import", Write("five.reg", utf16)});
     ASSERT_EQ(o.nStatus, 0) << o.sErr;
     // The merged classes view writes to the user's classes.
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""),
-              std::string("\xC4rger\0", 6));
-    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%H\xE4\0", 4));
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""), std::string("Ärger\0", 7));
+    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%Hä\0", 5));
 
     // An older file in the ANSI code page.
     ASSERT_EQ(Tool({"import", Write("ansi.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"t\"=\"Gr\xF6\xDF"
                                                 "e\"\r\n")})
                   .nStatus,
               0);
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "A", "t"), std::string("Gr\xF6\xDF"
-                                                                  "e\0",
-                                                                  6));
+    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "A", "t"), std::string("Größe\0", 8));
 
     // The same file in UTF-8 reads the same.
     ASSERT_EQ(Tool({"delete", "HKCR\\Kolvex.Test", "/f"}).nStatus, 0);
     ASSERT_EQ(Tool({"import", Write("five8.reg", "\xEF\xBB\xBF" + text)}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", ""), std::string("\xC4rger\0", 6));
+    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", ""), std::string("Ärger\0", 7));
 }
 
 TEST_F(KolvexRegTest, ABadFileChangesNothing) {
@@ -319,4 +314,118 @@ TEST_F(KolvexRegTest, ABadFileChangesNothing) {
     }
     EXPECT_EQ(Tool({"import", (m_tmp.Dir() / "missing.reg").string()}).nStatus, 1);
     EXPECT_FALSE(std::filesystem::exists(m_tmp.Store()));
+}
+
+// Every case: what the tool is given, its status and message, and what the store holds
+// afterwards; where it failed, the store file is unchanged byte for byte.
+TEST_F(KolvexRegTest, EachInputGetsItsStatusAndMessageAndAFailureChangesNothing) {
+    struct Stored {
+        std::string sKey; // below HKEY_CURRENT_USER
+        std::string sName;
+        std::string sData; // "<missing>" for none
+    };
+    struct Case {
+        const char* sWhat;
+        std::string sFile; // written to case.reg and imported, when there is no p_aArgs
+        std::vector<std::string> aArgs;
+        int nStatus;
+        std::string sMessage; // in stderr, or in stdout for a success
+        std::vector<Stored> aAfter;
+    };
+    const std::string reg4 = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\New]\n";
+    const std::vector<Case> cases{
+        {"a root key deleted on the last line", reg4 + "\"x\"=\"1\"\n[-HKEY_CURRENT_USER]\n", {}, 1,
+         "case.reg: line 4: a root key cannot be deleted (nothing imported)",
+         {{"Software\\New", "x", "<missing>"}}},
+        {"the classes root deleted", reg4 + "\"x\"=\"1\"\n[-HKEY_CLASSES_ROOT]\n", {}, 1,
+         "line 4: a root key cannot be deleted", {}},
+        {"a blank line before the header", "\n" + reg4 + "\"x\"=\"1\"\n", {}, 1,
+         "the header \"REGEDIT4\" must be the first line", {{"Software\\New", "x", "<missing>"}}},
+        {"a header in the middle", "[HKEY_CURRENT_USER\\Software\\New]\nREGEDIT4\n", {}, 1,
+         "must be the first line", {}},
+        {"no header at all", "[HKEY_CURRENT_USER\\Software\\New]\n", {}, 1, "not a registry file", {}},
+        {"a bad value after good ones", reg4 + "\"x\"=\"1\"\n\"y\"=dword:12345678\n\"z\"=dword:xyz\n", {}, 1,
+         "line 5: expected hexadecimal digits (nothing imported)", {{"Software\\New", "y", "<missing>"}}},
+        {"# after a value", reg4 + "\"x\"=\"1\" #note\n", {}, 1, "line 3: unexpected text after the value", {}},
+        {"# right after a number", reg4 + "\"n\"=dword:00000004#note\n", {}, 1, "line 3:", {}},
+        {"a key line without its bracket", reg4 + "[HKEY_CURRENT_USER\\Software\\Other\n", {}, 1,
+         "line 3: a key line must end with ']'", {}},
+        {"an unknown root", reg4 + "\"x\"=\"1\"\n[HKEY_NOWHERE\\Y]\n", {}, 1,
+         "line 4: \"HKEY_NOWHERE\\Y\" is not a registry key (nothing imported)", {}},
+        {"comments where the registry editor has them",
+         "  REGEDIT4\n; first\n[HKEY_CURRENT_USER\\Software\\New]\n  # hash comment\n\"a\"=\"b\";note\n"
+         "\"n\"=dword:00000004 ;note\n; a comment ending in a backslash \\\n\"after\"=\"kept\"\n"
+         "\"in;quotes#\"=\"x;y#z\"  ; real comment\n\"bin\"=hex:01,\\\n  02 ; end\n",
+         {}, 0, "The operation completed successfully.",
+         {{"Software\\New", "a", std::string("b\0", 2)},
+          {"Software\\New", "n", std::string("\4\0\0\0", 4)},
+          {"Software\\New", "after", std::string("kept\0", 5)},
+          {"Software\\New", "in;quotes#", std::string("x;y#z\0", 6)},
+          {"Software\\New", "bin", "\x01\x02"}}},
+        {"a text beyond the code page", "", {"add", "HKCU\\Software\\New", "/v", "U", "/d", "日本語"}, 0,
+         "completed successfully", {{"Software\\New", "U", std::string("日本語\0", 10)}}},
+        {"text data that are not UTF-8", "", {"add", "HKCU\\Software\\New", "/v", "U", "/d", "\xE4"}, 2,
+         "must be UTF-8", {{"Software\\New", "U", "<missing>"}}},
+        {"resolving a text beyond the code page", "", {"resolve", "HKEY_CURRENT_USER\\Software\\Keep\\Far"}, 1,
+         "a text that the ANSI code page cannot carry", {}},
+        {"resolving a text within it", "", {"resolve", "HKEY_CURRENT_USER\\Software\\Keep\\Near"}, 0,
+         "/srv/Größe.dat\n", {}},
+        {"an abbreviated root in a location", "", {"resolve", "HKCU\\Software\\Keep\\Near"}, 1, "full root name",
+         {}},
+        {"the version", "", {"--version"}, 0, "kolvex-reg " KOLVEX_VERSION "\n", {}},
+        {"an unknown command", "", {"frobnicate"}, 2, "unknown command \"frobnicate\"", {}},
+    };
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Keep", "/v", "Far", "/d", "/srv/日本語.dat"}).nStatus, 0);
+    ASSERT_EQ(Tool({"add", "HKCU\\Software\\Keep", "/v", "Near", "/d", "/srv/Größe.dat"}).nStatus, 0);
+    for (const auto& c : cases) {
+        const std::string before = kxtest::ReadText(m_tmp.Store());
+        std::vector<std::string> args = c.aArgs;
+        if (args.empty()) {
+            args = {"import", Write("case.reg", c.sFile)};
+        }
+        Outcome o = Tool(args);
+        EXPECT_EQ(o.nStatus, c.nStatus) << c.sWhat << ": " << o.sErr;
+        const std::string& text = c.nStatus == 0 ? o.sOut : o.sErr;
+        EXPECT_NE(text.find(c.sMessage), std::string::npos) << c.sWhat << ": " << text;
+        if (c.nStatus != 0) {
+            EXPECT_TRUE(kxtest::ReadText(m_tmp.Store()) == before) << c.sWhat << ": the store changed";
+        }
+        for (const auto& s : c.aAfter) {
+            EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, s.sKey, s.sName), s.sData) << c.sWhat << ": " << s.sName;
+        }
+        Tool({"delete", "HKCU\\Software\\New", "/f"}); // for the next case, when it made one
+    }
+}
+
+// A whole root with every awkward name goes out, into an empty store and out again: the
+// same keys and values, and the same bytes.
+TEST_F(KolvexRegTest, AWholeRootRoundTripsByteForByteWhateverItsNames) {
+    {
+        reg::Key k;
+        ASSERT_EQ(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Odd\nKey\\\"quoted\\-dash\\semi;#",
+                                   reg::KEY_ALL_ACCESS, k),
+                  0);
+        ASSERT_EQ(k.Set("two\nlines", reg::REG_SZ, std::string("x\0", 2)), 0);
+        ASSERT_EQ(k.Set("cr\rand \\n literally", reg::REG_SZ, std::string("y\0", 2)), 0);
+        ASSERT_EQ(k.Set(std::string("zero\0inside", 11), reg::REG_DWORD, "\1\0\0\0"), 0);
+        ASSERT_EQ(k.Set("ends in a backslash", reg::REG_SZ, std::string("c:\\\0", 4)), 0);
+        ASSERT_EQ(k.Set("; # \" \\", reg::REG_SZ, std::string("; # \" \\ \0", 10)), 0);
+        ASSERT_EQ(k.Set("日本語", reg::REG_EXPAND_SZ, std::string("%日本%\0", 9)), 0);
+        ASSERT_EQ(k.Set("lines in data", reg::REG_SZ, std::string("a\r\nb\0", 5)), 0);
+        reg::Key other;
+        ASSERT_EQ(reg::Key::Create(reg::HKEY_CURRENT_USER, "Software\\Z\r", reg::KEY_ALL_ACCESS, other), 0);
+        ASSERT_EQ(other.Set("", reg::REG_SZ, std::string("default\0", 8)), 0);
+    }
+    auto before = Snapshot(reg::HKEY_CURRENT_USER);
+    std::string first = (m_tmp.Dir() / "first.reg").string();
+    Outcome exported = Tool({"export", "HKCU", first});
+    ASSERT_EQ(exported.nStatus, 0) << exported.sErr;
+
+    kxtest::TempRegistry fresh; // an empty store from here on
+    Outcome imported = Tool({"import", first});
+    ASSERT_EQ(imported.nStatus, 0) << imported.sErr;
+    EXPECT_EQ(Snapshot(reg::HKEY_CURRENT_USER), before);
+    std::string second = (m_tmp.Dir() / "second.reg").string();
+    ASSERT_EQ(Tool({"export", "HKCU", second}).nStatus, 0);
+    EXPECT_TRUE(kxtest::ReadText(second) == kxtest::ReadText(first));
 }

@@ -1,7 +1,9 @@
 // kolvex-layout: shows, loads and saves the column layouts of a Kolvex layout file.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -10,11 +12,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/GetPathFromReg.h"
 #include "model/IniBrowser.h"
 #include "model/TLayoutRecord.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/files/RecordFile.h"
+#include "tools/common/Commands.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
+#include "tools/kolvex-layout/SaveCheck.h"
 
 namespace {
 
@@ -26,7 +31,14 @@ using kolvex::layouttool::Json;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+constexpr const char* kTool = "kolvex-layout";
+
 struct UsageError {
+    std::string sMessage;
+};
+
+// An operation that did not do what was asked, with the reason.
+struct Refusal {
     std::string sMessage;
 };
 
@@ -49,23 +61,63 @@ void PrintColumnsTable(std::ostream& p_os, const LColumns& p_oColumns, const std
     }
 }
 
-// The directory and every layout it names, read under one shared lock; an entry that names
-// no readable record (0 or below) has no layout.
+// The directory and every layout it names, read under one shared lock. Damage (what no
+// file the system wrote can hold) is listed and fails the command; what the format
+// tolerates gets a remark.
 int Show(const std::string& p_sFile, bool p_bJson) {
+    constexpr int32_t kEntries = TLayoutRecord::kEntries;
+    constexpr auto kSize = static_cast<uintmax_t>(TLayoutRecord::kSize);
     struct Entry {
         int32_t nKey, nRecord;
         std::shared_ptr<LColumns> oColumns;
+        bool bDamaged = false;
     };
     std::vector<Entry> entries;
+    std::vector<std::string> damage, remarks;
     kx::files::RecordFile file(p_sFile, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
+    const uintmax_t size = std::filesystem::file_size(p_sFile);
+    if (size % kSize != 0) {
+        remarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
+                          std::to_string(kSize) + "-byte records; the missing bytes read as zero");
+    }
     TLayoutRecord directory;
-    file.Read(1, directory.Bytes());
-    for (int32_t i = 0; i < directory.Count(); ++i) {
+    file.Read(IniBrowser::kDirectoryRecord, directory.Bytes());
+    const int32_t count = directory.Count();
+    if (count < 0 || count > kEntries) {
+        damage.push_back("the directory counts " + std::to_string(count) +
+                         " layouts, a damaged count (a layout file holds 0 to 51 layouts)");
+    }
+    for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
         Entry entry{directory.Index(i), directory.Position(i), nullptr};
-        if (entry.nRecord >= 1) {
+        const std::string named = "directory entry " + std::to_string(i) + " (key " + std::to_string(entry.nKey) +
+                                  ") names record " + std::to_string(entry.nRecord);
+        const std::string record = "record " + std::to_string(entry.nRecord) + " (key " + std::to_string(entry.nKey) + ")";
+        if (entry.nRecord == IniBrowser::kDirectoryRecord) {
+            damage.push_back(named + ", the directory itself");
+            entry.bDamaged = true;
+        } else if (entry.nRecord < 0 || entry.nRecord > IniBrowser::kLastLayoutRecord) {
+            damage.push_back(named + ", but layouts are in records 2 to 52");
+            entry.bDamaged = true;
+        } else if (entry.nRecord != 0) {
+            if (static_cast<uintmax_t>(entry.nRecord) * kSize > size) {
+                remarks.push_back(record + " lies beyond the end of the file" +
+                                  (static_cast<uintmax_t>(entry.nRecord - 1) * kSize < size ? " in part" : "") +
+                                  "; the missing bytes read as zero");
+            }
             TLayoutRecord layout;
             file.Read(entry.nRecord, layout.Bytes());
-            entry.oColumns = IniBrowser::ColumnsFromRecord(layout);
+            if (layout.Count() < 0 || layout.Count() > kEntries) {
+                damage.push_back(record + " counts " + std::to_string(layout.Count()) +
+                                 " columns, a damaged count (a layout holds 0 to 51 columns)");
+                entry.bDamaged = true;
+            } else {
+                entry.oColumns = IniBrowser::ColumnsFromRecord(layout);
+                if (int32_t dropped = layout.Count() - entry.oColumns->Count(); dropped > 0) {
+                    remarks.push_back(record + ": " + std::to_string(dropped) +
+                                      (dropped == 1 ? " column repeats" : " columns repeat") +
+                                      " the key of an earlier one and does not load");
+                }
+            }
         }
         entries.push_back(std::move(entry));
     }
@@ -74,32 +126,56 @@ int Show(const std::string& p_sFile, bool p_bJson) {
     if (p_bJson) {
         Json layouts = Json::array();
         for (const Entry& e : entries) {
-            layouts.push_back(Json{{"key", e.nKey},
-                                   {"record", e.nRecord},
-                                   {"columns", kolvex::layouttool::ColumnsToJson(e.oColumns)}});
+            Json layout{{"key", e.nKey},
+                        {"record", e.nRecord},
+                        {"columns", kolvex::layouttool::ColumnsToJson(e.oColumns)}};
+            if (e.bDamaged) {
+                layout["damaged"] = true;
+            }
+            layouts.push_back(std::move(layout));
         }
-        std::cout << Json{{"count", directory.Count()}, {"layouts", layouts}}.dump(
+        std::cout << Json{{"count", count}, {"layouts", layouts}, {"damage", damage}, {"remarks", remarks}}.dump(
                          2, ' ', false, Json::error_handler_t::replace)
                   << '\n';
-        return 0;
-    }
-    std::cout << p_sFile << ": " << directory.Count()
-              << (directory.Count() == 1 ? " layout\n" : " layouts\n");
-    for (const Entry& e : entries) {
-        std::cout << "key " << e.nKey << ", record " << e.nRecord;
-        if (!e.oColumns) {
-            std::cout << ": no layout\n";
-            continue;
+    } else {
+        std::cout << p_sFile << ": " << count << (count == 1 ? " layout\n" : " layouts\n");
+        for (const Entry& e : entries) {
+            std::cout << "key " << e.nKey << ", record " << e.nRecord;
+            if (e.bDamaged) {
+                std::cout << ": damaged\n";
+                continue;
+            }
+            if (!e.oColumns) {
+                std::cout << ": no layout\n";
+                continue;
+            }
+            std::cout << ": " << e.oColumns->Count() << (e.oColumns->Count() == 1 ? " column\n" : " columns\n");
+            PrintColumnsTable(std::cout, *e.oColumns, "  ");
         }
-        std::cout << ": " << e.oColumns->Count() << (e.oColumns->Count() == 1 ? " column\n" : " columns\n");
-        PrintColumnsTable(std::cout, *e.oColumns, "  ");
     }
-    return 0;
+    for (const std::string& d : damage) {
+        std::cerr << kTool << ": " << p_sFile << ": damaged: " << d << '\n';
+    }
+    for (const std::string& r : remarks) {
+        std::cerr << kTool << ": " << p_sFile << ": remark: " << r << '\n';
+    }
+    return damage.empty() ? 0 : kExitFailed;
+}
+
+// The layout file's path: the name itself, or the path a registry location holds (empty
+// when it holds none).
+std::string PathOf(const std::string& p_sFile, bool p_bFromRegistry) {
+    return p_bFromRegistry ? kolvex::GetPathFromReg(p_sFile) : p_sFile;
 }
 
 int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
+    const std::string path = PathOf(p_sFile, p_bFromRegistry);
+    if (!path.empty() && std::filesystem::is_directory(path)) {
+        // A folder is no missing file: opening it fails as it does for show.
+        kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
+    }
     IniBrowser browser;
-    std::shared_ptr<LColumns> columns = browser.LoadInfo(p_sFile, p_nKey, p_bFromRegistry);
+    std::shared_ptr<LColumns> columns = browser.LoadInfo(path, p_nKey);
     if (p_bJson) {
         std::cout << kolvex::layouttool::ColumnsToJson(columns).dump(2, ' ', false,
                                                                      Json::error_handler_t::replace)
@@ -112,23 +188,40 @@ int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromR
     return 0;
 }
 
+// Saves what the file can hold whole, warns about texts it cannot, and fails when nothing
+// was stored.
 int Save(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
-    std::shared_ptr<LColumns> columns = std::make_shared<LColumns>();
-    // An empty name saves nothing, so the columns are not needed (nor waited for).
-    if (!p_sFile.empty() || p_bFromRegistry) {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        Json input;
-        try {
-            input = Json::parse(text.str());
-        } catch (const Json::parse_error& e) {
-            throw kolvex::layouttool::InputError(std::string("not JSON: ") + e.what());
-        }
-        columns = kolvex::layouttool::ColumnsFromJson(input);
+    if (p_nKey < 0) {
+        throw Refusal{"nothing saved: key " + std::to_string(p_nKey) +
+                      " is below 1, and no load returns a layout saved under such a key (0 asks for a "
+                      "fresh key)"};
     }
+    const std::string path = PathOf(p_sFile, p_bFromRegistry);
+    if (path.empty()) {
+        throw Refusal{p_bFromRegistry ? "nothing saved: the registry location \"" + p_sFile + "\" holds no path"
+                                      : std::string("nothing saved: the file name is empty")};
+    }
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    Json input;
+    try {
+        input = Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        throw kolvex::layouttool::InputError(std::string("not JSON: ") + e.what());
+    }
+    std::shared_ptr<LColumns> columns = kolvex::layouttool::ColumnsFromJson(input);
+    std::vector<std::string> warnings = kolvex::layouttool::CheckBeforeSave(*columns);
     IniBrowser browser;
     int32_t key = p_nKey;
-    std::cout << browser.SaveInfo(p_sFile, key, columns, p_bFromRegistry) << '\n';
+    int32_t stored = browser.SaveInfo(path, key, columns);
+    if (stored == 0) {
+        throw Refusal{"nothing saved: the directory entry of key " + std::to_string(key) +
+                      " names record 0, which holds no layout"};
+    }
+    for (const std::string& w : warnings) {
+        std::cerr << kTool << ": warning: " << w << '\n';
+    }
+    std::cout << stored << '\n';
     return 0;
 }
 
@@ -139,8 +232,11 @@ int main(int argc, char** argv) {
                  "A layout file holds up to 51 layouts, each under its own numeric key.",
                  "kolvex-layout"};
     app.require_subcommand(1);
-    app.footer(
-        "Exit status: 0 success, 1 the operation failed (\"error N: DESCRIPTION\" on stderr), 2 usage.");
+    app.set_version_flag("--version", std::string(kTool) + " " + KOLVEX_VERSION);
+    app.footer("Limits: 51 layouts per file, 51 columns per layout, 30 bytes per text in the ANSI code page\n"
+               "(KOLVEX_ANSI_CODEPAGE, Windows-1252 when unset), \"?\" for characters it lacks.\n"
+               "Exit status: 0 done; 1 the operation failed or stored nothing (\"error N: DESCRIPTION\" on\n"
+               "stderr), or show found damage; 2 usage error.");
     std::string file, keyText;
     bool json = false, fromRegistry = false;
 
@@ -160,16 +256,18 @@ int main(int argc, char** argv) {
         "Save the columns of a JSON array on standard input under KEY (0: a fresh key); prints the key");
     save->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
-    save->add_option("KEY", keyText, "The layout key, a signed decimal number")->required();
+    save->add_option("KEY", keyText, "The layout key: 1 or above, or 0 for a fresh key")->required();
     save->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
 
+    const std::vector<std::string> commands{"show", "load", "save"};
+    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
+        kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return kExitUsage;
+        return app.exit(e) == 0 ? 0 : kExitUsage;
     }
 
     try {
@@ -187,8 +285,10 @@ int main(int argc, char** argv) {
             return kExitFailed;
         }
         return rc;
+    } catch (const Refusal& e) {
+        std::cerr << "error: " << e.sMessage << '\n';
     } catch (const UsageError& e) {
-        std::cerr << "kolvex-layout: " << e.sMessage << "\nRun with --help for more information.\n";
+        std::cerr << kTool << ": " << e.sMessage << "\nRun with --help for more information.\n";
         return kExitUsage;
     } catch (const kx::AutomationError& e) {
         std::cerr << "error " << e.Number() << ": " << e.Description() << '\n';

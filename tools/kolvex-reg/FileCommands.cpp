@@ -4,9 +4,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/registry/RegFile.h"
 #include "platform/registry/RegKey.h"
 #include "tools/kolvex-reg/Commands.h"
-#include "tools/kolvex-reg/RegFile.h"
 #include "tools/kolvex-reg/ValueText.h"
 
 namespace kolvex::regtool {
@@ -15,8 +15,8 @@ namespace reg = kx::registry;
 
 namespace {
 
-int32_t Collect(const reg::Key& p_key, const std::string& p_sName, std::vector<RegFileSection>& p_aOut) {
-    RegFileSection section{p_sName, {}};
+int32_t Collect(const reg::Key& p_key, const std::string& p_sName, std::vector<reg::RegFileSection>& p_aOut) {
+    reg::RegFileSection section{p_sName, {}};
     std::vector<std::string> subKeys;
     int32_t rc = p_key.Values(section.aValues);
     if (rc == reg::ERROR_SUCCESS) {
@@ -36,11 +36,10 @@ int32_t Collect(const reg::Key& p_key, const std::string& p_sName, std::vector<R
     return reg::ERROR_SUCCESS;
 }
 
-int32_t Apply(const RegFileEntry& p_e, const KeyName& p_key) {
-    using EKind = RegFileEntry::EKind;
+int32_t Apply(const reg::RegFileEntry& p_e, const KeyName& p_key) {
+    using EKind = reg::RegFileEntry::EKind;
     if (p_e.eKind == EKind::rfDeleteKey) {
-        int32_t rc =
-            p_key.sPath.empty() ? reg::ERROR_ACCESS_DENIED : reg::Key::DeleteTree(p_key.hRoot, p_key.sPath);
+        int32_t rc = reg::Key::DeleteTree(p_key.hRoot, p_key.sPath);
         return rc == reg::ERROR_FILE_NOT_FOUND ? reg::ERROR_SUCCESS : rc;
     }
     reg::Key k;
@@ -61,32 +60,45 @@ int RunImport(const CommandLine& p_line) {
     NeedPositional(p_line, 1, "FILE");
     const std::string& file = p_line.aPositional[0];
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::ostringstream bytes;
+    if (!in || !(bytes << in.rdbuf())) {
         return Failed("cannot read " + file);
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    std::vector<RegFileEntry> entries;
+    auto refuse = [&](int p_nLine, const std::string& p_sWhy) {
+        return Failed(file + ": " + (p_nLine > 0 ? "line " + std::to_string(p_nLine) + ": " : "") + p_sWhy +
+                      " (nothing imported)");
+    };
+    std::vector<reg::RegFileEntry> entries;
     try {
-        entries = ParseRegFile(bytes.str());
-    } catch (const RegFileError& e) {
+        entries = reg::ParseRegFile(bytes.str());
+    } catch (const reg::RegFileError& e) {
         return Failed(file + ": " + e.what() + " (nothing imported)");
     }
-    // Every key name is checked before the store changes.
+    // The whole file is checked before the store changes.
     std::vector<KeyName> keys;
     for (const auto& e : entries) {
         auto key = TryParseKeyName(e.sKey);
         if (!key) {
-            return Failed(file + ": line " + std::to_string(e.nLine) + ": \"" + e.sKey +
-                          "\" is not a registry key (nothing imported)");
+            return refuse(e.nLine, "\"" + e.sKey + "\" is not a registry key");
+        }
+        if (e.eKind == reg::RegFileEntry::EKind::rfDeleteKey && key->sPath.empty()) {
+            return refuse(e.nLine, "a root key cannot be deleted");
         }
         keys.push_back(*key);
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        int32_t rc = Apply(entries[i], keys[i]);
-        if (rc != reg::ERROR_SUCCESS) {
-            return Failed(file + ": line " + std::to_string(entries[i].nLine) + ": " + ResultText(rc));
+    // Then applied in one transaction: a failure leaves the store as it was.
+    size_t failedAt = entries.size();
+    int32_t rc = entries.empty() ? reg::ERROR_SUCCESS : reg::RegistryStore::Instance().InOneTransaction([&] {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (int32_t step = Apply(entries[i], keys[i]); step != reg::ERROR_SUCCESS) {
+                failedAt = i;
+                return step;
+            }
         }
+        return static_cast<int32_t>(reg::ERROR_SUCCESS);
+    });
+    if (rc != reg::ERROR_SUCCESS) {
+        return refuse(failedAt < entries.size() ? entries[failedAt].nLine : 0, ResultText(rc));
     }
     std::cout << "The operation completed successfully.\n";
     return 0;
@@ -98,14 +110,19 @@ int RunExport(const CommandLine& p_line) {
     const std::string& file = p_line.aPositional[1];
     reg::Key k;
     int32_t rc = reg::Key::Open(key.hRoot, key.sPath, reg::KEY_READ, k);
-    std::vector<RegFileSection> sections;
+    std::vector<reg::RegFileSection> sections;
     if (rc == reg::ERROR_SUCCESS) {
         rc = Collect(k, key.Full(), sections);
     }
     if (rc != reg::ERROR_SUCCESS) {
         return Failed("cannot read " + key.Full() + ": " + ResultText(rc));
     }
-    std::string text = WriteRegFile(sections);
+    std::string text;
+    try {
+        text = reg::WriteRegFile(sections);
+    } catch (const reg::RegFileError& e) {
+        return Failed("cannot export " + key.Full() + ": " + e.what() + " (nothing written)");
+    }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();

@@ -149,8 +149,8 @@ int RunResolve(const CommandLine& p_line) {
     if (path.empty()) {
         return Failed(
             "\"" + p_line.aPositional[0] +
-            "\" gives no path (no such value, not a text or number, or not ROOT\\KEY PATH\\VALUE with a "
-            "full root name)");
+            "\" gives no path (no such value, not a text or number, a text that the ANSI code page cannot "
+            "carry, or not ROOT\\KEY PATH\\VALUE with a full root name)");
     }
     return 0;
 }

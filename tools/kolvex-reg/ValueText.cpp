@@ -3,14 +3,18 @@
 #include <cstdio>
 
 #include "platform/automation/CaseFold.h"
-#include "platform/automation/CodePage.h"
+#include "platform/registry/RegFile.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/registry/Utf8Text.h"
 #include "platform/registry/RegistryTypes.h"
 #include "tools/kolvex-reg/CommandLine.h"
 
 namespace kolvex::regtool {
 
 namespace reg = kx::registry;
+using reg::DwordBytes;
+using reg::DwordOf;
+using reg::HexDigit;
 
 namespace {
 
@@ -89,7 +93,10 @@ std::string DataBytes(uint32_t p_nType, const std::string& p_sData) {
     case reg::REG_BINARY:
         return BinaryBytes(p_sData);
     default:
-        return AnsiBytes(p_sData) + std::string(1, '\0');
+        if (!reg::IsUtf8(p_sData)) {
+            throw UsageError("text data must be UTF-8 text");
+        }
+        return p_sData + std::string(1, '\0');
     }
 }
 
@@ -99,7 +106,7 @@ std::string DataText(uint32_t p_nType, const std::string& p_sBytes) {
         if (!text.empty() && text.back() == '\0') {
             text.pop_back();
         }
-        return FromAnsi(text);
+        return text;
     }
     if (p_nType == reg::REG_DWORD && p_sBytes.size() == 4) {
         char buf[16];
@@ -107,35 +114,6 @@ std::string DataText(uint32_t p_nType, const std::string& p_sBytes) {
         return buf;
     }
     return Hex(p_sBytes);
-}
-
-int HexDigit(char p_c) {
-    if (p_c >= '0' && p_c <= '9') {
-        return p_c - '0';
-    }
-    if (p_c >= 'a' && p_c <= 'f') {
-        return p_c - 'a' + 10;
-    }
-    if (p_c >= 'A' && p_c <= 'F') {
-        return p_c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string DwordBytes(uint32_t p_nValue) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[static_cast<size_t>(i)] = static_cast<char>((p_nValue >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
-uint32_t DwordOf(const std::string& p_sBytes) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-        v = (v << 8) | static_cast<unsigned char>(p_sBytes[static_cast<size_t>(i)]);
-    }
-    return v;
 }
 
 std::string Hex(const std::string& p_sBytes) {
@@ -147,13 +125,6 @@ std::string Hex(const std::string& p_sBytes) {
         out.push_back(digits[b & 0xF]);
     }
     return out;
-}
-
-std::string AnsiBytes(const std::string& p_sUtf8) {
-    return kx::AnsiCodec::Current().Encode(p_sUtf8);
-}
-std::string FromAnsi(const std::string& p_sBytes) {
-    return kx::AnsiCodec::Current().Decode(p_sBytes);
 }
 
 std::string ResultText(int32_t p_nCode) {

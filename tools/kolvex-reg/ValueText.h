@@ -12,22 +12,14 @@ uint32_t ParseTypeName(const std::string& p_sType);
 // The name of a type number ("REG_SZ", ...; another number as REG_<n>).
 std::string TypeName(uint32_t p_nType);
 
-// The bytes to store for /d DATA: texts in the ANSI code page with their terminating zero
-// byte, numbers as four little-endian bytes, binary data from hex digits. Bad data is a
-// usage error.
+// The bytes to store for /d DATA: texts as given (UTF-8) with their terminating zero byte,
+// numbers as four little-endian bytes, binary data from hex digits. Bad data is a usage
+// error.
 std::string DataBytes(uint32_t p_nType, const std::string& p_sData);
-// The data column: texts decoded (one trailing zero byte dropped), numbers as 0x..., else hex.
+// The data column: texts (one trailing zero byte dropped), numbers as 0x..., else hex.
 std::string DataText(uint32_t p_nType, const std::string& p_sBytes);
 
-// The value of a hexadecimal digit, -1 for another character.
-int HexDigit(char p_c);
 std::string Hex(const std::string& p_sBytes);
-// A REG_DWORD's four little-endian bytes, and the number in the first four of p_sBytes.
-std::string DwordBytes(uint32_t p_nValue);
-uint32_t DwordOf(const std::string& p_sBytes);
-// A text's own bytes in the ANSI code page, without a zero byte added.
-std::string AnsiBytes(const std::string& p_sUtf8);
-std::string FromAnsi(const std::string& p_sBytes);
 
 // Text of a registry result code, for messages.
 std::string ResultText(int32_t p_nCode);

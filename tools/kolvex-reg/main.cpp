@@ -35,18 +35,29 @@ const std::vector<Command>& Commands() {
         {"delete", "v ve f", "delete KEY [/v NAME | /ve] /f",
          "Deletes a value, or KEY with all its subkeys. Nothing is deleted without /f.", RunDelete},
         {"import", "", "import FILE.reg",
-         "Applies a registry editor file (REGEDIT4 or version 5.00; UTF-8 or UTF-16 with a byte-order\n"
-         "mark), including [-KEY] and \"name\"=- deletions. A file with an error changes nothing.",
+         "Applies a registry editor file (REGEDIT4 or version 5.00 on its first line; UTF-8 or UTF-16\n"
+         "with a byte-order mark), including [-KEY] and \"name\"=- deletions. Lines starting with ; or #\n"
+         "are comments, and so is ; after a value. The whole file is checked first and then applied in\n"
+         "one transaction: a file with an error, or a change the store refuses, changes nothing, and\n"
+         "the message names the line.",
          RunImport},
         {"export", "", "export KEY FILE.reg",
-         "Writes KEY with all its subkeys to a registry editor file (version 5.00, UTF-16LE).", RunExport},
+         "Writes KEY with all its subkeys to a registry editor file (version 5.00, UTF-16LE) that\n"
+         "import reads back to the same keys and values. In quoted names \\n, \\r and \\0 stand for\n"
+         "a line feed, a carriage return and a zero character; a key with such a name is written\n"
+         "as [\"ROOT\\\\PATH\"] with the same escapes.",
+         RunExport},
         {"resolve", "", "resolve LOCATION",
          "Prints the file path that the add-on gets from the registry location ROOT\\KEY PATH\\VALUE\n"
-         "(full root names only); an empty line and status 1 when there is none.",
+         "(ROOT one of the full root names, any letter case; no abbreviations); an empty line and\n"
+         "status 1 when there is none, also for a text that the ANSI code page cannot carry.",
          RunResolve},
     };
     return commands;
 }
+
+constexpr std::string_view kExitStatus =
+    "Exit status: 0 done, 1 key or value missing or the operation failed, 2 usage error.\n";
 
 void PrintHelp(std::ostream& p_out) {
     p_out << "Usage: kolvex-reg COMMAND ARGUMENTS\n\n"
@@ -60,8 +71,10 @@ void PrintHelp(std::ostream& p_out) {
              "HKEY_CURRENT_USER (HKCU), HKEY_LOCAL_MACHINE (HKLM), HKEY_USERS (HKU), HKEY_CURRENT_CONFIG\n"
              "(HKCC), HKEY_DYN_DATA; any letter case. Switches are /v /ve /t /d /f, also written with -,\n"
              "in any letter case; the word after /v, /t or /d is always its value.\n"
-             "'kolvex-reg COMMAND --help' describes one command.\n\n"
-             "Exit status: 0 done, 1 key or value missing or the operation failed, 2 usage error.\n";
+             "Texts are stored as given (Unicode); only the add-on's own registry calls see them in the\n"
+             "ANSI code page. 'kolvex-reg COMMAND --help' describes one command; --version prints the\n"
+             "version.\n\n"
+          << kExitStatus;
 }
 
 int UsageFailure(const std::string& p_sMessage) {
@@ -80,6 +93,10 @@ int main(int argc, char** argv) {
         PrintHelp(std::cout);
         return 0;
     }
+    if (words[0] == "--version") {
+        std::cout << "kolvex-reg " << KOLVEX_VERSION << "\n";
+        return 0;
+    }
     for (const auto& c : Commands()) {
         if (words[0] != c.sName) {
             continue;
@@ -87,7 +104,7 @@ int main(int argc, char** argv) {
         try {
             CommandLine line = ParseCommandLine({words.begin() + 1, words.end()}, c.sSwitches);
             if (line.bHelp) {
-                std::cout << "Usage: kolvex-reg " << c.sUsage << "\n\n" << c.sHelp << "\n";
+                std::cout << "Usage: kolvex-reg " << c.sUsage << "\n\n" << c.sHelp << "\n\n" << kExitStatus;
                 return 0;
             }
             return c.fnRun(line);

@@ -11,6 +11,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/container/ControlLibrary.h"
 #include "platform/container/LoadedLibrary.h"
+#include "tools/common/Commands.h"
 
 namespace {
 
@@ -20,17 +21,27 @@ std::string Hex(int32_t p_n) {
     return buf;
 }
 
+constexpr const char* kTool = "kolvex-regsvr";
+
 // The library the user named; a relative name means the user's current directory here.
 const kx::container::LoadedLibrary& Open(const std::string& p_sLibrary) {
-    return kx::container::OpenControlLibrary(std::filesystem::absolute(p_sLibrary));
+    std::filesystem::path path = std::filesystem::absolute(p_sLibrary);
+    if (std::filesystem::is_directory(path)) {
+        throw std::runtime_error(path.string() + " is a folder, not a shared library");
+    }
+    return kx::container::OpenControlLibrary(path);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Registers control libraries with the Kolvex run time and prints their type descriptions.\n"
-                 "Registrations go to HKEY_CLASSES_ROOT of the registry store (KOLVEX_REGISTRY)."};
+                 "Registrations go to HKEY_CLASSES_ROOT of the registry store (KOLVEX_REGISTRY).",
+                 kTool};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(kTool) + " " + KOLVEX_VERSION);
+    app.footer("Exit status: 0 done; 1 the library could not be opened or its registration failed\n"
+               "(the reason on stderr); 2 usage error.");
     std::string library;
     auto* reg = app.add_subcommand("register", "record the library's classes and path (DllRegisterServer)");
     reg->add_option("LIB", library, "the shared library")->required();
@@ -38,6 +49,11 @@ int main(int argc, char** argv) {
     unreg->add_option("LIB", library, "the shared library")->required();
     auto* typelib = app.add_subcommand("typelib", "print the library's type description");
     typelib->add_option("LIB", library, "the shared library")->required();
+    const std::vector<std::string> commands{"register", "unregister", "typelib"};
+    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
+        kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -53,7 +69,7 @@ int main(int argc, char** argv) {
         bool registering = reg->parsed();
         int32_t hr = registering ? lib.fnRegisterServer() : lib.fnUnregisterServer();
         if (hr != kx::container::kS_OK) {
-            std::cerr << "kolvex-regsvr: " << (registering ? "DllRegisterServer" : "DllUnregisterServer")
+            std::cerr << kTool << ": " << (registering ? "DllRegisterServer" : "DllUnregisterServer")
                       << " of " << lib.sPath << " failed (" << Hex(hr) << ")";
             std::string why = kx::container::LastRegistrationError();
             if (!why.empty()) {
@@ -65,10 +81,10 @@ int main(int argc, char** argv) {
         std::cout << (registering ? "registered " : "unregistered ") << lib.sPath << "\n";
         return 0;
     } catch (const kx::AutomationError& e) {
-        std::cerr << "kolvex-regsvr: " << e.Description() << "\n";
+        std::cerr << kTool << ": " << e.Description() << "\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "kolvex-regsvr: " << e.what() << "\n";
+        std::cerr << kTool << ": " << e.what() << "\n";
         return 1;
     }
 }

@@ -81,6 +81,22 @@ TEST(AnsiCodec, CurrentFollowsTheSetting) {
     EXPECT_EQ(ErrorOf([] { (void)kx::AnsiCodec::Current(); }), 5);
 }
 
+// A reference taken before the setting changes still works after the next call (a
+// sanitizer build sees any use of a freed codec).
+TEST(AnsiCodec, ReferenceOutlivesASettingChange) {
+    ScopedEnv western("KOLVEX_ANSI_CODEPAGE", "1252");
+    const kx::AnsiCodec& held = kx::AnsiCodec::Current();
+    {
+        ScopedEnv cyrillic("KOLVEX_ANSI_CODEPAGE", "1251");
+        const kx::AnsiCodec& other = kx::AnsiCodec::Current();
+        EXPECT_EQ(other.Encode("Д"), "\xC4");
+        EXPECT_EQ(held.Encode("Ä"), "\xC4");
+        EXPECT_EQ(held.Name(), "CP1252");
+    }
+    EXPECT_EQ(&kx::AnsiCodec::Current(), &held); // back to the first setting: the same codec
+    EXPECT_EQ(held.Decode("\xC4"), "Ä");
+}
+
 TEST(CaseFold, UnicodeCaseInsensitiveComparison) {
     using kx::text::EqualsNoCase;
     EXPECT_TRUE(EqualsNoCase("Name", "NAME"));

@@ -200,7 +200,7 @@ TEST_F(ClassLoading, AMachineWideRegistrationServesThroughTheMergedClassesRoot) 
 }
 
 TEST_F(ClassLoading, PathsCrossInTheAnsiCodePage) {
-    // Latin-1 letters are one byte each in the store and come back as they were.
+    // Latin-1 letters are kept whole in the store and come back as they were.
     std::filesystem::path copy = CopyLibrary("Biblioth\xC3\xA8que", "libKxTestCtl.so");
     const LoadedLibrary& lib = OpenControlLibrary(copy);
     ASSERT_EQ(lib.fnRegisterServer(), kS_OK) << LastRegistrationError();
@@ -208,7 +208,7 @@ TEST_F(ClassLoading, PathsCrossInTheAnsiCodePage) {
     EXPECT_EQ(ClassStore::Find("KxTestCtl.Probe")->sLibraryPath, path);
     std::optional<std::string> raw = UserClassesDefault("CLSID\\" + kProbeClsid + "\\InprocServer32");
     ASSERT_TRUE(raw);
-    EXPECT_NE(raw->find("Biblioth\xE8que"), std::string::npos);
+    EXPECT_NE(raw->find("Biblioth\xC3\xA8que"), std::string::npos);
     ASSERT_EQ(lib.fnUnregisterServer(), kS_OK);
     EXPECT_FALSE(ClassStore::Find("KxTestCtl.Probe"));
 
