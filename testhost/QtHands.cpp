@@ -95,8 +95,29 @@ int QtHands::Run(Form& p_frmMain) {
     return rc;
 }
 
+QtHands::~QtHands() = default;
+
 void QtHands::Arm() {
-    QTimer::singleShot(kStepMs, &m_oContext, [this] { Step(); });
+    StepTimer* free = nullptr;
+    for (const auto& t : m_aTimers) {
+        if (!t->bFiring && !t->oTimer->isActive()) {
+            free = t.get();
+            break;
+        }
+    }
+    if (free == nullptr) {
+        m_aTimers.push_back(std::make_unique<StepTimer>());
+        free = m_aTimers.back().get();
+        free->oTimer = std::make_unique<QTimer>();
+        free->oTimer->setSingleShot(true);
+        free->oTimer->setInterval(kStepMs);
+        QObject::connect(free->oTimer.get(), &QTimer::timeout, &m_oContext, [this, free] {
+            free->bFiring = true;
+            Step();
+            free->bFiring = false;
+        });
+    }
+    free->oTimer->start();
 }
 
 QWidget* QtHands::ActiveWindow() const {

@@ -22,11 +22,13 @@
 #include "testhost/ScriptRunner.h"
 
 class QMenu;
+class QTimer;
 
 namespace kolvex {
 
 class QtHands final : public Hands {
 public:
+    ~QtHands() override;
     QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::container::ClassLoader& p_oLoader, bool p_bDesign,
             bool p_bScripted);
 
@@ -74,6 +76,13 @@ private:
     bool m_bScripted;
     kx::forms::Form* m_pMain = nullptr;
     QObject m_oContext;
+    // The step timers: a timer does not fire again while its own handler runs, so each
+    // nested loop needs one that is not firing; they all end with the hands.
+    struct StepTimer {
+        std::unique_ptr<QTimer> oTimer;
+        bool bFiring = false;
+    };
+    std::vector<std::unique_ptr<StepTimer>> m_aTimers;
     std::vector<QPointer<QWidget>> m_aActing; // windows with an action under way, oldest first
     std::set<QWidget*> m_aAnswered;           // message boxes already answered
     bool m_bClosing = false;                  // the main form was told to close

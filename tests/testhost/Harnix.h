@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -61,6 +62,12 @@ public:
         { std::ofstream(in, std::ios::binary) << p_sInput; }
         p_mEnv.try_emplace("QT_QPA_PLATFORM", "offscreen");
         p_mEnv.try_emplace("KOLVEX_REGISTRY", (m_io.Path() / "registry.db").string());
+        if (!p_mEnv.contains("LSAN_OPTIONS")) {
+            // Under LeakSanitizer: Qt's own block held at its end is not Harnix's leak.
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            std::string options = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : std::string();
+            p_mEnv["LSAN_OPTIONS"] = options + "suppressions=" KX_SOURCE_DIR "/tests/testhost/lsan-qt.supp";
+        }
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string entry(*e);
