@@ -71,6 +71,14 @@ QPoint Middle(const QHeaderView& p_h, int p_nLogical) {
     return {p_h.sectionViewportPosition(p_nLogical) + p_h.sectionSize(p_nLogical) / 2, p_h.height() / 2};
 }
 
+// A user can only press where the header is in sight.
+QPoint InSight(const QHeaderView& p_h, QPoint p_pt) {
+    if (!p_h.viewport()->rect().contains(p_pt)) {
+        Cannot("that place of the header is out of sight (scroll or widen the list)");
+    }
+    return p_pt;
+}
+
 } // namespace
 
 QtHands::QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::container::ClassLoader& p_oLoader,
@@ -229,7 +237,7 @@ QWidget* QtHands::Usable(const kx::forms::Control& p_ctl, const char* p_sAction)
 void QtHands::RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) {
     QHeaderView* h = TreeOf(Usable(p_lv, "right-click the header of"), p_lv.Name())->header();
     QPointer<QWidget> vp = h->viewport();
-    QPoint at = Middle(*h, p_nColumn - 1);
+    QPoint at = InSight(*h, Middle(*h, p_nColumn - 1));
     m_bRightDown = true;
     m_wRightDownOn = vp;
     QTest::mousePress(vp, Qt::RightButton, {}, at); // the menu opens on the press
@@ -249,7 +257,7 @@ void QtHands::ReleaseRightButton(QMenu* p_pMenu) {
 
 void QtHands::LeftDownHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) {
     QHeaderView* h = TreeOf(Usable(p_lv, "press the header of"), p_lv.Name())->header();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, Middle(*h, p_nColumn - 1));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, InSight(*h, Middle(*h, p_nColumn - 1)));
 }
 
 void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nPixels) {
@@ -264,6 +272,7 @@ void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int3
     const int x0 = size == 0 ? left + 1 : left + size - 1;
     const int y = h->height() / 2;
     QPointer<QWidget> vp = h->viewport();
+    InSight(*h, QPoint(x0, y));
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x0, y));
     for (int step = 1; step <= 3 && vp; ++step) {
         QTest::mouseMove(vp, QPoint(x0 + (p_nPixels - size) * step / 3, y));
@@ -276,10 +285,10 @@ void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int3
 void QtHands::DragHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nOver, int16_t) {
     QHeaderView* h = TreeOf(Usable(p_lv, "drag a header of"), p_lv.Name())->header();
     const int over = p_nOver - 1;
-    const QPoint from = Middle(*h, p_nColumn - 1);
+    const QPoint from = InSight(*h, Middle(*h, p_nColumn - 1));
     // Over the left half of the section there, clear of its left divider.
     const int quarter = std::max(1, h->sectionSize(over) / 4);
-    const QPoint to(h->sectionViewportPosition(over) + quarter, from.y());
+    const QPoint to = InSight(*h, QPoint(h->sectionViewportPosition(over) + quarter, from.y()));
     QPointer<QWidget> vp = h->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4 && vp; ++step) {

@@ -219,6 +219,21 @@ TEST_P(HarnixScripts, DesignModeSheetEditsReachTheStoredFormAndTheLayoutFile) {
                         "end\n");
 }
 
+TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
+    const std::filesystem::path form = Dir() / "Plain.kxform";
+    std::ofstream(form) << R"({ "format": "kolvex-form/1", "class": "Form", "name": "frmPlain",
+      "controls": [ { "class": "ListView", "name": "lvPlain", "settings": { "Width": 4500, "Height": 2000, "View": "report" },
+                      "columnHeaders": [ { "Text": "Name", "Key": "kName", "Width": 2000 } ] } ] })";
+    HarnixResult r = Run("dump\ndump-model\nheader-resize Name 1500\ndump\n", {"--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(r.sOut, "1\tkName\tName\t2000\t1\nend\nnone\nend\n1\tkName\tName\t1500\t1\nend\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat"));
+
+    HarnixResult bad = Run("dump\n", {"--form", Harnix::Program().string()});
+    EXPECT_EQ(bad.nStatus, 1) << Describe(bad);
+    EXPECT_NE(bad.sErr.find("harnix: cannot load the form"), std::string::npos) << Describe(bad);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HarnixScripts, ::testing::Values(EBackend::ebQt, EBackend::ebHeadless),
                          [](const auto& p_info) { return std::string(kxtest::BackendName(p_info.param)); });
 
