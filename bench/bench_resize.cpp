@@ -53,7 +53,8 @@ fs::path Folder() {
 std::unique_ptr<kx::container::StoredForm> LoadForm(bool p_bAddOn, kx::container::ClassLoader& p_oLoader) {
     nlohmann::json headers = nlohmann::json::array();
     for (int i = 1; i <= kColumns; ++i) {
-        headers.push_back({{"Text", "Column" + std::to_string(i)}, {"Key", "K" + std::to_string(i)}, {"Width", 900}});
+        headers.push_back(
+            {{"Text", "Column" + std::to_string(i)}, {"Key", "K" + std::to_string(i)}, {"Width", 900}});
     }
     nlohmann::json controls = nlohmann::json::array();
     controls.push_back({{"class", "ListView"},
@@ -141,8 +142,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen",
-             1);
+    ::setenv("QT_QPA_PLATFORM",
+             std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
     ::setenv("KOLVEX_REGISTRY", (Folder() / "registry.db").c_str(), 1);
     kx::qt::QtBackend ui(argc, argv);
     g_pUi = &ui;
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\none header resize event at %d columns, with the add-on / without (median): %.2f (goal at most 1.2)\n",
+    std::printf("\none header resize event at %d columns, with the add-on / without (median): %.2f (goal at "
+                "most 1.2)\n",
                 kColumns, reporter.Ratio("BM_ResizeWithAddOn", "BM_ResizeWithoutAddOn"));
     std::printf("heap held by the shown form: with the add-on %.0f kB, without %.0f kB\n", g_mHeapKb["with"],
                 g_mHeapKb["without"]);

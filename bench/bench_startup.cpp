@@ -116,7 +116,8 @@ void BM_HarnixAgainstBareQt(benchmark::State& p_oState) {
     Folder dir;
     std::ofstream(dir.Path() / "script.txt") << "dump\n";
     ::setenv("KOLVEX_REGISTRY", (dir.Path() / "registry.db").c_str(), 1);
-    const std::vector<std::string> harnix{(Bin() / "harnix").string(), "--script", (dir.Path() / "script.txt").string()};
+    const std::vector<std::string> harnix{(Bin() / "harnix").string(), "--script",
+                                          (dir.Path() / "script.txt").string()};
     const std::vector<std::string> peer{(Bin() / "bench_startup_peer").string()};
     std::vector<double> harnixMs, peerMs, ratios;
     long harnixKb = 0, peerKb = 0;
@@ -124,7 +125,8 @@ void BM_HarnixAgainstBareQt(benchmark::State& p_oState) {
         Started h = StartOnce(harnix, dir.Path());
         Started q = StartOnce(peer, dir.Path());
         if (!h.bOk || !q.bOk) {
-            p_oState.SkipWithError(!h.bOk ? "harnix did not start and end cleanly" : "the peer did not start and end cleanly");
+            p_oState.SkipWithError(!h.bOk ? "harnix did not start and end cleanly"
+                                          : "the peer did not start and end cleanly");
             return;
         }
         p_oState.SetIterationTime(h.fSeconds);
@@ -139,7 +141,8 @@ void BM_HarnixAgainstBareQt(benchmark::State& p_oState) {
     p_oState.counters["ratio"] = Median(ratios);
     p_oState.counters["harnix_peak_kB"] = static_cast<double>(harnixKb);
     p_oState.counters["bare_qt_peak_kB"] = static_cast<double>(peerKb);
-    std::printf("Harnix / bare Qt, start-up to the first shown frame (median of %zu pairs): %.2f (goal at most 1.15)\n",
+    std::printf("Harnix / bare Qt, start-up to the first shown frame (median of %zu pairs): %.2f (goal at "
+                "most 1.15)\n",
                 ratios.size(), Median(ratios));
     std::printf("peak memory: Harnix %ld kB, bare Qt %ld kB, ratio %.2f\n", harnixKb, peerKb,
                 peerKb > 0 ? static_cast<double>(harnixKb) / static_cast<double>(peerKb) : 0.0);
@@ -150,8 +153,8 @@ BENCHMARK(BM_HarnixAgainstBareQt)->UseManualTime()->Unit(benchmark::kMillisecond
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen",
-             1);
+    ::setenv("QT_QPA_PLATFORM",
+             std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;

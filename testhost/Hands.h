@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/container/PropertySheet.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/forms/TextBox.h"
-#include "platform/container/PropertySheet.h"
 #include "platform/listview/ListView.h"
 
 namespace kolvex {

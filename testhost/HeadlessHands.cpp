@@ -88,7 +88,8 @@ void HeadlessHands::LeftDownHeader(kx::listview::ListView& p_lv, int32_t p_nColu
 
 void HeadlessHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nPixels) {
     // A few steps of whole pixels, as a mouse moves; nothing when it does not move.
-    const int32_t from = static_cast<int32_t>(std::lround(p_lv.ColumnHeaders()->Item(p_nColumn)->Width() / 15.0));
+    const int32_t from =
+        static_cast<int32_t>(std::lround(p_lv.ColumnHeaders()->Item(p_nColumn)->Width() / 15.0));
     std::vector<float> widths;
     for (int32_t step = 1; step <= 3; ++step) {
         int32_t px = from + (p_nPixels - from) * step / 3;

@@ -83,7 +83,8 @@ QPoint InSight(const QHeaderView& p_h, QPoint p_pt) {
 
 QtHands::QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::container::ClassLoader& p_oLoader,
                  bool p_bDesign, bool p_bScripted)
-    : m_oUi(p_oUi), m_oRunner(p_oRunner), m_oLoader(p_oLoader), m_bDesign(p_bDesign), m_bScripted(p_bScripted) {
+    : m_oUi(p_oUi), m_oRunner(p_oRunner), m_oLoader(p_oLoader), m_bDesign(p_bDesign),
+      m_bScripted(p_bScripted) {
     m_oRunner.SetHands(this);
 }
 
@@ -162,7 +163,8 @@ void QtHands::Step() {
     if (active == nullptr) {
         return; // the main form has gone; the loop is ending
     }
-    if (std::any_of(m_aActing.begin(), m_aActing.end(), [&](const QPointer<QWidget>& w) { return w == active; })) {
+    if (std::any_of(m_aActing.begin(), m_aActing.end(),
+                    [&](const QPointer<QWidget>& w) { return w == active; })) {
         return; // an action on this window is still under way
     }
     if (m_oRunner.Failed()) {
@@ -510,13 +512,14 @@ void QtHands::InstallDesignWays() {
     face->setToolTip(QStringLiteral("Right-click, or press F4, for the properties of %1")
                          .arg(QString::fromStdString(addOn->Name())));
     face->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(face, &QWidget::customContextMenuRequested, &m_oContext, [this, face](const QPoint& p_pt) {
-        QMenu menu(face);
-        QAction* props = menu.addAction(QStringLiteral("Properties...\tF4"));
-        if (menu.exec(face->mapToGlobal(p_pt)) == props) {
-            ShowProperties();
-        }
-    });
+    QObject::connect(face, &QWidget::customContextMenuRequested, &m_oContext,
+                     [this, face](const QPoint& p_pt) {
+                         QMenu menu(face);
+                         QAction* props = menu.addAction(QStringLiteral("Properties...\tF4"));
+                         if (menu.exec(face->mapToGlobal(p_pt)) == props) {
+                             ShowProperties();
+                         }
+                     });
 }
 
 } // namespace kolvex

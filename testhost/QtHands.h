@@ -29,8 +29,8 @@ namespace kolvex {
 class QtHands final : public Hands {
 public:
     ~QtHands() override;
-    QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::container::ClassLoader& p_oLoader, bool p_bDesign,
-            bool p_bScripted);
+    QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::container::ClassLoader& p_oLoader,
+            bool p_bDesign, bool p_bScripted);
 
     // Runs Qt's loop with the shown main form until it has closed; answers its exit code.
     int Run(kx::forms::Form& p_frmMain);

@@ -141,7 +141,7 @@ ScriptRunner::Window ScriptRunner::Active() const {
 }
 
 std::shared_ptr<kx::forms::Control> ScriptRunner::FindControl(const Window& p_oWindow,
-                                                               const std::string& p_sName) const {
+                                                              const std::string& p_sName) const {
     if (p_oWindow.pSheet != nullptr) {
         for (const auto& bt : {p_oWindow.pSheet->OkButton(), p_oWindow.pSheet->CancelButton(),
                                p_oWindow.pSheet->ApplyButton()}) {
@@ -324,7 +324,7 @@ void ScriptRunner::Header(const ScriptAction& p_oAction, const Window& p_oWindow
         Cannot(lv->Name() + " has no header " + Quoted(caption));
     }
     auto order = lv->ColumnHeaders()->InDisplayOrder();
-    const int32_t n = static_cast<int32_t>(order.size());
+    const auto n = static_cast<int32_t>(order.size());
     const int32_t from = h->Position();
     if (p_oAction.eAction == EAction::eaHeaderResize) {
         if (Pixels(h->Width()) == 0) {
@@ -334,7 +334,7 @@ void ScriptRunner::Header(const ScriptAction& p_oAction, const Window& p_oWindow
                 Cannot("the divider of " + Quoted(caption) + " lies under another one and cannot be grabbed");
             }
         }
-        int32_t px = static_cast<int32_t>(std::lround(p_oAction.nNumber / kTwipsPerPixel));
+        const auto px = static_cast<int32_t>(std::lround(p_oAction.nNumber / kTwipsPerPixel));
         m_pHands->ResizeHeader(*lv, h->Index(), px);
         return;
     }
@@ -392,9 +392,10 @@ void ScriptRunner::DumpModel() const {
     int32_t count = kx::GetProperty(columns, "Count").ToLong();
     for (int32_t i = 1; i <= count; ++i) {
         kx::ObjectRef c = kx::CallMethod(columns, "Item", {kx::Variant(i)}).ToObject();
-        m_oOut << Field(kx::GetProperty(c, "Key").ToString()) << '\t' << Field(kx::GetProperty(c, "Text").ToString())
-               << '\t' << kx::GetProperty(c, "Index").ToLong() << '\t' << kx::GetProperty(c, "Width").ToString()
-               << '\t' << kx::GetProperty(c, "Visible").ToLong() << '\t' << kx::GetProperty(c, "Position").ToLong()
+        m_oOut << Field(kx::GetProperty(c, "Key").ToString()) << '\t'
+               << Field(kx::GetProperty(c, "Text").ToString()) << '\t' << kx::GetProperty(c, "Index").ToLong()
+               << '\t' << kx::GetProperty(c, "Width").ToString() << '\t'
+               << kx::GetProperty(c, "Visible").ToLong() << '\t' << kx::GetProperty(c, "Position").ToLong()
                << '\n';
     }
     m_oOut << "end\n";

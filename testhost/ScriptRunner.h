@@ -48,14 +48,16 @@ public:
 
 private:
     struct Window {
-        kx::forms::Form* pForm = nullptr;              // where the controls are
+        kx::forms::Form* pForm = nullptr;               // where the controls are
         kx::container::PropertySheet* pSheet = nullptr; // the open sheet, when it is one
     };
     void Do(const ScriptAction& p_oAction);
     Window Active() const;
-    std::shared_ptr<kx::forms::Control> FindControl(const Window& p_oWindow, const std::string& p_sName) const;
-    template <class T> std::shared_ptr<T> ControlAs(const Window& p_oWindow, const std::string& p_sName,
-                                                    const char* p_sKind) const;
+    std::shared_ptr<kx::forms::Control> FindControl(const Window& p_oWindow,
+                                                    const std::string& p_sName) const;
+    template <class T>
+    std::shared_ptr<T> ControlAs(const Window& p_oWindow, const std::string& p_sName,
+                                 const char* p_sKind) const;
     int32_t ItemByCaption(kx::listview::ListView& p_lv, const std::string& p_sCaption) const;
     void Header(const ScriptAction& p_oAction, const Window& p_oWindow);
     void Dump() const;

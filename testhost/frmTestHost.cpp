@@ -16,8 +16,8 @@ void frmTestHost::Form_Load() {
     if (m_bDesign) {
         return;
     }
-    static constexpr std::array<std::array<const char*, 3>, 2> kRows{{{"Ada", "Bert", "Cleo"},
-                                                                      {"Dora", "Emil", "Fenna"}}};
+    static constexpr std::array<std::array<const char*, 3>, 2> kRows{
+        {{"Ada", "Bert", "Cleo"}, {"Dora", "Emil", "Fenna"}}};
     auto lv = ControlOf<kx::listview::ListView>("ListView1");
     if (!lv) {
         return; // another stored form without the list: nothing to fill

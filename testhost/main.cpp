@@ -96,8 +96,8 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     bool reported = false;
     kx::forms::SetErrorReporter([&](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
         reported = true;
-        std::string text = p_sWhere + ": " + p_oError.Description() + " (error " +
-                           std::to_string(p_oError.Number()) + ")";
+        std::string text =
+            p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
         if (p_o.bHeadless) {
             std::cerr << "harnix: " << text << '\n';
         } else {
@@ -105,14 +105,17 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         }
     });
 
-    loader.RegisterClass(kolvex::frmTestHost::kClassName, [] { return std::make_shared<kolvex::frmTestHost>(); });
-    const std::filesystem::path formPath = p_o.sForm.empty() ? BuiltInForm() : std::filesystem::path(p_o.sForm);
+    loader.RegisterClass(kolvex::frmTestHost::kClassName,
+                         [] { return std::make_shared<kolvex::frmTestHost>(); });
+    const std::filesystem::path formPath =
+        p_o.sForm.empty() ? BuiltInForm() : std::filesystem::path(p_o.sForm);
     const auto mode = p_o.bDesign ? kx::container::EFormMode::fmDesign : kx::container::EFormMode::fmRun;
     std::unique_ptr<kx::container::StoredForm> stored;
     try {
         stored = kx::container::StoredForm::Load(formPath, mode, loader);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: cannot load the form " << formPath.string() << ": " << kolvex::MessageOf(e) << '\n';
+        std::cerr << "harnix: cannot load the form " << formPath.string() << ": " << kolvex::MessageOf(e)
+                  << '\n';
         kx::forms::SetErrorReporter(nullptr);
         return kFailed;
     }
@@ -155,19 +158,19 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     return status == 0 ? 0 : kFailed;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     Options o;
     CLI::App app{"Harnix: the add-on's test program. Shows the form frmTestHost with a three-column list\n"
                  "and the Kolvex list add-on attached; the layout is kept in TestFile.dat in the current\n"
                  "directory."};
-    app.add_flag("--design", o.bDesign, "design mode: the add-on's design face and property sheet (context "
-                                        "menu or F4); closing the form stores it");
+    app.add_flag("--design", o.bDesign,
+                 "design mode: the add-on's design face and property sheet (context "
+                 "menu or F4); closing the form stores it");
     app.add_flag("--headless", o.bHeadless, "the headless backend instead of Qt windows");
     app.add_option("--form", o.sForm, "another stored form than the built-in one")->check(CLI::ExistingFile);
-    app.add_option("--script", o.sScript,
-                   "a scripted user: one action a line (- reads standard input); see README.md for the actions")
+    app.add_option(
+           "--script", o.sScript,
+           "a scripted user: one action a line (- reads standard input); see README.md for the actions")
         ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
     try {
         app.parse(argc, argv);
@@ -175,10 +178,18 @@ int main(int argc, char** argv) {
         int rc = app.exit(e);
         return rc == 0 ? 0 : kUsage;
     }
+    return Run(o, argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
     try {
-        return Run(o, argc, argv);
+        return Main(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
-        return kFailed;
+    } catch (...) {
+        std::cerr << "harnix: an unknown error\n";
     }
+    return kFailed;
 }

@@ -26,7 +26,9 @@ inline const char* BackendName(EBackend p_e) {
 class Harnix {
 public:
     static std::filesystem::path Program() { return std::filesystem::path(KX_BIN_DIR) / "harnix"; }
-    static std::filesystem::path BuiltInForm() { return std::filesystem::path(KX_BIN_DIR) / "frmTestHost.kxform"; }
+    static std::filesystem::path BuiltInForm() {
+        return std::filesystem::path(KX_BIN_DIR) / "frmTestHost.kxform";
+    }
 
     // The working folder, empty until Harnix writes into it.
     const std::filesystem::path& Dir() const { return m_work.Path(); }
@@ -67,9 +69,9 @@ private:
 
 // A 32-bit little-endian number of a file's bytes.
 inline int32_t LongAt(const std::vector<unsigned char>& p_a, size_t p_nAt) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p_a.at(p_nAt)) | static_cast<uint32_t>(p_a.at(p_nAt + 1)) << 8 |
-                                static_cast<uint32_t>(p_a.at(p_nAt + 2)) << 16 |
-                                static_cast<uint32_t>(p_a.at(p_nAt + 3)) << 24);
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(p_a.at(p_nAt)) | static_cast<uint32_t>(p_a.at(p_nAt + 1)) << 8 |
+        static_cast<uint32_t>(p_a.at(p_nAt + 2)) << 16 | static_cast<uint32_t>(p_a.at(p_nAt + 3)) << 24);
 }
 
 } // namespace kxtest

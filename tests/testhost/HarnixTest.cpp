@@ -73,11 +73,10 @@ TEST_P(HarnixScripts, TheFirstRunLeavesTheLayoutFileAndTheSecondRestoresIt) {
 
     HarnixResult second = Run("dump\ndump-model\n");
     ASSERT_EQ(second.nStatus, 0) << Describe(second);
-    EXPECT_EQ(second.sOut, kHiddenAndReordered +
-                               "_Cloumn1\tColumn1\t1\t1440\t-1\t2\n"
-                               "Column2\tColumn2\t2\t1440\t0\t1\n"
-                               "Column3\tColumn3\t3\t1440\t-1\t1\n"
-                               "end\n");
+    EXPECT_EQ(second.sOut, kHiddenAndReordered + "_Cloumn1\tColumn1\t1\t1440\t-1\t2\n"
+                                                 "Column2\tColumn2\t2\t1440\t0\t1\n"
+                                                 "Column3\tColumn3\t3\t1440\t-1\t1\n"
+                                                 "end\n");
 }
 
 TEST_P(HarnixScripts, DraggingAndResizingKeepHiddenColumnsClosed) {
@@ -129,7 +128,8 @@ TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
          "line 3: \"Column1\" in lvColumns is already ticked"},
         {"header-rightclick Column1\nmenu 'Field Chooser...'\nselect lvColumns Column2\n",
          "line 3: the script ended with the dialog frmFieldChooser (\"Field Chooser\") open"},
-        {"header-rightclick Column1\nmenu-dismiss\nclick btOk\n", "line 3: there is no control btOk on frmTestHost"},
+        {"header-rightclick Column1\nmenu-dismiss\nclick btOk\n",
+         "line 3: there is no control btOk on frmTestHost"},
         {"header-drag Column1 4\n", "line 1: position 4 is not 1 to 3"},
         {"header-leftdown Column9\n", "line 1: ListView1 has no header \"Column9\""},
         {"properties\n", "line 1: properties works in design mode only"},
@@ -261,7 +261,8 @@ TEST(HarnixCommandLine, UsageHelpAndNoDisplay) {
         int nStatus;
         std::string sSays; // on stdout for --help, else on stderr
     };
-    const std::map<std::string, std::string> noDisplay{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    const std::map<std::string, std::string> noDisplay{
+        {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     const Case cases[] = {
         {{"--help"}, {}, 0, "--headless"},
         {{"--bogus"}, {}, 2, "--bogus"},
