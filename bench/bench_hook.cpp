@@ -1,12 +1,12 @@
-// Cost per message sent to a hooked window (one handler, eight handlers) against the same
-// window unhooked and against Qt's filtered delivery (one QObject, one installed event filter,
-// QCoreApplication::sendEvent), printed as ratios at the end.
+// Cost per message sent to a hooked window (1, 8 and 64 handlers) against the same window
+// unhooked and against Qt's filtered delivery (one QObject with as many installed event
+// filters, QCoreApplication::sendEvent), first under a QCoreApplication, then the same Qt
+// delivery under a QApplication (offscreen), printed as ratios at the end.
 //
 // Instructions per message under callgrind (each kx_cg_* function sends 100000 messages):
-//   valgrind --tool=callgrind --callgrind-out-file=/tmp/bench_hook.cg build/bin/bench_hook --callgrind
-//   callgrind_annotate --inclusive=yes /tmp/bench_hook.cg | grep 'kx_cg_.*\['
-// and divide each inclusive count by 100000. The handlers answer emrPostProcess, so the
-// window's own procedure runs after them, as after a filter that returns false.
+//   bench/callgrind_hook.sh build-release/bin/bench_hook
+// The handlers answer emrPostProcess, so the window's own procedure runs after them, as the
+// target's own event() runs after filters that return false.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include "platform/window/Window.h"
 
 #ifdef KX_HAVE_QT
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -73,26 +74,22 @@ private:
     std::vector<std::shared_ptr<CountingHandler>> m_aHandlers;
 };
 
-void SendLoop(benchmark::State& p_oState, int p_nHandlers) {
-    HookedWindow w(p_nHandlers);
+void BM_Unhooked(benchmark::State& p_oState) {
+    HookedWindow w(0);
     intptr_t i = 0;
     for (auto _ : p_oState) {
         benchmark::DoNotOptimize(w.Send(++i));
     }
 }
-
-void BM_Unhooked(benchmark::State& p_oState) {
-    SendLoop(p_oState, 0);
-}
-void BM_Hooked1(benchmark::State& p_oState) {
-    SendLoop(p_oState, 1);
-}
-void BM_Hooked8(benchmark::State& p_oState) {
-    SendLoop(p_oState, 8);
+void BM_Hooked(benchmark::State& p_oState) {
+    HookedWindow w(static_cast<int>(p_oState.range(0)));
+    intptr_t i = 0;
+    for (auto _ : p_oState) {
+        benchmark::DoNotOptimize(w.Send(++i));
+    }
 }
 BENCHMARK(BM_Unhooked);
-BENCHMARK(BM_Hooked1);
-BENCHMARK(BM_Hooked8);
+BENCHMARK(BM_Hooked)->Arg(1)->Arg(8)->Arg(64);
 
 #ifdef KX_HAVE_QT
 class Target : public QObject {
@@ -116,23 +113,39 @@ public:
     intptr_t nSeen = 0;
 };
 
-struct QtPeer {
-    Target target;
-    Filter filter;
-    QtPeer() { target.installEventFilter(&filter); }
+// One target with a number of event filters that let each event through.
+class QtPeer {
+public:
+    explicit QtPeer(int p_nFilters) : m_aFilters(static_cast<size_t>(p_nFilters)) {
+        for (Filter& f : m_aFilters) {
+            m_oTarget.installEventFilter(&f);
+        }
+    }
     bool Send() {
         QEvent event(QEvent::User);
-        return QCoreApplication::sendEvent(&target, &event);
+        return QCoreApplication::sendEvent(&m_oTarget, &event);
     }
+
+private:
+    Target m_oTarget;
+    std::vector<Filter> m_aFilters;
 };
 
-void BM_QtFiltered(benchmark::State& p_oState) {
-    QtPeer peer;
+void QtFilteredLoop(benchmark::State& p_oState) {
+    QtPeer peer(static_cast<int>(p_oState.range(0)));
     for (auto _ : p_oState) {
         benchmark::DoNotOptimize(peer.Send());
     }
 }
-BENCHMARK(BM_QtFiltered);
+// Run while a QCoreApplication is the application, then while a QApplication is.
+void BM_QtCore(benchmark::State& p_oState) {
+    QtFilteredLoop(p_oState);
+}
+void BM_QtApp(benchmark::State& p_oState) {
+    QtFilteredLoop(p_oState);
+}
+BENCHMARK(BM_QtCore)->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(BM_QtApp)->Arg(1)->Arg(8)->Arg(64);
 #endif
 
 // Remembers each benchmark's time per iteration for the ratios.
@@ -142,7 +155,7 @@ public:
         // With repetitions the median stands for a benchmark.
         for (const Run& run : p_aRuns) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median") {
-                m_mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_mTimes[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(p_aRuns);
@@ -163,54 +176,99 @@ private:
 
 // The message loops callgrind counts, one function per kind of delivery (each its own copy,
 // so that the counts do not merge).
-#define KX_CG_SEND_LOOP(NAME)                                                                                \
-    extern "C" __attribute__((noinline)) intptr_t NAME(const HookedWindow& p_oWindow) {                      \
+#define KX_CG_SEND_LOOP(NAME, PEER)                                                                          \
+    extern "C" __attribute__((noinline)) intptr_t NAME(PEER& p_oPeer) {                                      \
         intptr_t sum = 0;                                                                                    \
         for (int i = 0; i < kCallgrindMessages; ++i) {                                                       \
-            sum += p_oWindow.Send(i);                                                                        \
+            sum += static_cast<intptr_t>(p_oPeer.Send(i));                                                   \
             __asm__ volatile("" ::: "memory");                                                               \
         }                                                                                                    \
         return sum;                                                                                          \
     }
-KX_CG_SEND_LOOP(kx_cg_unhooked)
-KX_CG_SEND_LOOP(kx_cg_hooked1)
-KX_CG_SEND_LOOP(kx_cg_hooked8)
+KX_CG_SEND_LOOP(kx_cg_unhooked, const HookedWindow)
+KX_CG_SEND_LOOP(kx_cg_hooked1, const HookedWindow)
+KX_CG_SEND_LOOP(kx_cg_hooked8, const HookedWindow)
+KX_CG_SEND_LOOP(kx_cg_hooked64, const HookedWindow)
 
 #ifdef KX_HAVE_QT
-extern "C" __attribute__((noinline)) intptr_t kx_cg_qtfiltered(QtPeer& p_oPeer) {
-    intptr_t sum = 0;
-    for (int i = 0; i < kCallgrindMessages; ++i) {
-        sum += p_oPeer.Send() ? 1 : 0;
-    }
-    return sum;
-}
+namespace {
+// QtPeer::Send with the loop's argument, like HookedWindow::Send.
+struct QtCgPeer : QtPeer {
+    using QtPeer::QtPeer;
+    bool Send(int) { return QtPeer::Send(); }
+};
+} // namespace
+KX_CG_SEND_LOOP(kx_cg_qtcore1, QtCgPeer)
+KX_CG_SEND_LOOP(kx_cg_qtcore8, QtCgPeer)
+KX_CG_SEND_LOOP(kx_cg_qtcore64, QtCgPeer)
+KX_CG_SEND_LOOP(kx_cg_qtapp1, QtCgPeer)
+KX_CG_SEND_LOOP(kx_cg_qtapp8, QtCgPeer)
+KX_CG_SEND_LOOP(kx_cg_qtapp64, QtCgPeer)
 #endif
+
+namespace {
+
+int RunCallgrindLoops(int argc, char** argv) {
+    intptr_t sum = 0;
+    {
+        HookedWindow unhooked(0), hooked1(1), hooked8(8), hooked64(64);
+        sum += kx_cg_unhooked(unhooked) + kx_cg_hooked1(hooked1) + kx_cg_hooked8(hooked8) +
+               kx_cg_hooked64(hooked64);
+    }
+#ifdef KX_HAVE_QT
+    {
+        QCoreApplication app(argc, argv);
+        QtCgPeer p1(1), p8(8), p64(64);
+        sum += kx_cg_qtcore1(p1) + kx_cg_qtcore8(p8) + kx_cg_qtcore64(p64);
+    }
+    {
+        QApplication app(argc, argv);
+        QtCgPeer p1(1), p8(8), p64(64);
+        sum += kx_cg_qtapp1(p1) + kx_cg_qtapp8(p8) + kx_cg_qtapp64(p64);
+    }
+#endif
+    std::printf("%d messages per kind (checksum %ld)\n", kCallgrindMessages, static_cast<long>(sum));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
 #ifdef KX_HAVE_QT
-    QCoreApplication app(argc, argv);
+    // The QApplication peer needs a platform; offscreen unless one is chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
 #endif
     if (argc > 1 && std::strcmp(argv[1], "--callgrind") == 0) {
-        HookedWindow unhooked(0), hooked1(1), hooked8(8);
-        intptr_t sum = kx_cg_unhooked(unhooked) + kx_cg_hooked1(hooked1) + kx_cg_hooked8(hooked8);
-#ifdef KX_HAVE_QT
-        QtPeer peer;
-        sum += kx_cg_qtfiltered(peer);
-#endif
-        std::printf("%d messages per kind (checksum %ld)\n", kCallgrindMessages, static_cast<long>(sum));
-        return 0;
+        return RunCallgrindLoops(argc, argv);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
     RatioReporter reporter;
+#ifdef KX_HAVE_QT
+    {
+        QCoreApplication app(argc, argv);
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(Unhooked|Hooked|QtCore)");
+    }
+    {
+        QApplication app(argc, argv);
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_QtApp");
+    }
+#else
     benchmark::RunSpecifiedBenchmarks(&reporter);
+#endif
     std::printf("\nratios of time per message\n");
-    reporter.PrintRatio("hooked, 1 handler / Qt filtered sendEvent", "BM_Hooked1", "BM_QtFiltered");
-    reporter.PrintRatio("hooked, 8 handlers / Qt filtered sendEvent", "BM_Hooked8", "BM_QtFiltered");
-    reporter.PrintRatio("hooked, 1 handler / unhooked", "BM_Hooked1", "BM_Unhooked");
-    reporter.PrintRatio("hooked, 8 handlers / unhooked", "BM_Hooked8", "BM_Unhooked");
+    for (const char* n : {"1", "8", "64"}) {
+        const std::string hooked = std::string("BM_Hooked/") + n;
+        reporter.PrintRatio(("hooked, " + std::string(n) + " / Qt filtered, QCoreApplication").c_str(), hooked,
+                            std::string("BM_QtCore/") + n);
+        reporter.PrintRatio(("hooked, " + std::string(n) + " / Qt filtered, QApplication").c_str(), hooked,
+                            std::string("BM_QtApp/") + n);
+    }
+    reporter.PrintRatio("unhooked / Qt filtered (1), QCoreApplication", "BM_Unhooked/", "BM_QtCore/1");
     benchmark::Shutdown();
     return 0;
 }

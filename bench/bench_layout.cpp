@@ -2,7 +2,8 @@
 // QHeaderView::saveState of a 51-column header kept in a QSettings INI file. QSettings::sync
 // always syncs its file to disk (fdatasync, also of its lock file), so the save measured here
 // is SaveInfo followed by an fdatasync of the layout file; BM_IniBrowserSaveNoSync shows
-// SaveInfo alone. Prints the ratios.
+// SaveInfo alone, beside two floors in plain C (in place, and with the journal's own calls).
+// Prints the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,96 @@ BENCHMARK(BM_IniBrowserSave<false>)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The floors, in plain C: the least the file calls of a save and a load cost. In place: open,
+// lock, read the directory, write the record, close. The journal's own: the same with exactly
+// the calls the journal adds (the fstat whose mode the journal takes, creating it, writing it,
+// removing it, closing it). Loads: open, lock, read the directory and the record, close.
+constexpr size_t kRecord = 5308;
+constexpr size_t kJournal = 16 + 4 + kRecord + 4;
+
+// The floors' file: a directory and one layout record, as the benchmarks of IniBrowser have.
+std::string FloorFile() {
+    std::string file = Files().File("floor.dat");
+    static unsigned char records[2 * kRecord];
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 || ::pwrite(fd, records, sizeof records, 0) != static_cast<ssize_t>(sizeof records)) {
+        std::abort();
+    }
+    ::close(fd);
+    return file;
+}
+
+void BM_FloorSaveInPlace(benchmark::State& p_state) {
+    std::string file = FloorFile();
+    static unsigned char directory[kRecord], record[kRecord];
+    for (auto _ : p_state) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ::flock(fd, LOCK_EX);
+        if (::pread(fd, directory, kRecord, 0) < 0 || ::pwrite(fd, record, kRecord, kRecord) != kRecord) {
+            std::abort();
+        }
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_FloorSaveInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FloorSaveJournal(benchmark::State& p_state) {
+    std::string file = FloorFile();
+    std::string journal = file + "-journal";
+    static unsigned char directory[kRecord], record[kRecord], entry[kJournal];
+    for (auto _ : p_state) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        struct stat info {};
+        ::fstat(fd, &info);
+        ::flock(fd, LOCK_EX);
+        int jfd = ::open(journal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 0666);
+        if (jfd < 0 || ::pread(fd, directory, kRecord, 0) < 0 || ::pwrite(jfd, entry, kJournal, 0) != kJournal ||
+            ::pwrite(fd, record, kRecord, kRecord) != kRecord || ::unlink(journal.c_str()) != 0) {
+            std::abort();
+        }
+        ::close(jfd);
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_FloorSaveJournal)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FloorLoadInPlace(benchmark::State& p_state) {
+    std::string file = FloorFile();
+    static unsigned char directory[kRecord], record[kRecord];
+    int64_t stamp = 0;
+    for (auto _ : p_state) {
+        MarkChanged(p_state, file, stamp);
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ::flock(fd, LOCK_SH);
+        if (::pread(fd, directory, kRecord, 0) < 0 || ::pread(fd, record, kRecord, kRecord) != kRecord) {
+            std::abort();
+        }
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_FloorLoadInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A load with the journal's own calls: the fstat, and the open that finds no journal.
+void BM_FloorLoadJournal(benchmark::State& p_state) {
+    std::string file = FloorFile();
+    std::string journal = file + "-journal";
+    static unsigned char directory[kRecord], record[kRecord];
+    int64_t stamp = 0;
+    for (auto _ : p_state) {
+        MarkChanged(p_state, file, stamp);
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info {};
+        ::fstat(fd, &info);
+        ::flock(fd, LOCK_SH);
+        if (::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) >= 0 || ::pread(fd, directory, kRecord, 0) < 0 ||
+            ::pread(fd, record, kRecord, kRecord) != kRecord) {
+            std::abort();
+        }
+        ::close(fd);
+    }
+}
+BENCHMARK(BM_FloorLoadJournal)->Repetitions(5)->ReportAggregatesOnly(true);
+
 #ifdef KX_HAVE_QT
 // The same layout in a header: sizes, hidden sections, reversed order.
 struct QtHeader {
@@ -184,11 +276,11 @@ public:
         }
         ConsoleReporter::ReportRuns(p_aRuns);
     }
-    void PrintRatio(const char* p_sWhat, const std::string& p_sOurs, const std::string& p_sPeer) const {
+    void PrintRatio(const char* p_sWhat, const std::string& p_sOurs, const std::string& p_sPeer,
+                    const char* p_sNames = "IniBrowser / QSettings+QHeaderView") const {
         auto ours = m_mTimes.find(p_sOurs), peer = m_mTimes.find(p_sPeer);
         if (ours != m_mTimes.end() && peer != m_mTimes.end() && peer->second > 0) {
-            std::printf("%s: IniBrowser / QSettings+QHeaderView = %.3f\n", p_sWhat,
-                        ours->second / peer->second);
+            std::printf("%s: %s = %.3f\n", p_sWhat, p_sNames, ours->second / peer->second);
         }
     }
 
@@ -213,6 +305,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("save", "BM_IniBrowserSave", "BM_QSettingsHeaderSave");
     reporter.PrintRatio("load", "BM_IniBrowserLoad", "BM_QSettingsHeaderLoad");
+    reporter.PrintRatio("save, no sync", "BM_IniBrowserSaveNoSync", "BM_FloorSaveJournal",
+                        "IniBrowser / floor of its journal's own I/O");
+    reporter.PrintRatio("save, no sync", "BM_IniBrowserSaveNoSync", "BM_FloorSaveInPlace",
+                        "IniBrowser / in-place floor");
+    reporter.PrintRatio("crash safety", "BM_FloorSaveJournal", "BM_FloorSaveInPlace",
+                        "journal floor / in-place floor");
+    reporter.PrintRatio("load", "BM_IniBrowserLoad", "BM_FloorLoadInPlace", "IniBrowser / in-place floor");
+    reporter.PrintRatio("load", "BM_FloorLoadJournal", "BM_FloorLoadInPlace", "journal's load floor / in-place floor");
     benchmark::Shutdown();
     return 0;
 }

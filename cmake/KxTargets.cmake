@@ -16,7 +16,7 @@ endfunction()
 
 # A GoogleTest program of one test folder, registered with CTest test by test.
 function(kx_test NAME DIR)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LSAN_SUPPRESSIONS" "LINKS" ${ARGN})
     file(GLOB KX_SOURCES CONFIGURE_DEPENDS ${DIR}/*.cpp)
     if(NOT KX_SOURCES)
         return()
@@ -29,6 +29,11 @@ function(kx_test NAME DIR)
         target_link_libraries(${NAME} PRIVATE GTest::gtest_main)
     endif()
     target_compile_definitions(${NAME} PRIVATE KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KX_BIN_DIR="${KX_BIN_DIR}")
+    # A test program may name leak reports of other libraries' one-time allocations to ignore.
+    set(KX_LSAN "")
+    if(ARG_LSAN_SUPPRESSIONS)
+        set(KX_LSAN ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${ARG_LSAN_SUPPRESSIONS}")
+    endif()
     gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${KX_LSAN})
 endfunction()

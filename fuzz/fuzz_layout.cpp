@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     std::vector<unsigned char> bytes(p_pData, p_pData + p_nSize);
     kxtest::WriteBytes(input, bytes);
     kxtest::WriteBytes(copy, bytes);
+    ::unlink((copy + "-journal").c_str()); // a journal a failed save left belongs to the last input
 
     kolvex::IniBrowser browser;
     // Keys the directory may hold: its first entries, and a few plain ones.

@@ -63,6 +63,8 @@ void TakeOwner(Slot& p_oSlot) {
 
 } // namespace
 
+std::atomic<uint64_t> HandlerTable::s_nGeneration{1};
+
 intptr_t HandlerTable::IdOf(ISubclass& p_oHandler) {
     if (intptr_t id = p_oHandler.m_nHandlerId.load(std::memory_order_acquire)) {
         return id;
@@ -104,6 +106,7 @@ void HandlerTable::Release(ISubclass& p_oHandler) {
         slot->pHandler = nullptr;
         slot->bShared = false;
         ++slot->nGeneration;
+        s_nGeneration.fetch_add(1, std::memory_order_acq_rel);
         t.freeSlots.push_back(static_cast<uint32_t>((static_cast<uint64_t>(id) & 0xFFFFFFFFu) - 1));
         --t.nLive;
     }
@@ -134,6 +137,26 @@ bool HandlerTable::IsLive(intptr_t p_nId) {
     Table& t = TheTable();
     std::lock_guard lock(t.mutex);
     return t.Find(p_nId) != nullptr;
+}
+
+uint64_t HandlerTable::ResolveKept(std::span<const intptr_t> p_aIds, std::span<Kept> p_aKept) {
+    Table& t = TheTable();
+    std::lock_guard lock(t.mutex);
+    for (size_t i = 0; i < p_aIds.size() && i < p_aKept.size(); ++i) {
+        Kept& kept = p_aKept[i];
+        kept = Kept{};
+        Slot* slot = p_aIds[i] != 0 ? t.Find(p_aIds[i]) : nullptr;
+        if (slot == nullptr) {
+            continue;
+        }
+        TakeOwner(*slot);
+        kept.pHandler = slot->pHandler;
+        if (slot->bShared) {
+            kept.wHandler = slot->wHandler;
+            kept.bShared = true;
+        }
+    }
+    return s_nGeneration.load(std::memory_order_relaxed);
 }
 
 size_t HandlerTable::LiveCount() {

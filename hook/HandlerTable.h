@@ -3,8 +3,10 @@
 // id, never by its address, and the id resolves here only while the handler lives. A handler
 // that is shared-owned is also held by a counted reference for the length of a call.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/automation/Object.h"
 
@@ -27,6 +29,20 @@ public:
     static bool IsLive(intptr_t p_nId);
     // The number of live ids, for tests of the table's own bookkeeping.
     static size_t LiveCount();
+
+    // What a dispatch keeps of an id between messages: valid while Generation() is unchanged.
+    struct Kept {
+        ISubclass* pHandler = nullptr;     // nullptr: no handler (an id of one that has gone)
+        std::weak_ptr<kx::Object> wHandler; // for a shared-owned handler, locked for each call
+        bool bShared = false;
+    };
+    // Moves on at every handler's end, so resolutions kept from before are known to be stale.
+    static uint64_t Generation() noexcept { return s_nGeneration.load(std::memory_order_acquire); }
+    // Resolves several ids at one moment and returns the generation they belong to.
+    static uint64_t ResolveKept(std::span<const intptr_t> p_aIds, std::span<Kept> p_aKept);
+
+private:
+    static std::atomic<uint64_t> s_nGeneration;
 };
 
 } // namespace kolvex

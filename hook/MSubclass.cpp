@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "hook/DispatchRecord.h"
 #include "hook/HandlerTable.h"
+#include "hook/ListNames.h"
 #include "hook/HookErrors.h"
 #include "platform/window/Window.h"
 
@@ -15,47 +17,11 @@ namespace {
 namespace win = kx::window;
 
 // Per-thread dispatch state, written before each handler call and never cleared.
-thread_local int32_t m_nCurrentMessage = 0;
-thread_local intptr_t m_nCurrentOldProc = 0;
-
-// Writes the signed decimal form of p_n at p_p (11 characters at most) and returns its end.
-// Inline: positions and message numbers are mostly one or two digits, often known in advance.
-[[gnu::always_inline]] inline char* WriteDecimal(char* p_p, int32_t p_n) {
-    static constexpr uint32_t kPow10[] = {0,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536"
-        "37383940414243444546474849505152535455565758596061626364656667686970717273"
-        "7475767778798081828384858687888990919293949596979899";
-    auto u = static_cast<uint32_t>(p_n);
-    if (u < 10) {
-        *p_p = static_cast<char>('0' + u);
-        return p_p + 1;
-    }
-    if (u < 100) {
-        std::memcpy(p_p, kPairs + 2 * u, 2);
-        return p_p + 2;
-    }
-    if (p_n < 0) {
-        *p_p++ = '-';
-        u = 0u - u;
-    }
-    // The number of digits from the bit length (1233 / 4096 is just under log10 2; the table corrects).
-    const auto log = static_cast<unsigned>(std::bit_width(u | 1u) * 1233) >> 12;
-    char* const end = p_p + log + (u >= kPow10[log] ? 1 : 0);
-    char* q = end;
-    while (u >= 100) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * (u % 100), 2);
-        u /= 100;
-    }
-    if (u >= 10) {
-        std::memcpy(q - 2, kPairs + 2 * u, 2);
-    } else {
-        q[-1] = static_cast<char>('0' + u);
-    }
-    return end;
-}
+struct CurrentState {
+    int32_t m_nCurrentMessage = 0;
+    intptr_t m_nCurrentOldProc = 0;
+};
+thread_local CurrentState t_oCurrent;
 
 // A property name built on the stack: the dispatcher reads several per message.
 class PropName {
@@ -73,45 +39,6 @@ public:
 private:
     char m_aBuf[16]; // "C-2147483648" is the longest
     size_t m_nLen = 0;
-};
-
-// The names of one message's list: "h#m" followed by "C" or "#i". The window's own name "h"
-// is their beginning.
-class ListNames {
-public:
-    // "-2147483648#-2147483648", the longest beginning, and "C" fit.
-    static constexpr size_t kBaseSpace = 24;
-    using CountBuffer = char[kBaseSpace];
-
-    [[gnu::always_inline]] ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
-        char* p = WriteDecimal(m_aName, p_nHwnd);
-        m_nWindow = static_cast<size_t>(p - m_aName);
-        *p++ = '#';
-        m_nBase = static_cast<size_t>(WriteDecimal(p, p_nMsg) - m_aName);
-    }
-    std::string_view Window() const { return {m_aName, m_nWindow}; }
-    std::string_view Count() {
-        m_aName[m_nBase] = 'C';
-        return {m_aName, m_nBase + 1};
-    }
-    std::string_view Entry(intptr_t p_nIndex) {
-        m_aName[m_nBase] = '#';
-        return {m_aName, static_cast<size_t>(
-                             WriteDecimal(m_aName + m_nBase + 1, static_cast<int32_t>(p_nIndex)) - m_aName)};
-    }
-    // The count's name in a buffer of its own, to read it together with an entry.
-    std::string_view CountApart(CountBuffer& p_aBuffer) const {
-        std::memcpy(p_aBuffer, m_aName, kBaseSpace); // a fixed copy is cheaper than one of m_nBase bytes
-        p_aBuffer[m_nBase] = 'C';
-        return {p_aBuffer, m_nBase + 1};
-    }
-
-private:
-    // "-2147483648#-2147483648#-2147483648" is the longest; zeroed so that a fixed-length copy
-    // copies nothing unset.
-    char m_aName[40] = {};
-    size_t m_nWindow = 0;
-    size_t m_nBase = 0;
 };
 
 PropName WindowName(int32_t p_nHwnd) {
@@ -204,11 +131,11 @@ void MSubclass::DetachMessage(ISubclass& iwp, int32_t hwnd, int32_t iMsg) {
 }
 
 int32_t MSubclass::CurrentMessage() {
-    return m_nCurrentMessage;
+    return t_oCurrent.m_nCurrentMessage;
 }
 
 intptr_t MSubclass::CallOldWindowProc(int32_t hwnd, int32_t iMsg, intptr_t wParam, intptr_t lParam) {
-    return win::CallWindowProc(m_nCurrentOldProc, hwnd, static_cast<uint32_t>(iMsg), wParam, lParam);
+    return win::CallWindowProc(t_oCurrent.m_nCurrentOldProc, hwnd, static_cast<uint32_t>(iMsg), wParam, lParam);
 }
 
 namespace {
@@ -218,7 +145,7 @@ class Dispatch {
 public:
     Dispatch(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam, intptr_t p_nPrevious)
         : m_nHwnd(p_nHwnd), m_nMsg(p_nMsg), m_nWParam(p_nWParam), m_nLParam(p_nLParam),
-          m_nPrevious(p_nPrevious) {}
+          m_nPrevious(p_nPrevious), m_pCurrent(&t_oCurrent) {}
 
     // The previous procedure; what it throws is reported and counts as the answer 0.
     intptr_t CallPrevious() {
@@ -230,18 +157,57 @@ public:
         }
     }
 
-    // p_nFirst: entry 1, read with the count (nothing runs in between).
-    intptr_t Run(intptr_t p_nCount, intptr_t p_nFirst, ListNames& p_oList) {
-        for (intptr_t i = 1; i <= p_nCount; ++i) {
-            const intptr_t id = i == 1 ? p_nFirst : win::GetProp(m_nHwnd, p_oList.Entry(i));
-            const HandlerTable::Resolved handler =
-                id != 0 ? HandlerTable::Resolve(id) : HandlerTable::Resolved{};
-            if (handler.pHandler == nullptr) {
-                // An empty entry, or a handler that has gone: the previous procedure answers.
-                m_nResult = CallPrevious();
+    // Entries from this thread's kept record while nothing has changed; once a handler's call
+    // has changed the window's properties or ended a handler, the rest are read afresh. The
+    // handlers between the first and the last are only called, so they take a short way.
+    intptr_t Run(const DispatchRecord& p_oRecord) {
+        const intptr_t n = p_oRecord.Count();
+        const DispatchRecord::Entry* entries = &p_oRecord.At(1);
+        CallKept(entries[0], true, n == 1);
+        // Kept in locals, so the calls do not make them be read again from the dispatch.
+        CurrentState* const current = m_pCurrent;
+        const int32_t hwnd = m_nHwnd;
+        const int32_t msg = Msg();
+        const intptr_t previous = m_nPrevious;
+        const intptr_t wParam = m_nWParam;
+        const intptr_t lParam = m_nLParam;
+        for (intptr_t i = 2; i < n; ++i) {
+            if (!p_oRecord.IsCurrent()) [[unlikely]] {
+                return RunAfresh(i, n);
+            }
+            const DispatchRecord::Entry& entry = entries[i - 1];
+            ISubclass* handler = entry.oKept.pHandler;
+            if (!entry.oKept.bShared) [[unlikely]] {
+                CallKept(entry, false, false);
                 continue;
             }
-            CallHandler(*handler.pHandler, id, handler.oHold != nullptr, i == 1, i == p_nCount);
+            const std::shared_ptr<kx::Object> hold = entry.oKept.wHandler.lock();
+            if (hold == nullptr) [[unlikely]] {
+                m_nResult = CallPrevious(); // its last reference has gone
+                continue;
+            }
+            current->m_nCurrentMessage = msg;
+            current->m_nCurrentOldProc = previous;
+            try {
+                m_nResult = handler->WindowProc(hwnd, msg, wParam, lParam);
+            } catch (...) {
+                Failed("WindowProc");
+            }
+        }
+        if (n > 1) {
+            if (!p_oRecord.IsCurrent()) [[unlikely]] {
+                return RunAfresh(n, n);
+            }
+            CallKept(entries[n - 1], false, true);
+        }
+        return m_nResult;
+    }
+
+    // p_nFirst: entry 1, read with the count (nothing runs in between).
+    intptr_t Run(intptr_t p_nCount, intptr_t p_nFirst) {
+        for (intptr_t i = 1; i <= p_nCount; ++i) {
+            const intptr_t id = i == 1 ? p_nFirst : ReadEntry(i);
+            CallResolved(id, i == 1, i == p_nCount);
         }
         return m_nResult;
     }
@@ -249,9 +215,59 @@ public:
 private:
     int32_t Msg() const { return static_cast<int32_t>(m_nMsg); }
 
+    // A kept entry, first, last or in between.
+    [[gnu::noinline]] void CallKept(const DispatchRecord::Entry& p_oEntry, bool p_bFirst, bool p_bLast) {
+        ISubclass* handler = p_oEntry.oKept.pHandler;
+        if (handler == nullptr) {
+            // An empty entry, or a handler that has gone: the previous procedure answers.
+            m_nResult = CallPrevious();
+        } else if (p_oEntry.oKept.bShared) {
+            const std::shared_ptr<kx::Object> hold = p_oEntry.oKept.wHandler.lock();
+            if (hold == nullptr) {
+                m_nResult = CallPrevious(); // its last reference has gone
+                return;
+            }
+            CallHandler(*handler, p_oEntry.nId, true, p_bFirst, p_bLast);
+        } else if (handler->weak_from_this().expired()) {
+            CallHandler(*handler, p_oEntry.nId, false, p_bFirst, p_bLast);
+        } else {
+            CallResolved(p_oEntry.nId, p_bFirst, p_bLast); // shared-owned since it was kept
+        }
+    }
+    // After a handler's failure: its part goes to the previous procedure, run once at most.
+    [[gnu::noinline]] void Failed(const char* p_sWhere) {
+        ReportCurrentException(p_sWhere, m_nHwnd, Msg());
+        if (!m_bCalled) {
+            m_nPreviousResult = CallPrevious();
+            m_bCalled = true;
+        }
+        m_nResult = m_nPreviousResult;
+    }
+
+    [[gnu::noinline]] intptr_t RunAfresh(intptr_t p_nFrom, intptr_t p_nCount) {
+        for (intptr_t i = p_nFrom; i <= p_nCount; ++i) {
+            CallResolved(ReadEntry(i), i == 1, i == p_nCount);
+        }
+        return m_nResult;
+    }
+    intptr_t ReadEntry(intptr_t p_nIndex) {
+        ListNames list(m_nHwnd, Msg());
+        return win::GetProp(m_nHwnd, list.Entry(p_nIndex));
+    }
+    // Entry i's handler as the handler table has it now.
+    void CallResolved(intptr_t p_nId, bool p_bFirst, bool p_bLast) {
+        const HandlerTable::Resolved handler = p_nId != 0 ? HandlerTable::Resolve(p_nId) : HandlerTable::Resolved{};
+        if (handler.pHandler == nullptr) {
+            // An empty entry, or a handler that has gone: the previous procedure answers.
+            m_nResult = CallPrevious();
+            return;
+        }
+        CallHandler(*handler.pHandler, p_nId, handler.oHold != nullptr, p_bFirst, p_bLast);
+    }
+
     void CallHandler(ISubclass& p_oHandler, intptr_t p_nId, bool p_bHeld, bool p_bFirst, bool p_bLast) {
-        m_nCurrentMessage = Msg();
-        m_nCurrentOldProc = m_nPrevious;
+        m_pCurrent->m_nCurrentMessage = Msg();
+        m_pCurrent->m_nCurrentOldProc = m_nPrevious;
         const char* where = "MsgResponse";
         try {
             if (p_bFirst && p_oHandler.MsgResponse() == emrPreprocess && !m_bCalled) {
@@ -259,9 +275,12 @@ private:
                 m_bCalled = true;
             }
             where = "WindowProc";
+            const uint64_t generation = p_bLast && !p_bHeld ? HandlerTable::Generation() : 0;
             m_nResult = p_oHandler.WindowProc(m_nHwnd, Msg(), m_nWParam, m_nLParam);
-            // A handler not held by a counted reference may have been destroyed by its own call.
-            if (p_bLast && (p_bHeld || HandlerTable::IsLive(p_nId))) {
+            // A handler not held by a counted reference may have been destroyed by its own call
+            // (no handler has ended while the generation stands).
+            if (p_bLast &&
+                (p_bHeld || HandlerTable::Generation() == generation || HandlerTable::IsLive(p_nId))) {
                 where = "MsgResponse";
                 if (p_oHandler.MsgResponse() == emrPostProcess && !m_bCalled) {
                     m_nResult = CallPrevious();
@@ -269,13 +288,7 @@ private:
                 }
             }
         } catch (...) {
-            ReportCurrentException(where, m_nHwnd, Msg());
-            // The failed handler's part goes to the previous procedure, which runs once at most.
-            if (!m_bCalled) {
-                m_nPreviousResult = CallPrevious();
-                m_bCalled = true;
-            }
-            m_nResult = m_nPreviousResult;
+            Failed(where);
         }
     }
 
@@ -284,6 +297,7 @@ private:
     intptr_t m_nWParam;
     intptr_t m_nLParam;
     intptr_t m_nPrevious;
+    CurrentState* m_pCurrent; // this thread's, found once per message
     bool m_bCalled = false;         // the previous procedure has run for this message
     intptr_t m_nPreviousResult = 0; // and answered this
     intptr_t m_nResult = 0;
@@ -293,6 +307,14 @@ private:
 
 intptr_t MSubclass::SubclassWindowProc(int32_t hwnd, uint32_t iMsg, intptr_t wParam, intptr_t lParam) {
     try {
+        if (const DispatchRecord::Use record = DispatchRecord::Of(hwnd, iMsg); record.Get() != nullptr) [[likely]] {
+            Dispatch dispatch(hwnd, iMsg, wParam, lParam, record->Previous());
+            if (record->Count() <= 0) {
+                return dispatch.CallPrevious();
+            }
+            return dispatch.Run(*record);
+        }
+        // No window, or more handlers than a record keeps: the names are read one by one.
         // The previous procedure, the count and the first entry in one read of the window.
         ListNames list(hwnd, static_cast<int32_t>(iMsg));
         ListNames::CountBuffer count;
@@ -303,7 +325,7 @@ intptr_t MSubclass::SubclassWindowProc(int32_t hwnd, uint32_t iMsg, intptr_t wPa
         if (values[1] <= 0) {
             return dispatch.CallPrevious();
         }
-        return dispatch.Run(values[1], values[2], list);
+        return dispatch.Run(values[1], values[2]);
     } catch (...) {
         // Only the run time's own lookups are left to fail here (out of memory, say).
         ReportCurrentException("SubclassWindowProc", hwnd, static_cast<int32_t>(iMsg));

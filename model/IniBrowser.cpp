@@ -6,7 +6,6 @@
 #include "model/GetPathFromReg.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CodePage.h"
-#include "platform/files/FileExists.h"
 #include "platform/files/RecordFile.h"
 
 namespace kolvex {
@@ -180,12 +179,16 @@ std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_o
 std::shared_ptr<LColumns> IniBrowser::LoadInfo(const std::string& p_sFileName, const int32_t& p_nRecordKey,
                                                const bool& p_bPathFromReg) {
     std::string fileName = FileNameOf(p_sFileName, p_bPathFromReg);
-    if (fileName.empty() || !kx::files::FileExists(fileName) || p_nRecordKey <= 0) {
+    if (fileName.empty() || p_nRecordKey <= 0) {
         return nullptr;
     }
     TLayoutRecord layout;
     {
-        RecordFile file = OpenLayoutFile(fileName, EOpenMode::omRead);
+        std::optional<RecordFile> opened = RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize);
+        if (!opened) {
+            return nullptr; // no such file
+        }
+        RecordFile& file = *opened;
         TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
         std::optional<int32_t> entry = FindEntry(directory, p_nRecordKey, fileName);
         if (!entry || directory.Position(*entry) == 0) {
@@ -217,14 +220,14 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
     // The whole record is built before the file is touched: a layout that no record can
     // hold (52 columns) leaves no directory entry behind, and the caller's key as it was.
     TLayoutRecord layout = RecordFromColumns(*p_oColumns);
+    // The directory is read, extended and written back under one exclusive lock, together
+    // with the layout record, so concurrent savers never lose each other's entries; the file
+    // takes both records at the close or neither, so a fresh key never names a missing layout.
+    RecordFile file = OpenLayoutFile(fileName, EOpenMode::omReadWrite);
     if (p_nFileKey == 0) {
-        CreateFileKey(fileName, p_nFileKey);
+        CreateFileKey(file, p_nFileKey);
     }
     int32_t key = p_nFileKey;
-
-    // The directory is read, extended and written back under one exclusive lock, together
-    // with the layout record, so concurrent savers never lose each other's entries.
-    RecordFile file = OpenLayoutFile(fileName, EOpenMode::omReadWrite);
     TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
     int32_t target = 0;
     if (std::optional<int32_t> entry = FindEntry(directory, key, fileName)) {
@@ -255,9 +258,9 @@ TLayoutRecord IniBrowser::RecordFromColumns(const LColumns& p_oColumns) {
     TLayoutRecord layout;
     int32_t j = 0;
     for (const std::shared_ptr<LColumn>& col : p_oColumns) {
-        layout.SetKey(j, codec.EncodeFixed(col->Key(), TLayoutRecord::kTextSize));
-        layout.SetText(j, codec.EncodeFixed(col->Text(), TLayoutRecord::kTextSize));
-        layout.SetTag(j, codec.EncodeFixed(col->Tag(), TLayoutRecord::kTextSize));
+        codec.EncodeFixedInto(col->Key(), layout.KeyField(j));
+        codec.EncodeFixedInto(col->Text(), layout.TextField(j));
+        codec.EncodeFixedInto(col->Tag(), layout.TagField(j));
         layout.SetVisible(j, col->Visible());
         layout.SetWidth(j, col->Width());
         layout.SetIndex(j, col->Index());
@@ -268,15 +271,13 @@ TLayoutRecord IniBrowser::RecordFromColumns(const LColumns& p_oColumns) {
     return layout;
 }
 
-void IniBrowser::CreateFileKey(const std::string& p_sFileName, int32_t& p_nFileKey) {
-    RecordFile file = OpenLayoutFile(p_sFileName, EOpenMode::omReadWrite);
-    TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
-    CheckEveryEntry(directory, p_sFileName);
+void IniBrowser::CreateFileKey(kx::files::RecordFile& p_oFile, int32_t& p_nFileKey) {
+    TLayoutRecord directory = ReadRecord(p_oFile, kDirectoryRecord);
+    CheckEveryEntry(directory, p_oFile.Path());
     int32_t record = NextRecordNumber(directory);
     int32_t key = NextKey(directory);
-    AppendEntry(directory, key, record, p_sFileName);
-    file.Write(kDirectoryRecord, directory.Bytes());
-    file.Close();
+    AppendEntry(directory, key, record, p_oFile.Path());
+    p_oFile.Write(kDirectoryRecord, directory.Bytes());
     p_nFileKey = key;
 }
 

@@ -12,6 +12,7 @@
 #include "model/LColumns.h"
 #include "model/TLayoutRecord.h"
 #include "platform/automation/Object.h"
+#include "platform/files/RecordFile.h"
 
 namespace kolvex {
 
@@ -55,7 +56,8 @@ protected:
     const kx::MemberTable& Members() const override { return ClassMembers(); }
 
 private:
-    static void CreateFileKey(const std::string& p_sFileName, int32_t& p_nFileKey);
+    // Appends a directory entry with a fresh key and record to the open file's writes.
+    static void CreateFileKey(kx::files::RecordFile& p_oFile, int32_t& p_nFileKey);
     static std::string FileNameOf(const std::string& p_sFileName, bool p_bPathFromReg);
 };
 

@@ -55,6 +55,10 @@ public:
     void SetText(int32_t p_nEntry, std::string_view p_sBytes) { SetTextAt(kTextOffset, p_nEntry, p_sBytes); }
     std::string_view Tag(int32_t p_nEntry) const { return TextAt(kTagOffset, p_nEntry); }
     void SetTag(int32_t p_nEntry, std::string_view p_sBytes) { SetTextAt(kTagOffset, p_nEntry, p_sBytes); }
+    // The 30 bytes of a text field to write into.
+    std::span<char, kTextSize> KeyField(int32_t p_nEntry) { return FieldAt(kKeyOffset, p_nEntry); }
+    std::span<char, kTextSize> TextField(int32_t p_nEntry) { return FieldAt(kTextOffset, p_nEntry); }
+    std::span<char, kTextSize> TagField(int32_t p_nEntry) { return FieldAt(kTagOffset, p_nEntry); }
 
 private:
     static size_t At(size_t p_nArrayOffset, size_t p_nElementSize, int32_t p_nEntry);
@@ -62,6 +66,10 @@ private:
     void StoreInt32(size_t p_nOffset, int32_t p_nValue);
     std::string_view TextAt(size_t p_nArrayOffset, int32_t p_nEntry) const;
     void SetTextAt(size_t p_nArrayOffset, int32_t p_nEntry, std::string_view p_sBytes);
+    std::span<char, kTextSize> FieldAt(size_t p_nArrayOffset, int32_t p_nEntry) {
+        return std::span<char, kTextSize>(reinterpret_cast<char*>(&m_aBytes[At(p_nArrayOffset, kTextSize, p_nEntry)]),
+                                          kTextSize);
+    }
 
     std::array<unsigned char, kSize> m_aBytes{};
 };

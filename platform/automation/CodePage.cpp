@@ -1,7 +1,10 @@
 #include "platform/automation/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +65,27 @@ void AppendUtf8(std::string& p_sOut, char32_t p_c) {
         p_sOut.push_back(static_cast<char>(0x80 | ((p_c >> 6) & 0x3F)));
         p_sOut.push_back(static_cast<char>(0x80 | (p_c & 0x3F)));
     }
+}
+
+// The length of the ASCII run at the start of p_p (bytes below 0x80), read a word at a time.
+size_t AsciiPrefix(const char* p_p, size_t p_nSize) {
+    size_t at = 0;
+    for (; at + 8 <= p_nSize; at += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p_p + at, 8);
+        if ((w & 0x8080808080808080ull) != 0) {
+            break;
+        }
+    }
+    while (at < p_nSize && static_cast<unsigned char>(p_p[at]) < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
+// The UTF-8 length of a code point.
+size_t Utf8Length(char32_t p_c) {
+    return p_c < 0x80 ? 1 : p_c < 0x800 ? 2 : p_c < 0x10000 ? 3 : 4;
 }
 
 struct IconvCloser {
@@ -142,16 +166,16 @@ std::string AnsiCodec::Encode(std::string_view p_sUtf8) const {
 
 std::string AnsiCodec::Decode(std::string_view p_sBytes) const {
     // The common all-ASCII text is copied as it stands.
-    size_t ascii = 0;
-    while (m_bAsciiCompatible && ascii < p_sBytes.size() &&
-           static_cast<unsigned char>(p_sBytes[ascii]) < 0x80) {
-        ++ascii;
-    }
+    const size_t ascii = m_bAsciiCompatible ? AsciiPrefix(p_sBytes.data(), p_sBytes.size()) : 0;
     if (ascii == p_sBytes.size()) {
         return std::string(p_sBytes);
     }
+    size_t size = ascii;
+    for (char c : p_sBytes.substr(ascii)) {
+        size += Utf8Length(m_aToUnicode[static_cast<unsigned char>(c)]);
+    }
     std::string out;
-    out.reserve(p_sBytes.size() + 8);
+    out.reserve(size);
     out.append(p_sBytes.substr(0, ascii));
     for (char c : p_sBytes.substr(ascii)) {
         AppendUtf8(out, m_aToUnicode[static_cast<unsigned char>(c)]);
@@ -160,19 +184,30 @@ std::string AnsiCodec::Decode(std::string_view p_sBytes) const {
 }
 
 std::string AnsiCodec::EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, char p_cPad) const {
-    std::string out;
-    out.reserve(p_nChars);
-    for (size_t at = 0; at < p_sUtf8.size() && out.size() < p_nChars;) {
+    std::string out(p_nChars, p_cPad);
+    EncodeFixedInto(p_sUtf8, out, p_cPad);
+    return out;
+}
+
+void AnsiCodec::EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aOut, char p_cPad) const {
+    size_t at = 0;
+    size_t n = 0;
+    if (m_bAsciiCompatible) {
+        // The ASCII start of a text, the whole of most texts, is its own encoding.
+        at = AsciiPrefix(p_sUtf8.data(), std::min(p_sUtf8.size(), p_aOut.size()));
+        std::memcpy(p_aOut.data(), p_sUtf8.data(), at);
+        n = at;
+    }
+    while (at < p_sUtf8.size() && n < p_aOut.size()) {
         char32_t cp = NextCodePoint(p_sUtf8, at);
         if (cp < 0x80 && m_bAsciiCompatible) {
-            out.push_back(static_cast<char>(cp));
+            p_aOut[n++] = static_cast<char>(cp);
             continue;
         }
         auto it = m_mFromUnicode.find(cp);
-        out.push_back(it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?');
+        p_aOut[n++] = it != m_mFromUnicode.end() ? static_cast<char>(it->second) : '?';
     }
-    out.resize(p_nChars, p_cPad);
-    return out;
+    std::memset(p_aOut.data() + n, p_cPad, p_aOut.size() - n);
 }
 
 } // namespace kx

@@ -4,6 +4,7 @@
 // when unset. A character the code page cannot represent becomes "?".
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,8 @@ public:
     std::string Decode(std::string_view p_sBytes) const;   // UTF-8
     // The first N characters of a text, padded on the right with spaces to exactly N bytes.
     std::string EncodeFixed(std::string_view p_sUtf8, size_t p_nChars, char p_cPad = ' ') const;
+    // The same straight into a field of exactly that many bytes.
+    void EncodeFixedInto(std::string_view p_sUtf8, std::span<char> p_aOut, char p_cPad = ' ') const;
 
 private:
     std::string m_sName;

@@ -1,17 +1,24 @@
 #pragma once
 // The operating-system calls behind record files, replaceable as a whole so that tests can
-// make an open fail, a disk fill up or a write come back short.
+// make an open fail, a disk fill up, a write come back short or a sync be counted.
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace kx::files {
 
 struct FileCalls {
     std::function<int(const char* p_sPath, int p_nFlags, mode_t p_nMode)> Open;
+    std::function<int(int p_nFd, struct stat* p_pInfo)> FStat;
+    std::function<ssize_t(const char* p_sPath, char* p_pBuffer, size_t p_nSize)> ReadLink;
     std::function<ssize_t(int p_nFd, void* p_pBuffer, size_t p_nSize, off_t p_nOffset)> PRead;
     std::function<ssize_t(int p_nFd, const void* p_pBuffer, size_t p_nSize, off_t p_nOffset)> PWrite;
+    std::function<int(int p_nFd, off_t p_nSize)> Truncate; // ftruncate(2)
+    std::function<int(int p_nFd)> DataSync;                // fdatasync(2), for files
+    std::function<int(int p_nFd)> Sync;                    // fsync(2), for folders
+    std::function<int(const char* p_sPath)> Unlink;
     std::function<int(int p_nFd, int p_nOperation)> Lock; // flock(2)
     std::function<int(int p_nFd)> Close;
 

@@ -23,16 +23,22 @@ struct Guard {
 } // namespace
 
 ControlPeer::ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* p_wWidget)
-    : m_oBackend(p_oBackend), m_ctl(p_ctl), m_wWidget(p_wWidget) {
+    : m_oBackend(p_oBackend), m_ctl(p_ctl), m_wWidget(p_wWidget), m_pKey(p_wWidget) {
     if (p_wWidget != nullptr) {
         p_wWidget->setObjectName(ToQString(p_ctl.Name()));
         Peers().insert(p_wWidget, this);
+        // A widget that goes before its peer (its window deleted) leaves no entry behind
+        // that a later widget at the same address could be taken for.
+        const QObject* key = p_wWidget;
+        QObject::connect(p_wWidget, &QObject::destroyed, &m_oContext, [key] { Peers().remove(key); });
     }
 }
 
 ControlPeer::~ControlPeer() {
-    for (auto it = Peers().begin(); it != Peers().end();) {
-        it = it.value() == this ? Peers().erase(it) : std::next(it);
+    if (m_pKey != nullptr) {
+        if (auto it = Peers().find(m_pKey); it != Peers().end() && it.value() == this) {
+            Peers().erase(it);
+        }
     }
 }
 

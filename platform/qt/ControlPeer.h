@@ -60,6 +60,7 @@ private:
     QtBackend& m_oBackend;
     forms::Control& m_ctl;
     QPointer<QWidget> m_wWidget;
+    const QObject* m_pKey; // the widget's entry in the table of peers
     QObject m_oContext;
     int m_nApplying = 0;
     std::shared_ptr<int> m_oLife = std::make_shared<int>(0);

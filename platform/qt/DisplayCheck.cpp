@@ -20,24 +20,31 @@ std::string Env(const char* p_sName) {
     return v != nullptr ? std::string(v) : std::string();
 }
 
+// The parts of a list of paths separated by p_cSep, empty ones left out.
+std::vector<std::string> Split(const std::string& p_s, char p_cSep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= p_s.size()) {
+        size_t end = p_s.find(p_cSep, start);
+        std::string part = p_s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty()) {
+            parts.push_back(part);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
 bool PluginExists(const std::string& p_sName) {
     std::vector<std::filesystem::path> dirs;
     if (std::string p = Env("QT_QPA_PLATFORM_PLUGIN_PATH"); !p.empty()) {
         dirs.emplace_back(p);
     }
-    for (const std::string& list : {Env("QT_PLUGIN_PATH")}) {
-        size_t start = 0;
-        while (start <= list.size() && !list.empty()) {
-            size_t end = list.find(':', start);
-            std::string part = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!part.empty()) {
-                dirs.emplace_back(std::filesystem::path(part) / "platforms");
-            }
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
+    for (const std::string& part : Split(Env("QT_PLUGIN_PATH"), ':')) {
+        dirs.emplace_back(std::filesystem::path(part) / "platforms");
     }
     dirs.emplace_back(std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms");
     std::error_code ec;
@@ -86,20 +93,12 @@ std::string WhyNot(const std::string& p_sPlatform) {
 
 std::string WhyNoDisplay() {
     // QT_QPA_PLATFORM names one platform or several to try in turn, each with options after ':'.
-    std::string wanted = Env("QT_QPA_PLATFORM");
     std::vector<std::string> names;
-    size_t start = 0;
-    while (!wanted.empty() && start <= wanted.size()) {
-        size_t end = wanted.find(';', start);
-        std::string part = wanted.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (std::string part : Split(Env("QT_QPA_PLATFORM"), ';')) {
         part = part.substr(0, part.find(':'));
         if (!part.empty()) {
             names.push_back(part);
         }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
     }
     if (names.empty()) {
         names.push_back("xcb"); // the default of the Qt this is built for

@@ -58,7 +58,6 @@ void FormPeer::ApplyFlags() {
     if (!m_wWindow->isWindow()) {
         return;
     }
-    using forms::EFormBorderStyle;
     int16_t border = m_frm.BorderStyle();
     Qt::WindowFlags flags;
     switch (border) {

@@ -295,7 +295,7 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
         w->raise(); // offscreen windows have no stacking order
     }
     w->activateWindow();
-    SyncFocus();
+    SyncFocus(*w); // the window may become active only later: its focus widget waits for it
 }
 
 void QtBackend::ShowForm(forms::Form& p_frm) {
@@ -515,22 +515,21 @@ void QtBackend::QuitWhenNoneShown() {
 }
 
 void QtBackend::SyncFocus() {
-    auto* window = dynamic_cast<FormWindow*>(QApplication::activeWindow());
-    forms::Form* form = window != nullptr ? window->GetForm() : nullptr;
-    if (form == nullptr) {
-        return;
+    if (auto* window = dynamic_cast<FormWindow*>(QApplication::activeWindow())) {
+        SyncFocus(*window);
     }
-    // The control with the run time's focus: on the window's form, or on the page shown in it.
-    forms::Control* active = form->ActiveControl();
-    ControlPeer* focused = ControlPeer::Of(QApplication::focusWidget());
-    if (focused != nullptr && active == nullptr) {
-        return; // a page's control has it
-    }
+}
+
+void QtBackend::SyncFocus(FormWindow& p_wWindow) {
+    forms::Form* form = p_wWindow.GetForm();
+    forms::Control* active = form != nullptr ? form->ActiveControl() : nullptr;
     if (active == nullptr) {
-        return;
+        return; // none on the window's form (a page's control may have it)
     }
     auto* peer = dynamic_cast<ControlPeer*>(active->GetPeer());
-    if (peer != nullptr && peer != focused && peer->Widget() != nullptr && peer->Widget()->isVisible()) {
+    QWidget* focused = p_wWindow.focusWidget();
+    if (peer != nullptr && peer != ControlPeer::Of(focused) && peer->Widget() != nullptr &&
+        peer->Widget()->window() == &p_wWindow && !peer->Widget()->isHidden()) {
         peer->Widget()->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -557,8 +556,9 @@ bool QtBackend::AppEvent(QObject* p_pTarget, QEvent* p_pEvent) {
             return false;
         }
         auto* target = static_cast<QWidget*>(p_pTarget);
-        QWidget* focus = QApplication::focusWidget();
-        // Once per key: at the widget Qt gives it to first, in a window of a form.
+        QWidget* focus = target->window()->focusWidget();
+        // Once per key: at the widget Qt gives it to first (the window's focus widget, else
+        // the window), in a window of a form.
         if (target != focus && !(focus == nullptr && target->isWindow())) {
             return false;
         }
@@ -583,9 +583,6 @@ bool QtBackend::RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii) {
     // No key preview: Enter and Escape go to the form's buttons first, everything else to
     // the focused control; Qt's dialogs never see them (no rejection on Escape).
     if (p_nKeyAscii == 13 || p_nKeyAscii == 27 || peer == nullptr) {
-        if (peer == nullptr && keep->ActiveControl() != nullptr && keep->ActiveControl()->ParentForm() == keep.get()) {
-            keep->SetActiveControl(nullptr);
-        }
         Deliver([keep, p_nKeyAscii] { keep->UserKey(p_nKeyAscii); });
         return true;
     }

@@ -82,6 +82,7 @@ private:
     QPoint PointerPos() const;
     void ShowWindow(forms::Form& p_frm, bool p_bModal);
     void SyncFocus();
+    void SyncFocus(FormWindow& p_wWindow);
     void QuitWhenNoneShown();
     bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
     bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);

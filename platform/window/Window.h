@@ -1,14 +1,18 @@
 #pragma once
 // The process-wide window table: handles, owners, window procedures and named window
 // properties, with the calls through which the system hooks and messages windows. Every call
-// is safe from any thread; none holds the table while a window procedure runs.
+// is safe from any thread; none holds the table while a window procedure runs. Sending a
+// message to a window the table gave out takes no lock.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kx::window {
+
+class PropertyTable;
 
 using WindowProcPtr = intptr_t (*)(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam);
 
@@ -49,6 +53,33 @@ intptr_t GetProp(int32_t p_nHwnd, std::string_view p_sName);
 void GetProps(int32_t p_nHwnd, std::span<const std::string_view> p_aNames, std::span<intptr_t> p_aValues);
 bool SetProp(int32_t p_nHwnd, std::string_view p_sName, intptr_t p_nValue);
 intptr_t RemoveProp(int32_t p_nHwnd, std::string_view p_sName);
+
+// Follows the change stamp of one window's properties without a lock or a lookup. Every
+// SetProp and RemoveProp of the window, and its end, gives the window a stamp that no window
+// ever had before, so an unchanged stamp means unchanged properties of the same window.
+class PropsStamp {
+public:
+    // 0 when nothing is followed.
+    uint64_t Now() const noexcept { return m_pStamp->load(std::memory_order_acquire); }
+
+private:
+    friend uint64_t ReadPropsWith(int32_t, PropsStamp&, void (*)(void*, const PropertyTable&), void*);
+    static inline const std::atomic<uint64_t> s_nNone{0};
+    const std::atomic<uint64_t>* m_pStamp = &s_nNone; // stays readable after the window has gone
+};
+
+// Runs p_fnRead(p_pContext, properties) on the window's properties at one moment, under the
+// table's lock (so p_fnRead must not call back into the window table), and makes p_oStamp
+// follow the window. Returns the stamp those properties had; 0, without calling p_fnRead,
+// for no window.
+uint64_t ReadPropsWith(int32_t p_nHwnd, PropsStamp& p_oStamp, void (*p_fnRead)(void*, const PropertyTable&),
+                       void* p_pContext);
+template <typename F>
+uint64_t ReadProps(int32_t p_nHwnd, PropsStamp& p_oStamp, F& p_fnRead) {
+    return ReadPropsWith(
+        p_nHwnd, p_oStamp, [](void* p_p, const PropertyTable& p_oProps) { (*static_cast<F*>(p_p))(p_oProps); },
+        &p_fnRead);
+}
 
 // The owning thread's id, and the owning process's id through p_pProcessId; 0 for no window.
 uint32_t GetWindowThreadProcessId(int32_t p_nHwnd, uint32_t* p_pProcessId);

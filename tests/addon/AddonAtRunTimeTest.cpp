@@ -322,15 +322,17 @@ TEST_F(AddonAtRunTime, ResizesReadWidthsAtTheStartAndTheEndAndKeepHiddenColumnsC
 
     // A hidden column's divider: back to 0 at every step.
     ui.User().DragDivider(*lv, 2, {300, 600});
-    // A shown one widened from 1200 to 1800: its width reaches the model at the first step
-    // and at the end.
+    // A press on a header (a divider press is none) arms the next resize: a shown one
+    // widened from 1200 to 1800 then has its width reach the model at the first step and at
+    // the end.
+    ui.User().ClickHeader(*lv, 3);
     ui.User().DragDivider(*lv, 1, {1500, 1650, 1800});
     // Another resize without a left button press between: only its end is read.
     lv->UserHeaderAction({kx::listview::EHeaderAction::haResizing, 1, 2000});
     lv->UserHeaderAction({kx::listview::EHeaderAction::haResized, 1, 2100});
     kolvex::MSubclass::DetachMessage(*probe, lv->hwnd(), 78);
 
-    EXPECT_EQ(probe->aSeen, (Strings{"down 1200 0", "resizing 1200 0", "resizing 1200 0", "resized 1200 0",
+    EXPECT_EQ(probe->aSeen, (Strings{"resizing 1200 0", "resizing 1200 0", "resized 1200 0",
                                      "down 1200 0", "resizing 1500 0", "resizing 1500 0", "resizing 1500 0",
                                      "resized 1800 0", "resizing 1800 0", "resized 2100 0"}));
     EXPECT_EQ(HeaderWidths(), (std::vector<float>{2100, 0, 1400, 0, 1600}));
@@ -345,7 +347,7 @@ TEST_F(AddonAtRunTime, LockedEventsReachOnlyTheList) {
     ui.User().RightClickHeader(*lv, 1); // no popup
     ui.User().DragHeader(*lv, 5, 1);
     ui.User().DragDivider(*lv, 1, {1800});
-    EXPECT_EQ(lv->NotificationsHandled(), handled + 6);
+    EXPECT_EQ(lv->NotificationsHandled(), handled + 5); // right click, down and drop, resizing and resized
     EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{5, 4, 2, 1, 3})); // hidden ones not parked again
     EXPECT_EQ(Model(), (Strings{"Column1:1200:-1:1", "Column2:1300:0:1", "Column3:1400:-1:2",
                                 "Column4:1500:0:1", "Column5:1600:-1:3"}));

@@ -556,7 +556,7 @@ TEST_F(IniBrowserTest, FileSystemErrorsPassThroughAndTheFileIsClosed) {
         return ::close(fd);
     };
     calls.PWrite = [&](int fd, const void* b, size_t n, off_t o) -> ssize_t {
-        if (++writes == 2) { // the layout record, after the directory
+        if (++writes == 2) { // the directory in the file, after the journal
             errno = ENOSPC;
             return -1;
         }
@@ -567,13 +567,17 @@ TEST_F(IniBrowserTest, FileSystemErrorsPassThroughAndTheFileIsClosed) {
         int32_t key = 0;
         EXPECT_EQ(ErrorOf([&] { Save(key, NumberedColumns(2)); }), kx::rteDiskFull);
         EXPECT_EQ(key, 1);
-        EXPECT_EQ(opens, 2);
+        EXPECT_EQ(opens, 2); // the file and its journal
         EXPECT_EQ(closes, 2);
         EXPECT_EQ(
             ErrorOf([&] { m_oBrowser.SaveInfo(m_oDir.File("no/folder.dat"), key, NumberedColumns(1)); }),
             kx::rtePathNotFound);
     }
-    EXPECT_EQ(Load(1)->Count(), 0);
+    // The journal was whole, so the next opener finishes the save.
+    EXPECT_EQ(Load(1)->Count(), 2);
+    EXPECT_EQ(SaveUnder(1, NumberedColumns(3)), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_sFile + "-journal"));
+    EXPECT_EQ(Load(1)->Count(), 3);
 }
 
 TEST_F(IniBrowserTest, LateBoundCallsUpdateTheKeyVariable) {

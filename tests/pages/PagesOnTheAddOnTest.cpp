@@ -16,6 +16,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "tests/pages/SheetSupport.h"
+#include "tests/support/TempDir.h"
 
 using kolvex::QzListAddon;
 using kx::container::PropertySheet;
@@ -35,6 +36,7 @@ std::vector<std::string> StateOf(const QzListAddon& p_oAddOn) {
 
 // A design-time form: two lists and a newly placed add-on, attached to nothing yet.
 struct DesignForm : ::testing::Test {
+    kxtest::TempDir dir; // first in, last out: the add-on saves its layout here at its end
     HeadlessBackend ui;
     std::shared_ptr<Form> form = std::make_shared<Form>("frmDesign");
     std::shared_ptr<ListView> orders;
@@ -86,11 +88,11 @@ TEST_F(DesignForm, TheGeneralPageAttachesTheAddOnAndTheColumnsPageThenEditsItsMo
         // No list named yet: the Columns page has nothing to show.
         EXPECT_EQ(Columns<TextBox>("txtWidth").Enabled(), kx::vbFalse);
         user.Pick(General<ComboBox>("cmbLists"), "lvOrders");
-        user.Type(General<TextBox>("txtIniFile"), "Orders.dat");
+        user.Type(General<TextBox>("txtIniFile"), dir.File("Orders.dat"));
         user.Click(*s.OkButton());
     });
     EXPECT_EQ(addOn->ListName(), "lvOrders");
-    EXPECT_EQ(addOn->IniFile(), "Orders.dat");
+    EXPECT_EQ(addOn->IniFile(), dir.File("Orders.dat"));
     EXPECT_EQ(addOn->List(), orders);
     EXPECT_EQ(StateOf(*addOn),
               (std::vector<std::string>{"No -1 1 800", "Customer -1 2 2400", "Total -1 3 1200"}));

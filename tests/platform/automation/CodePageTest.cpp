@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "platform/automation/AutomationError.h"
@@ -48,6 +49,65 @@ TEST(AnsiCodec, EncodeFixedCutsAndPadsByCharacters) {
     }
     EXPECT_EQ(cp.EncodeFixed(umlauts, 30), std::string(30, '\xE4'));
     EXPECT_EQ(cp.EncodeFixed("日本", 4), "??  ");
+}
+
+// Encoding into a fixed field, as a copy and in place, around the ASCII fast path: where a
+// text leaves ASCII, where it is cut, how it is padded, and what becomes "?".
+TEST(AnsiCodec, EncodeFixedIntoAFieldAsTheCopyDoes) {
+    struct Case {
+        const char* sName;
+        const char* sCodePage;
+        std::string sUtf8;
+        size_t nChars;
+        char cPad;
+        std::string sBytes;
+    };
+    const std::string a29(29, 'a');
+    const Case cases[] = {
+        {"ascii, padded", "1252", "Name", 30, ' ', "Name" + std::string(26, ' ')},
+        {"ascii, longer than a word", "1252", "Caption of col 17", 30, ' ', "Caption of col 17" + std::string(13, ' ')},
+        {"ascii, exactly full", "1252", std::string(30, 'k'), 30, ' ', std::string(30, 'k')},
+        {"ascii, cut", "1252", std::string(40, 'x'), 30, ' ', std::string(30, 'x')},
+        {"non-ascii first", "1252", "\xC3\xA4" "bc", 5, ' ', "\xE4" "bc  "},
+        {"ascii, then not", "1252", "Column \xC3\xA4", 10, ' ', "Column \xE4  "},
+        {"cut inside the non-ascii tail", "1252", a29 + "\xC3\xA4\xC3\xA4", 30, ' ', a29 + "\xE4"},
+        {"cut just before a non-ascii tail", "1252", std::string(30, 'a') + "\xC3\xA4", 30, ' ', std::string(30, 'a')},
+        {"unrepresentable", "1252", "a\xE6\x97\xA5" "b", 4, ' ', "a?b "},
+        {"outside the basic plane", "1252", "\xF0\x9F\x98\x80x", 3, ' ', "?x "},
+        {"malformed", "1252", "ab\xFF" "c", 4, ' ', "ab?c"},
+        {"nul inside", "1252", std::string("a\0b", 3), 4, ' ', std::string("a\0b ", 4)},
+        {"other pad", "1252", "ab", 5, '\0', std::string("ab\0\0\0", 5)},
+        {"empty text", "1252", "", 3, ' ', "   "},
+        {"no room", "1252", "abc", 0, ' ', ""},
+        // A code page whose low bytes are not ASCII takes the long way throughout.
+        {"not ascii-compatible", "IBM037", "AB", 4, '@', "\xC1\xC2@@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sName);
+        kx::AnsiCodec cp(c.sCodePage);
+        EXPECT_EQ(cp.EncodeFixed(c.sUtf8, c.nChars, c.cPad), c.sBytes);
+        std::string field(c.nChars + 2, '\xAA'); // the bytes beyond the field stay untouched
+        cp.EncodeFixedInto(c.sUtf8, std::span<char>(field.data() + 1, c.nChars), c.cPad);
+        EXPECT_EQ(field, "\xAA" + c.sBytes + "\xAA");
+    }
+}
+
+TEST(AnsiCodec, DecodeAroundTheAsciiFastPath) {
+    kx::AnsiCodec cp("1252");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"short", "short"},
+        {"Caption of column 17 padded  ", "Caption of column 17 padded  "},
+        {std::string(29, 'a') + "\xE4", std::string(29, 'a') + "\xC3\xA4"},
+        {"abcdefg\x80" "abcdefgh", "abcdefg\xE2\x82\xAC" "abcdefgh"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"\x81", "\xC2\x81"}, // undefined in the code page: keeps its value
+    };
+    for (const auto& [bytes, utf8] : cases) {
+        EXPECT_EQ(cp.Decode(bytes), utf8) << bytes;
+    }
+    kx::AnsiCodec ebcdic("IBM037");
+    EXPECT_EQ(ebcdic.Decode("\xC1\xC2"), "AB");
 }
 
 TEST(AnsiCodec, OtherSingleByteCodePages) {

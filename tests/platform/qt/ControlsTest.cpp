@@ -33,7 +33,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -148,6 +147,12 @@ TEST(QtControls, EachControlHasAWidgetOfItsKindWhereItSays) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(ui.WidgetOf(*all.form->FindControl("txtFile")))->text(), "Other.dat");
     EXPECT_FALSE(ui.WidgetOf(*all.form->FindControl("btOk"))->isEnabled());
     EXPECT_EQ(window->windowTitle(), "Changed");
+    // Outside report view the list shows no header.
+    auto lv = all.form->ControlOf<ListView>("lvColumns");
+    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    EXPECT_FALSE(tree->isHeaderHidden());
+    lv->SetView(kx::listview::lvwList);
+    EXPECT_TRUE(tree->isHeaderHidden());
     all.form->Unload();
     EXPECT_EQ(ui.WindowOf(*all.form), nullptr);
     EXPECT_EQ(ui.WidgetOf(*all.form->FindControl("btOk")), nullptr);
@@ -197,17 +202,6 @@ TEST(QtControls, TypingAndChoosingReachTheControls) {
     all.form->Unload();
 }
 
-// The check indicator of a row, where the style draws it.
-QPoint CheckPoint(QTreeWidget& p_tree, QTreeWidgetItem* p_pItem) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(p_tree.viewport());
-    opt.rect = p_tree.visualItemRect(p_pItem);
-    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    opt.text = p_pItem->text(0);
-    QRect check = p_tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &p_tree);
-    return check.center();
-}
-
 TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
     auto form = std::make_shared<Form>("frmChooser");
@@ -224,7 +218,7 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     form->Show();
     auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
     ASSERT_TRUE(tree != nullptr && QTest::qWaitForWindowExposed(tree->window()));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, CheckPoint(*tree, tree->topLevelItem(0)));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*tree, 0));
     EXPECT_EQ(lv->ListItems()->Item(1)->Checked(), kx::vbTrue);
     // The second row by a click on its text, then Space: ticked once, by the run time.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
@@ -266,6 +260,28 @@ TEST(QtControls, AShownFormsPictureHasItsSizeAndIsNotBlank) {
     all.form->Unload();
 }
 
+TEST(QtControls, AnErrorOfAHandlerStopsAtTheEdgeAndTheFormGoesOn) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto form = std::make_shared<Form>("frmHost");
+    auto bt = Put<CommandButton>(*form, "btFail", 150, 150, 1215, 375);
+    int clicks = 0;
+    bt->OnClick = [&] {
+        if (++clicks == 1) {
+            kx::RaiseRunTime(kx::rteSubscript);
+        }
+    };
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ui.WindowOf(*form)));
+    QTest::mouseClick(ui.WidgetOf(*bt), Qt::LeftButton);
+    ASSERT_EQ(ui.Errors().size(), 1u);
+    EXPECT_NE(ui.Errors().front().find("error 9"), std::string::npos) << ui.Errors().front();
+    EXPECT_NE(ui.Errors().front().find("Subscript out of range"), std::string::npos);
+    QTest::mouseClick(ui.WidgetOf(*bt), Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(ui.Errors().size(), 1u);
+    form->Unload();
+}
+
 // A property sheet: its pages are tabs, only the selected one can be reached, OK closes it.
 TEST(QtControls, APropertySheetShowsItsPagesAsTabs) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
@@ -302,12 +318,25 @@ TEST(QtControls, APropertySheetShowsItsPagesAsTabs) {
 }
 
 TEST(QtBackendStart, NoDisplayIsAClearErrorNotAnAbort) {
-    kxtest::TempDir dir;
-    kxtest::ScopedEnv display("DISPLAY", nullptr);
-    kxtest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    kxtest::ToolResult r = kxtest::RunTool("/proc/self/exe", {"--kx-probe-no-display"}, dir.Path());
-    EXPECT_EQ(r.nStatus, 3) << r.sErr;
-    EXPECT_NE(r.sErr.find("the Qt backend cannot start: no display"), std::string::npos) << r.sErr;
+    struct Case {
+        const char* sDisplay;
+        const char* sPlatform;
+        const char* sError;
+    };
+    const Case cases[] = {
+        {nullptr, "xcb", "the Qt backend cannot start: no display: DISPLAY is not set"},
+        {":97", "xcb", "the Qt backend cannot start: the display \":97\" cannot be opened"},
+        {nullptr, "nosuchplatform", "the Qt backend cannot start: Qt has no platform plugin \"nosuchplatform\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sError);
+        kxtest::TempDir dir;
+        kxtest::ScopedEnv display("DISPLAY", c.sDisplay);
+        kxtest::ScopedEnv platform("QT_QPA_PLATFORM", c.sPlatform);
+        kxtest::ToolResult r = kxtest::RunTool("/proc/self/exe", {"--kx-probe-no-display"}, dir.Path());
+        EXPECT_EQ(r.nStatus, 3) << r.sErr;
+        EXPECT_NE(r.sErr.find(c.sError), std::string::npos) << r.sErr;
+    }
 }
 
 } // namespace

@@ -63,11 +63,31 @@ void WriteEverySetting(ListView& p_lv) {
     headers.Add(0, "K4", "Column4", 900.0f);
 }
 
+// The mouse on the header: the divider right of a section dragged through pixel offsets, and
+// a section dragged (past the drag distance) to a point and dropped there.
+void DragDividerOf(QHeaderView& p_h, int p_nLogical, const std::vector<int>& p_aOffsets) {
+    QPoint at = kxqttest::Divider(p_h, p_nLogical);
+    QTest::mousePress(p_h.viewport(), Qt::LeftButton, {}, at);
+    for (int dx : p_aOffsets) {
+        QTest::mouseMove(p_h.viewport(), at + QPoint(dx, 0));
+    }
+    QTest::mouseRelease(p_h.viewport(), Qt::LeftButton, {}, at + QPoint(p_aOffsets.back(), 0));
+}
+void DragSectionTo(QHeaderView& p_h, int p_nLogical, int p_nX) {
+    QPoint at = kxqttest::SectionMiddle(p_h, p_nLogical);
+    QTest::mousePress(p_h.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(p_h.viewport(), at - QPoint(40, 0));
+    QTest::mouseMove(p_h.viewport(), QPoint(p_nX, at.y()));
+    QTest::mouseRelease(p_h.viewport(), Qt::LeftButton, {}, QPoint(p_nX, at.y()));
+}
+
 struct HeaderCase {
     const char* sName;
     std::function<void(kx::headless::ScriptedUser&, ListView&)> fnHeadless;
     std::function<void(QHeaderView&, ListView&)> fnQt; // real input on the header's viewport
     std::vector<Seen> aExpected;
+    // The program's reaction to each notification, as the add-on's keep hidden columns closed.
+    std::function<void(const kx::listview::HeaderNotification&, ListView&)> fnReaction = {};
 };
 
 const std::vector<HeaderCase>& Cases() {
@@ -79,30 +99,34 @@ const std::vector<HeaderCase>& Cases() {
          {{EHeaderAction::haRightClick, 2, 1440.0f, 2}}},
         {"divider of the second header dragged 10 then 20 pixels wider",
          [](auto& user, ListView& lv) { user.DragDivider(lv, 2, {1590.0f, 1740.0f}); },
-         [](QHeaderView& h, ListView&) {
-             QPoint at = Divider(h, 1);
-             QTest::mousePress(h.viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseMove(h.viewport(), at + QPoint(10, 0));
-             QTest::mouseMove(h.viewport(), at + QPoint(20, 0));
-             QTest::mouseRelease(h.viewport(), Qt::LeftButton, {}, at + QPoint(20, 0));
-         },
+         [](QHeaderView& h, ListView&) { DragDividerOf(h, 1, {10, 20}); },
          {{EHeaderAction::haResizing, 2, 1590.0f, 2},
           {EHeaderAction::haResizing, 2, 1740.0f, 2},
           {EHeaderAction::haResized, 2, 1740.0f, 2}}},
         {"third header dragged to the far left",
          [](auto& user, ListView& lv) { user.DragHeader(lv, 3, 1); },
-         [](QHeaderView& h, ListView&) {
-             QPoint at = SectionMiddle(h, 2);
-             QTest::mousePress(h.viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseMove(h.viewport(), at - QPoint(40, 0));
-             QTest::mouseMove(h.viewport(), QPoint(5, at.y()));
-             QTest::mouseRelease(h.viewport(), Qt::LeftButton, {}, QPoint(5, at.y()));
-         },
+         [](QHeaderView& h, ListView&) { DragSectionTo(h, 2, 5); },
          {{EHeaderAction::haLeftDown, 3, 1440.0f, 3}, {EHeaderAction::haDropped, 3, 1440.0f, 1}}},
         {"first header pressed and let go without a drag",
          [](auto& user, ListView& lv) { user.ClickHeader(lv, 1); },
          [](QHeaderView& h, ListView&) { QTest::mouseClick(h.viewport(), Qt::LeftButton, {}, SectionMiddle(h, 0)); },
          {{EHeaderAction::haLeftDown, 1, 1440.0f, 1}}},
+        {"divider dragged while the program keeps the third column closed",
+         [](auto& user, ListView& lv) { user.DragDivider(lv, 2, {1590.0f, 1740.0f}); },
+         [](QHeaderView& h, ListView&) { DragDividerOf(h, 1, {10, 20}); },
+         {{EHeaderAction::haResizing, 2, 1590.0f, 2},
+          {EHeaderAction::haResizing, 2, 1740.0f, 2},
+          {EHeaderAction::haResized, 2, 1740.0f, 2}},
+         [](const kx::listview::HeaderNotification&, ListView& lv) { lv.ColumnHeaders()->Item(3)->SetWidth(0.0f); }},
+        {"third header dropped in the middle while the program parks the first at the right",
+         [](auto& user, ListView& lv) { user.DragHeader(lv, 3, 2); },
+         [](QHeaderView& h, ListView&) { DragSectionTo(h, 2, SectionMiddle(h, 1).x() - 20); },
+         {{EHeaderAction::haLeftDown, 3, 1440.0f, 3}, {EHeaderAction::haDropped, 3, 1440.0f, 2}},
+         [](const kx::listview::HeaderNotification& p_n, ListView& lv) {
+             if (p_n.eAction == EHeaderAction::haDropped) {
+                 lv.ColumnHeaders()->Item(1)->SetPosition(3);
+             }
+         }},
         {"program writes of every header setting",
          [](auto&, ListView& lv) { WriteEverySetting(lv); },
          [](QHeaderView&, ListView& lv) { WriteEverySetting(lv); },
@@ -117,6 +141,12 @@ struct Outcome {
     int32_t nHandled = 0;
 };
 
+void React(HeaderRecorder& p_rec, const HeaderCase& p_c, ListView& p_lv) {
+    if (p_c.fnReaction) {
+        p_rec.OnNotification = [&p_c, &p_lv](const kx::listview::HeaderNotification& p_n) { p_c.fnReaction(p_n, p_lv); };
+    }
+}
+
 Outcome RunHeadless(const HeaderCase& p_c) {
     kx::headless::HeadlessBackend ui;
     HostForm host;
@@ -124,6 +154,7 @@ Outcome RunHeadless(const HeaderCase& p_c) {
     Outcome o;
     {
         HeaderRecorder rec(*host.lv);
+        React(rec, p_c, *host.lv);
         p_c.fnHeadless(ui.User(), *host.lv);
         o.aSeen = rec.Notifications();
     }
@@ -159,6 +190,7 @@ Outcome RunQt(const HeaderCase& p_c) {
     }
     {
         HeaderRecorder rec(*host.lv);
+        React(rec, p_c, *host.lv);
         p_c.fnQt(*tree->header(), *host.lv);
         o.aSeen = rec.Notifications();
     }

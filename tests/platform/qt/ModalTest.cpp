@@ -2,21 +2,29 @@
 // closes them, with real input events; a timer of the loop firing inside a modal loop; the
 // header's right click opening a popup whose item opens a modal form, unwinding in order.
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/forms/CommandButton.h"
+#include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/listview/ListView.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
+#include <QThread>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QMessageBox>
@@ -89,7 +97,7 @@ struct Chooser {
 
 QWidget* ModalForm(const char* p_sName) {
     QWidget* w = QApplication::activeModalWidget();
-    return w != nullptr && w->objectName() == p_sName && w->isVisible() ? w : nullptr;
+    return w != nullptr && w->objectName() == p_sName && w->isActiveWindow() ? w : nullptr;
 }
 
 TEST(QtModal, ClosedByCancelEscapeOrTheCloseBox) {
@@ -128,6 +136,23 @@ TEST(QtModal, ClosedByCancelEscapeOrTheCloseBox) {
     EXPECT_TRUE(ui.Errors().empty());
 }
 
+TEST(QtRun, TheEventLoopRunsUntilTheLastShownFormCloses) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    Chooser first(false);
+    Chooser second(false);
+    first.form->Show();
+    second.form->Show();
+    Later later;
+    later.When("both are shown", [&] { return ui.WindowOf(*second.form)->isVisible(); },
+               [&] { ui.WindowOf(*first.form)->windowHandle()->close(); });
+    later.When("one is left", [&] { return !first.form->IsLoaded(); },
+               [&] { QTest::mouseClick(ui.WidgetOf(*second.btOk), Qt::LeftButton); });
+    EXPECT_EQ(ui.Run(), 0);
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(first.log, std::vector<std::string>{"unload 0"});
+    EXPECT_EQ(second.log, (std::vector<std::string>{"ok", "unload 1"}));
+}
+
 TEST(QtModal, ATimerFiresInsideTheModalLoop) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
     Chooser c(false);
@@ -142,6 +167,29 @@ TEST(QtModal, ATimerFiresInsideTheModalLoop) {
     c.form->Show(kx::forms::vbModal); // returns only once the timer has closed it
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(c.form->IsLoaded());
+    EXPECT_EQ(kx::loop::RunningTimerCount(), 0u);
+}
+
+TEST(QtTimers, ATimerSetOnAnotherThreadFiresInThatThreadsLoop) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    std::atomic<int> fired{0};
+    std::atomic<bool> onItsThread{true};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        std::thread::id self = std::this_thread::get_id();
+        QEventLoop loop;
+        kx::loop::SetTimer(2, [&](kx::loop::TimerId p_nId, uint32_t) {
+            onItsThread = onItsThread && std::this_thread::get_id() == self;
+            if (++fired == 2) {
+                kx::loop::KillTimer(p_nId);
+                loop.quit();
+            }
+        });
+        loop.exec();
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(20000)));
+    EXPECT_EQ(fired.load(), 2);
+    EXPECT_TRUE(onItsThread.load());
     EXPECT_EQ(kx::loop::RunningTimerCount(), 0u);
 }
 
@@ -225,6 +273,38 @@ TEST(QtMsgBox, AnswersTheButtonPressed) {
     }
 }
 
+TEST(QtFileDialog, AChosenFileIsItsFileNameAndACancelKeepsIt) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    kxtest::TempDir dir;
+    kxtest::WriteBytes(dir.File("TestFile.dat"), {1, 2, 3});
+    auto form = std::make_shared<Form>("frmGeneral");
+    auto dlg = form->AddControl<kx::forms::FileDialog>("dlgFile");
+    dlg->SetInitDir(dir.Path().string());
+    dlg->SetDialogTitle("Layout file");
+    dlg->SetFilter("Layout files (*.dat)|*.dat|All files|*.*");
+    auto openDialog = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
+    for (bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "chosen" : "cancelled");
+        Later later;
+        later.When("the dialog is shown", [&] { return openDialog() != nullptr && openDialog()->isVisible(); }, [&] {
+            QFileDialog* fd = openDialog();
+            EXPECT_EQ(fd->windowTitle(), "Layout file");
+            EXPECT_EQ(fd->nameFilters(), (QStringList{"Layout files (*.dat)", "All files (*.*)"}));
+            if (!choose) {
+                QTest::keyClick(fd->windowHandle(), Qt::Key_Escape);
+                return;
+            }
+            auto* name = fd->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText("TestFile.dat");
+            QTest::keyClick(fd->windowHandle(), Qt::Key_Return);
+        });
+        dlg->ShowOpen();
+        EXPECT_TRUE(later.Done()) << later.Why();
+        EXPECT_EQ(dlg->FileName(), dir.File("TestFile.dat")); // a cancel keeps the name chosen before
+    }
+}
+
 // A right click on the header opens the popup from inside the list's notification; its item
 // opens the chooser modally; Cancel closes it, and everything unwinds in order before the
 // list's own procedure sees the notification.
@@ -262,18 +342,21 @@ TEST(QtNesting, RightClickPopupModalUnwindInsideTheHeaderEvent) {
             log.push_back("popup returned, list handled " + std::to_string(lv->NotificationsHandled()));
         }
     };
+    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    ASSERT_NE(tree, nullptr);
+    QPoint press = kxqttest::SectionMiddle(*tree->header(), 2);
+    QPoint pointer = tree->header()->viewport()->mapToGlobal(press);
     Later later;
     later.When("the menu is open", [] { return OpenMenu() != nullptr && OpenMenu()->isVisible(); },
-               [] {
+               [pointer] {
+                   EXPECT_EQ(OpenMenu()->pos(), pointer); // at the pointer
                    // The menu opened on the press; the user lets the right button go, then clicks.
                    QTest::mouseRelease(OpenMenu(), Qt::RightButton, {}, QPoint(-5, -5));
                    QTest::mouseClick(OpenMenu(), Qt::LeftButton, {}, ItemPoint(*OpenMenu(), "Field Chooser..."));
                });
     later.When("the chooser is shown", [] { return ModalForm("frmChooser") != nullptr; },
                [&] { QTest::mouseClick(ui.WidgetOf(*chooser->btCancel), Qt::LeftButton); });
-    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
-    ASSERT_NE(tree, nullptr);
-    QTest::mouseClick(tree->header()->viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(*tree->header(), 2));
+    QTest::mouseClick(tree->header()->viewport(), Qt::RightButton, {}, press);
     EXPECT_TRUE(later.Done()) << later.Why();
     EXPECT_EQ(log, (std::vector<std::string>{"right click 3", "chosen", "chooser loaded", "modal returned: cancel",
                                              "popup returned, list handled 0"}));

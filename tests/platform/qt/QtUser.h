@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -161,6 +163,15 @@ inline QPoint SectionMiddle(const QHeaderView& p_h, int p_nLogical) {
 }
 inline QPoint Divider(const QHeaderView& p_h, int p_nLogical) {
     return {p_h.sectionViewportPosition(p_nLogical) + p_h.sectionSize(p_nLogical) - 1, p_h.height() / 2};
+}
+
+// The check box of a row of a list, where the style draws it.
+inline QPoint CheckPoint(QTreeWidget& p_tree, int p_nRow) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(p_tree.viewport());
+    opt.rect = p_tree.visualItemRect(p_tree.topLevelItem(p_nRow));
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return p_tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &p_tree).center();
 }
 
 } // namespace kxqttest

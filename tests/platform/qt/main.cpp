@@ -1,5 +1,6 @@
-// The Qt tests need one QApplication for the whole run, made before any test; with
-// --kx-probe-no-display the program only tries to start the backend and says why it cannot.
+// The Qt tests need one QApplication for the whole run, made before any test (offscreen
+// unless QT_QPA_PLATFORM says otherwise); with --kx-probe-no-display the program only tries
+// to start the backend and says why it cannot.
 
 #include <cstdio>
 #include <cstring>
@@ -23,9 +24,15 @@ int main(int argc, char** argv) {
             return 3;
         }
     }
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS(); // listing needs no window system
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the tests need no display unless told
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window/PropertyTable.h"
 #include "platform/window/Window.h"
 
 namespace win = kx::window;
@@ -149,4 +150,68 @@ TEST(Window, ThreadsShareTheTableSafely) {
         t.join();
     }
     EXPECT_EQ(bad.load(), 0);
+}
+
+// Messages go to a window without the table's lock while another thread destroys windows and
+// creates new ones in the freed records: a message reaches its own window's procedure or,
+// once the window has gone, nobody; never the procedure of a window made since.
+TEST(Window, MessagesToAGoingWindowNeverReachItsSuccessor) {
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 200; ++i) {
+        handles.push_back(win::CreateWindow(&Echo));
+    }
+    std::atomic<bool> started{false};
+    std::thread destroyer([&] {
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
+        std::vector<int32_t> successors;
+        for (int32_t h : handles) {
+            win::DestroyWindow(h);
+            successors.push_back(win::CreateWindow(&Other));
+        }
+        for (int32_t h : successors) {
+            win::DestroyWindow(h);
+        }
+    });
+    int wrong = 0;
+    started = true;
+    for (int round = 0; round < 20; ++round) {
+        for (int32_t h : handles) {
+            const intptr_t answer = win::SendMessage(h, 1, 2, 0);
+            wrong += answer != 12 && answer != 0 ? 1 : 0;
+        }
+    }
+    destroyer.join();
+    EXPECT_EQ(wrong, 0);
+    for (int32_t h : handles) {
+        EXPECT_FALSE(win::IsWindow(h));
+        EXPECT_EQ(win::SendMessage(h, 1, 2, 0), 0);
+    }
+}
+
+TEST(Window, PropertyStampMovesOnAtEveryChangeOfItsWindowOnly) {
+    Window a, b;
+    win::PropsStamp stampA;
+    auto none = [](const win::PropertyTable&) {};
+    const uint64_t first = win::ReadProps(a.h, stampA, none);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(stampA.Now(), first);
+    win::SetProp(b.h, "x", 1); // another window
+    EXPECT_EQ(stampA.Now(), first);
+    uint64_t last = first;
+    for (int step = 0; step < 4; ++step) {
+        switch (step) {
+        case 0: win::SetProp(a.h, "x", 1); break;
+        case 1: win::SetProp(a.h, "x", 1); break; // the same value again still counts
+        case 2: win::RemoveProp(a.h, "x"); break;
+        case 3: win::DestroyWindow(a.h); break;
+        }
+        SCOPED_TRACE(step);
+        EXPECT_NE(stampA.Now(), last);
+        last = stampA.Now();
+    }
+    win::PropsStamp gone;
+    EXPECT_EQ(win::ReadProps(a.h, gone, none), 0u);
+    EXPECT_EQ(gone.Now(), 0u);
 }
