@@ -3,7 +3,6 @@
 // standard input, on either backend (Qt offscreen, or headless), and its own registry store.
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,12 +50,6 @@ public:
                        std::map<std::string, std::string> p_mEnv = {}) const {
         p_mEnv.try_emplace("QT_QPA_PLATFORM", "offscreen");
         p_mEnv.try_emplace("KOLVEX_REGISTRY", (m_io.Path() / "registry.db").string());
-        if (!p_mEnv.contains("LSAN_OPTIONS")) {
-            // Under LeakSanitizer: Qt's own block held at its end is not Harnix's leak.
-            const char* lsan = std::getenv("LSAN_OPTIONS");
-            std::string options = lsan != nullptr && *lsan != '\0' ? std::string(lsan) + ":" : std::string();
-            p_mEnv["LSAN_OPTIONS"] = options + "suppressions=" KX_SOURCE_DIR "/tests/testhost/lsan-qt.supp";
-        }
         const std::string exe = p_aArgs.front();
         const std::vector<std::string> args(p_aArgs.begin() + 1, p_aArgs.end());
         return RunTool(exe, args, m_io.Path(), p_sInput, {Dir(), std::move(p_mEnv)});
