@@ -158,7 +158,15 @@ void HeadlessHands::Pick(kx::forms::ComboBox& p_cmb, int32_t p_nEntry) {
 
 void HeadlessHands::Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) {
     User().Focus(p_ctl);
-    User().Press(*p_ctl.ParentForm(), p_nKeyAscii);
+    // Enter and Escape go to the buttons of the window the control is in: for a page shown
+    // inside a property sheet, the sheet's.
+    Form* form = p_ctl.ParentForm();
+    if (p_nKeyAscii == 13 || p_nKeyAscii == 27) {
+        while (form->ShownInside() != nullptr && form->ShownInside()->ParentForm() != nullptr) {
+            form = form->ShownInside()->ParentForm();
+        }
+    }
+    User().Press(*form, p_nKeyAscii);
 }
 
 void HeadlessHands::SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) {

@@ -234,6 +234,31 @@ TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
     EXPECT_NE(bad.sErr.find("harnix: cannot load the form"), std::string::npos) << Describe(bad);
 }
 
+TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult r = Run("properties\n"
+                         "click optReg\n"
+                         "type txtIniFile 'HKEY_CURRENT_USER\\Software\\Harnix\\Layout'\n"
+                         "type cmbLists \"<None>\"\n"
+                         "type cmbLists ListView1\n"
+                         "click Apply\n"
+                         "click optDisk\n"
+                         "type txtIniFile Disk.dat\n"
+                         // Enter in a page's text box goes to the sheet's buttons.
+                         "key txtIniFile 13\n"
+                         "click Cancel\n"
+                         "close\n",
+                         {"--design", "--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    nlohmann::json stored = nlohmann::json::parse(std::ifstream(form));
+    EXPECT_EQ(
+        stored.at("controls").at(1).at("properties"),
+        nlohmann::json(
+            {{"FileKey", 1}, {"IniFile", "Disk.dat"}, {"ListName", "ListView1"}, {"PathFromReg", false}}));
+    EXPECT_EQ(std::filesystem::file_size(Dir() / "Disk.dat"), 10616u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HarnixScripts, ::testing::Values(EBackend::ebQt, EBackend::ebHeadless),
                          [](const auto& p_info) { return std::string(kxtest::BackendName(p_info.param)); });
 
