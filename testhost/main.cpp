@@ -162,7 +162,11 @@ int Main(int argc, char** argv) {
     Options o;
     CLI::App app{"Harnix: the add-on's test program. Shows the form frmTestHost with a three-column list\n"
                  "and the Kolvex list add-on attached; the layout is kept in TestFile.dat in the current\n"
-                 "directory."};
+                 "directory.",
+                 "harnix"};
+    app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
+    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed;\n"
+               "2 usage error, or no display (use --headless or QT_QPA_PLATFORM=offscreen).");
     app.add_flag("--design", o.bDesign,
                  "design mode: the add-on's design face and property sheet (context "
                  "menu or F4); closing the form stores it");
