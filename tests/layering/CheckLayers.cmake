@@ -1,7 +1,8 @@
 # Fails when a source file includes a header of a folder that its own folder may not use.
 # platform/* uses nothing of the system; model uses platform; hook uses model and platform;
 # addon uses hook, model and platform; pages use addon and platform; library (the control
-# library's entry points) uses every system folder and no folder uses it; only platform/qt,
+# library's entry points) uses every system folder and no folder uses it; testhost reaches the
+# system only through the container (platform alone); only platform/qt,
 # bench and the Qt host may include Qt.
 set(ALLOWED_platform "platform/")
 set(ALLOWED_model "platform/;model/")
@@ -9,8 +10,9 @@ set(ALLOWED_hook "platform/;model/;hook/")
 set(ALLOWED_addon "platform/;model/;hook/;addon/")
 set(ALLOWED_pages "platform/;addon/;pages/")
 set(ALLOWED_library "platform/;model/;hook/;addon/;pages/;library/")
+set(ALLOWED_testhost "platform/;testhost/")
 set(FAILED "")
-foreach(LAYER platform model hook addon pages library)
+foreach(LAYER platform model hook addon pages library testhost)
     file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${LAYER}/*.h ${KX_SOURCE_DIR}/${LAYER}/*.cpp)
     foreach(F ${FILES})
         file(RELATIVE_PATH REL ${KX_SOURCE_DIR} ${F})
@@ -25,13 +27,13 @@ foreach(LAYER platform model hook addon pages library)
                         set(OK TRUE)
                     endif()
                 endforeach()
-                if(INC MATCHES "^platform/qt/" AND NOT REL MATCHES "^platform/qt/")
+                if(INC MATCHES "^platform/qt/" AND NOT REL MATCHES "^(platform/qt|testhost)/")
                     set(OK FALSE)
                 endif()
                 if(NOT OK)
                     list(APPEND FAILED "${REL}: ${INC}")
                 endif()
-            elseif(INC MATCHES "^Q[A-Za-z]+$|^Qt[A-Za-z]*/" AND NOT REL MATCHES "^platform/qt/")
+            elseif(INC MATCHES "^Q[A-Za-z]+$|^Qt[A-Za-z]*/" AND NOT REL MATCHES "^(platform/qt|testhost)/")
                 list(APPEND FAILED "${REL}: ${INC} (Qt outside the Qt backend)")
             endif()
         endforeach()

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,10 +24,18 @@ struct ToolResult {
     std::string sErr;
 };
 
+// Where and how a program runs: its working folder (the test's own by default) and
+// changes to its environment (a variable set, or with an empty value removed).
+struct RunPlace {
+    std::filesystem::path oWorkDir;
+    std::map<std::string, std::string> mEnv;
+};
+
 // Runs p_sExe with p_aArgs and p_sInput on its standard input; the files for standard
 // input, output and error are made in p_oFolder.
 inline ToolResult RunTool(const std::string& p_sExe, const std::vector<std::string>& p_aArgs,
-                          const std::filesystem::path& p_oFolder, const std::string& p_sInput = "") {
+                          const std::filesystem::path& p_oFolder, const std::string& p_sInput = "",
+                          const RunPlace& p_oPlace = {}) {
     const std::string in = (p_oFolder / "stdin.txt").string();
     const std::string out = (p_oFolder / "stdout.txt").string();
     const std::string err = (p_oFolder / "stderr.txt").string();
@@ -38,14 +47,34 @@ inline ToolResult RunTool(const std::string& p_sExe, const std::vector<std::stri
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry(*e);
+        if (!p_oPlace.mEnv.contains(entry.substr(0, entry.find('=')))) {
+            env.push_back(std::move(entry));
+        }
+    }
+    for (const auto& [name, value] : p_oPlace.mEnv) {
+        if (!value.empty()) {
+            env.push_back(name + "=" + value);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!p_oPlace.oWorkDir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, p_oPlace.oWorkDir.c_str());
+    }
     posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     ToolResult r;
-    if (posix_spawn(&pid, p_sExe.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, p_sExe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,0 +1,137 @@
+#include "testhost/Script.h"
+
+#include <charconv>
+#include <map>
+
+namespace kolvex {
+
+namespace {
+
+struct Shape {
+    EAction eAction;
+    size_t nArgs;
+    bool bNumberLast; // the last argument is a whole number
+};
+
+const std::map<std::string, Shape, std::less<>>& Shapes() {
+    static const std::map<std::string, Shape, std::less<>> shapes{
+        {"header-rightclick", {EAction::eaHeaderRightClick, 1, false}},
+        {"header-leftdown", {EAction::eaHeaderLeftDown, 1, false}},
+        {"header-resize", {EAction::eaHeaderResize, 2, true}},
+        {"header-drag", {EAction::eaHeaderDrag, 2, true}},
+        {"menu", {EAction::eaMenu, 1, false}},
+        {"menu-dismiss", {EAction::eaMenuDismiss, 0, false}},
+        {"tick", {EAction::eaTick, 2, false}},
+        {"untick", {EAction::eaUntick, 2, false}},
+        {"select", {EAction::eaSelect, 2, false}},
+        {"click", {EAction::eaClick, 1, false}},
+        {"type", {EAction::eaType, 2, false}},
+        {"key", {EAction::eaKey, 2, true}},
+        {"properties", {EAction::eaProperties, 0, false}},
+        {"tab", {EAction::eaTab, 1, false}},
+        {"close", {EAction::eaClose, 0, false}},
+        {"dump", {EAction::eaDump, 0, false}},
+        {"dump-model", {EAction::eaDumpModel, 0, false}},
+        {"screenshot", {EAction::eaScreenshot, 1, false}},
+    };
+    return shapes;
+}
+
+[[noreturn]] void Bad(int32_t p_nLine, const std::string& p_sWhy) {
+    throw ScriptError("line " + std::to_string(p_nLine) + ": " + p_sWhy);
+}
+
+} // namespace
+
+std::vector<std::string> SplitWords(const std::string& p_sLine, int32_t p_nLine) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < p_sLine.size(); ++i) {
+        char c = p_sLine[i];
+        if (quote == '\'') {
+            if (c == '\'') {
+                quote = 0;
+            } else {
+                word += c;
+            }
+        } else if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            } else if (c == '\\' && i + 1 < p_sLine.size() &&
+                       std::string_view("\"\\$`").find(p_sLine[i + 1]) != std::string_view::npos) {
+                word += p_sLine[++i];
+            } else {
+                word += c;
+            }
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord) {
+                words.push_back(std::move(word));
+                word.clear();
+                inWord = false;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\') {
+            if (i + 1 >= p_sLine.size()) {
+                Bad(p_nLine, "a backslash ends the line");
+            }
+            word += p_sLine[++i];
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quote != 0) {
+        Bad(p_nLine, std::string("the quote ") + quote + " is not closed");
+    }
+    if (inWord) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::vector<ScriptAction> ReadScript(std::istream& p_oIn) {
+    std::vector<ScriptAction> actions;
+    std::string line;
+    int32_t n = 0;
+    while (std::getline(p_oIn, line)) {
+        ++n;
+        // A comment may hold anything, an unfinished quote too.
+        size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        std::vector<std::string> words = SplitWords(line, n);
+        if (words.empty()) {
+            continue;
+        }
+        auto it = Shapes().find(words[0]);
+        if (it == Shapes().end()) {
+            Bad(n, "unknown action \"" + words[0] + "\"");
+        }
+        const Shape& shape = it->second;
+        if (words.size() - 1 != shape.nArgs) {
+            Bad(n, words[0] + " takes " + std::to_string(shape.nArgs) + " argument(s), not " +
+                       std::to_string(words.size() - 1));
+        }
+        ScriptAction a{n, shape.eAction, {words.begin() + 1, words.end()}, 0};
+        if (shape.bNumberLast) {
+            const std::string& s = a.aArgs.back();
+            auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), a.nNumber);
+            if (ec != std::errc() || end != s.data() + s.size() || a.nNumber < 0) {
+                Bad(n, words[0] + " needs a whole number of 0 or more, not \"" + s + "\"");
+            }
+        }
+        actions.push_back(std::move(a));
+    }
+    if (p_oIn.bad()) {
+        throw ScriptError("the script could not be read");
+    }
+    return actions;
+}
+
+} // namespace kolvex

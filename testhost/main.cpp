@@ -1,0 +1,199 @@
+// Harnix: the test program of the add-on. It loads its stored form through the control
+// container (the add-on comes from the Kolvex control library by its class name), shows it
+// in a real window, or on the headless backend, in run or design mode, and lets a script
+// play the user.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <QCoreApplication>
+
+#include "platform/automation/AutomationError.h"
+#include "platform/container/ClassLoader.h"
+#include "platform/container/StoredForm.h"
+#include "platform/forms/Backend.h"
+#include "platform/forms/ErrorReporter.h"
+#include "platform/qt/DisplayCheck.h"
+#include "platform/qt/QtBackend.h"
+#include "testhost/HeadlessHands.h"
+#include "testhost/QtHands.h"
+#include "testhost/Script.h"
+#include "testhost/ScriptRunner.h"
+#include "testhost/frmTestHost.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+struct Options {
+    bool bDesign = false;
+    bool bHeadless = false;
+    std::string sForm;
+    std::string sScript;
+};
+
+std::filesystem::path BuiltInForm() {
+    return kx::container::ClassLoader::ProgramFolder() / "frmTestHost.kxform";
+}
+
+std::optional<std::vector<kolvex::ScriptAction>> ReadActions(const Options& p_o) {
+    try {
+        if (p_o.sScript.empty()) {
+            return std::vector<kolvex::ScriptAction>{};
+        }
+        if (p_o.sScript == "-") {
+            return kolvex::ReadScript(std::cin);
+        }
+        std::ifstream in(p_o.sScript);
+        if (!in) {
+            std::cerr << "harnix: cannot open the script " << p_o.sScript << '\n';
+            return std::nullopt;
+        }
+        return kolvex::ReadScript(in);
+    } catch (const kolvex::ScriptError& e) {
+        std::cerr << "harnix: script " << e.what() << '\n';
+        return std::nullopt;
+    }
+}
+
+int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
+    if (!p_o.bHeadless) {
+        std::string why = kx::qt::WhyNoDisplay();
+        if (!why.empty()) {
+            std::cerr << "harnix: cannot open a window: " << why << "; or run it with --headless\n";
+            return kUsage;
+        }
+    }
+    std::optional<std::vector<kolvex::ScriptAction>> actions = ReadActions(p_o);
+    if (!actions) {
+        return kFailed;
+    }
+    const bool scripted = !p_o.sScript.empty();
+    kolvex::ScriptRunner runner(std::move(*actions), p_o.bDesign, std::cout, std::cerr);
+
+    // The backend first: the form's windows are made as it loads.
+    std::unique_ptr<kx::qt::QtBackend> qt;
+    std::unique_ptr<kolvex::HeadlessHands> headless;
+    std::unique_ptr<kolvex::QtHands> qtHands;
+    kx::container::ClassLoader loader;
+    if (p_o.bHeadless) {
+        headless = std::make_unique<kolvex::HeadlessHands>(runner, loader);
+    } else {
+        QCoreApplication::setApplicationName("Harnix");
+        qt = std::make_unique<kx::qt::QtBackend>(p_nArgc, p_aArgv);
+        qtHands = std::make_unique<kolvex::QtHands>(*qt, runner, loader, p_o.bDesign, scripted);
+    }
+
+    // Errors with no caller left (a save that fails as the form closes) are shown to the
+    // user, and the program's status says so.
+    bool reported = false;
+    kx::forms::SetErrorReporter([&](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
+        reported = true;
+        std::string text =
+            p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
+        if (p_o.bHeadless) {
+            std::cerr << "harnix: " << text << '\n';
+        } else {
+            kx::forms::CurrentBackend().MsgBox({text, kx::forms::vbCritical, "Harnix"});
+        }
+    });
+
+    loader.RegisterClass(kolvex::frmTestHost::kClassName,
+                         [] { return std::make_shared<kolvex::frmTestHost>(); });
+    const std::filesystem::path formPath =
+        p_o.sForm.empty() ? BuiltInForm() : std::filesystem::path(p_o.sForm);
+    const auto mode = p_o.bDesign ? kx::container::EFormMode::fmDesign : kx::container::EFormMode::fmRun;
+    std::unique_ptr<kx::container::StoredForm> stored;
+    try {
+        stored = kx::container::StoredForm::Load(formPath, mode, loader);
+    } catch (const std::exception& e) {
+        std::cerr << "harnix: cannot load the form " << formPath.string() << ": " << kolvex::MessageOf(e)
+                  << '\n';
+        kx::forms::SetErrorReporter(nullptr);
+        return kFailed;
+    }
+    std::shared_ptr<kx::forms::Form> form = stored->GetForm();
+    if (p_o.bDesign) {
+        if (auto* host = dynamic_cast<kolvex::frmTestHost*>(form.get())) {
+            host->SetDesignMode(true);
+        }
+        // Closing the designed form stores it, while its controls are still there.
+        form->OnUnload = [&stored](int16_t&) {
+            try {
+                stored->Save();
+            } catch (...) {
+                kx::forms::ReportCurrentError("storing the form " + stored->Path().string());
+            }
+        };
+    }
+
+    int status = 0;
+    try {
+        form->Show();
+        if (headless) {
+            headless->Run(*form);
+        } else {
+            status = qtHands->Run(*form);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        status = kFailed;
+    }
+    if (form->IsLoaded()) {
+        form->Unload(); // a failed run still ends the form, which saves
+    }
+    form.reset();
+    stored.reset();
+    kx::forms::SetErrorReporter(nullptr);
+    if (runner.Failed() || reported) {
+        return kFailed;
+    }
+    return status == 0 ? 0 : kFailed;
+}
+
+int Main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"Harnix: the add-on's test program. Shows the form frmTestHost with a three-column list\n"
+                 "and the Kolvex list add-on attached; the layout is kept in TestFile.dat in the current\n"
+                 "directory.",
+                 "harnix"};
+    app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
+    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed;\n"
+               "2 usage error, or no display (use --headless or QT_QPA_PLATFORM=offscreen).");
+    app.add_flag("--design", o.bDesign,
+                 "design mode: the add-on's design face and property sheet (context "
+                 "menu or F4); closing the form stores it");
+    app.add_flag("--headless", o.bHeadless, "the headless backend instead of Qt windows");
+    app.add_option("--form", o.sForm, "another stored form than the built-in one")->check(CLI::ExistingFile);
+    app.add_option(
+           "--script", o.sScript,
+           "a scripted user: one action a line (- reads standard input); see README.md for the actions")
+        ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = app.exit(e);
+        return rc == 0 ? 0 : kUsage;
+    }
+    return Run(o, argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+    } catch (...) {
+        std::cerr << "harnix: an unknown error\n";
+    }
+    return kFailed;
+}

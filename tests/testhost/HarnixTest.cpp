@@ -1,0 +1,311 @@
+// Harnix end to end, as a user runs it: the program started in a folder of its own with a
+// script on standard input, on the Qt backend (offscreen, real input events) and on the
+// headless one, which must answer alike.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/testhost/Harnix.h"
+
+using kxtest::EBackend;
+using kxtest::Harnix;
+using kxtest::HarnixResult;
+
+namespace {
+
+const std::string kDesigned = "1\t_Cloumn1\tColumn1\t1440\t1\n"
+                              "2\tColumn2\tColumn2\t1440\t2\n"
+                              "3\tColumn3\tColumn3\t1440\t3\n"
+                              "end\n";
+
+// Through the field chooser: Column2 hidden, Column3 moved in front of Column1.
+const std::string kHideAndReorder = "header-rightclick Column1\n"
+                                    "menu \"Field Chooser...\"\n"
+                                    "untick lvColumns Column2\n"
+                                    "select lvColumns Column3\n"
+                                    "click btUp\n"
+                                    "click btUp\n"
+                                    "click btOk\n";
+const std::string kHiddenAndReordered = "1\t_Cloumn1\tColumn1\t1440\t3\n"
+                                        "2\tColumn2\tColumn2\t0\t1\n"
+                                        "3\tColumn3\tColumn3\t1440\t2\n"
+                                        "end\n";
+
+std::string Describe(const HarnixResult& p_r) {
+    return "status " + std::to_string(p_r.nStatus) + "\nstdout:\n" + p_r.sOut + "stderr:\n" + p_r.sErr;
+}
+
+class HarnixScripts : public ::testing::TestWithParam<EBackend> {
+protected:
+    HarnixResult Run(const std::string& p_sScript, std::vector<std::string> p_aArgs = {}) const {
+        return m_oHarnix.Run(GetParam(), std::move(p_aArgs), p_sScript);
+    }
+    std::filesystem::path Dir() const { return m_oHarnix.Dir(); }
+
+    Harnix m_oHarnix;
+};
+
+} // namespace
+
+TEST_P(HarnixScripts, TheFirstRunLeavesTheLayoutFileAndTheSecondRestoresIt) {
+    ASSERT_TRUE(std::filesystem::is_empty(Dir()));
+    HarnixResult first = Run("dump\ndump-model\n" + kHideAndReorder + "dump\n");
+    ASSERT_EQ(first.nStatus, 0) << Describe(first);
+    EXPECT_EQ(first.sOut, kDesigned +
+                              "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                              "Column2\tColumn2\t2\t1440\t-1\t2\n"
+                              "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                              "end\n" +
+                              kHiddenAndReordered);
+
+    // Record 1 is the directory: one key, key 1, in record 2; two 5308-byte records.
+    const auto bytes = kxtest::ReadBytes((Dir() / "TestFile.dat").string());
+    ASSERT_EQ(bytes.size(), 10616u);
+    EXPECT_EQ(kxtest::LongAt(bytes, 0), 1);
+    EXPECT_EQ(kxtest::LongAt(bytes, 5104), 1);
+    EXPECT_EQ(kxtest::LongAt(bytes, 4), 2);
+
+    HarnixResult second = Run("dump\ndump-model\n");
+    ASSERT_EQ(second.nStatus, 0) << Describe(second);
+    EXPECT_EQ(second.sOut, kHiddenAndReordered + "_Cloumn1\tColumn1\t1\t1440\t-1\t2\n"
+                                                 "Column2\tColumn2\t2\t1440\t0\t1\n"
+                                                 "Column3\tColumn3\t3\t1440\t-1\t1\n"
+                                                 "end\n");
+}
+
+TEST_P(HarnixScripts, DraggingAndResizingKeepHiddenColumnsClosed) {
+    HarnixResult r = Run(kHideAndReorder +
+                         // Over the hidden column at 1: in front of the first one shown.
+                         "header-drag Column1 1\n"
+                         "dump\n"
+                         // The hidden column's divider, then a shown one's (to whole pixels).
+                         "header-resize Column2 3000\n"
+                         "header-resize Column3 2000\n"
+                         "dump\n"
+                         // Let go over its own left half or its right neighbour's: it stays.
+                         "header-drag Column1 2\n"
+                         "header-drag Column1 3\n"
+                         "header-leftdown Column3\n"
+                         "dump-model\n");
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(r.sOut, "1\t_Cloumn1\tColumn1\t1440\t2\n"
+                      "2\tColumn2\tColumn2\t0\t1\n"
+                      "3\tColumn3\tColumn3\t1440\t3\n"
+                      "end\n"
+                      "1\t_Cloumn1\tColumn1\t1440\t2\n"
+                      "2\tColumn2\tColumn2\t0\t1\n"
+                      "3\tColumn3\tColumn3\t1995\t3\n"
+                      "end\n"
+                      "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                      "Column2\tColumn2\t2\t1440\t0\t1\n"
+                      "Column3\tColumn3\t3\t1995\t-1\t2\n"
+                      "end\n");
+}
+
+TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
+    struct Case {
+        std::string sScript;
+        std::string sMessage;
+    };
+    const std::string hide = "header-rightclick Column1\nmenu \"Field Chooser...\"\n"
+                             "untick lvColumns Column2\nclick btOk\n";
+    const Case cases[] = {
+        {hide + "header-rightclick Column2\n", "line 5: the header \"Column2\" has width 0"},
+        {hide + "header-leftdown Column2\n", "line 5: the header \"Column2\" has width 0"},
+        {hide + "header-drag Column2 3\n", "line 5: the header \"Column2\" has width 0"},
+        {"# a comment\n\nmenu \"Field Chooser...\"\n", "line 3: no popup menu is open"},
+        {"menu-dismiss\n", "line 1: no popup menu is open"},
+        {"header-rightclick Column1\nmenu Columns\n",
+         "line 2: the popup menu has no item \"Columns\"; it holds \"Field Chooser...\""},
+        {"header-rightclick Column1\n", "line 1: the script ended with the popup menu open"},
+        {"header-rightclick Column1\nmenu \"Field Chooser...\"\ntick lvColumns Column1\n",
+         "line 3: \"Column1\" in lvColumns is already ticked"},
+        {"header-rightclick Column1\nmenu 'Field Chooser...'\nselect lvColumns Column2\n",
+         "line 3: the script ended with the dialog frmFieldChooser (\"Field Chooser\") open"},
+        {"header-rightclick Column1\nmenu-dismiss\nclick btOk\n",
+         "line 3: there is no control btOk on frmTestHost"},
+        {"header-drag Column1 4\n", "line 1: position 4 is not 1 to 3"},
+        {"header-leftdown Column9\n", "line 1: ListView1 has no header \"Column9\""},
+        {"properties\n", "line 1: properties works in design mode only"},
+        {"close\ndump\n", "line 1: the main form was closed: nothing is left for the next action"},
+        {"dump\nfrobnicate now\n", "line 2: unknown action \"frobnicate\""},
+        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number"},
+        {"menu \"Field Chooser...\n", "line 1: the quote \" is not closed"},
+    };
+    for (const Case& c : cases) {
+        Harnix fresh;
+        HarnixResult r = fresh.Run(GetParam(), {}, c.sScript);
+        EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+    }
+}
+
+TEST_P(HarnixScripts, TheDialogLeftWithoutOkChangesNothing) {
+    for (const char* leave : {"click btCancel", "key lvColumns 27", "close"}) {
+        Harnix fresh;
+        HarnixResult r = fresh.Run(GetParam(), {},
+                                   "header-rightclick Column3\nmenu \"Field Chooser...\"\n"
+                                   "untick lvColumns Column1\n" +
+                                       std::string(leave) + "\ndump\n");
+        ASSERT_EQ(r.nStatus, 0) << leave << Describe(r);
+        EXPECT_EQ(r.sOut, kDesigned) << leave;
+    }
+}
+
+TEST_P(HarnixScripts, AScriptThatCannotBeReadRunsNothing) {
+    HarnixResult r = Run("header-rightclick Column1\nmenu \"Field Chooser...\"\nclick btOk\nclik btOk\n");
+    EXPECT_EQ(r.nStatus, 1) << Describe(r);
+    EXPECT_EQ(r.sOut, "");
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat")); // the form never loaded
+}
+
+TEST_P(HarnixScripts, AFailingSaveAtTheEndIsShownAndFailsTheRun) {
+    std::filesystem::create_directory(Dir() / "TestFile.dat");
+    HarnixResult r = Run("dump\n");
+    EXPECT_EQ(r.nStatus, 1) << Describe(r);
+    const std::string what = "Terminate of QzListAddon1 on frmTestHost: Path/File access error";
+    if (GetParam() == EBackend::ebQt) {
+        EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r); // a message box
+    } else {
+        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+    }
+}
+
+TEST_P(HarnixScripts, TheBuiltInFormComesFromBesideTheProgramNeverFromTheCurrentFolder) {
+    std::ofstream(Dir() / "frmTestHost.kxform") << "{ not a form";
+    HarnixResult r = Run("dump\n");
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(r.sOut, kDesigned);
+}
+
+TEST_P(HarnixScripts, DesignModeSheetEditsReachTheStoredFormAndTheLayoutFile) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult design = Run("dump-model\n"
+                              "properties\n"
+                              "type txtIniFile Layout2.dat\n"
+                              "tab Columns\n"
+                              "untick lvColumns Column3\n"
+                              "click OK\n"
+                              "close\n",
+                              {"--design", "--form", form.string()});
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    EXPECT_EQ(design.sOut, "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                           "Column2\tColumn2\t2\t1440\t-1\t2\n"
+                           "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                           "end\n");
+
+    nlohmann::json stored = nlohmann::json::parse(std::ifstream(form));
+    const nlohmann::json& props = stored.at("controls").at(1).at("properties");
+    EXPECT_EQ(props.at("IniFile"), "Layout2.dat");
+    EXPECT_EQ(props.at("ListName"), "ListView1");
+    EXPECT_EQ(props.at("FileKey"), 1);
+    EXPECT_EQ(stored.at("settings").at("Caption"), "Harnix");
+    EXPECT_EQ(std::filesystem::file_size(Dir() / "Layout2.dat"), 10616u);
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat"));
+
+    // The stored form runs in the layout designed.
+    HarnixResult run = Run("dump\n", {"--form", form.string()});
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.sOut, "1\t_Cloumn1\tColumn1\t1440\t2\n"
+                        "2\tColumn2\tColumn2\t1440\t3\n"
+                        "3\tColumn3\tColumn3\t0\t1\n"
+                        "end\n");
+}
+
+TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
+    const std::filesystem::path form = Dir() / "Plain.kxform";
+    std::ofstream(form) << R"({ "format": "kolvex-form/1", "class": "Form", "name": "frmPlain",
+      "controls": [ { "class": "ListView", "name": "lvPlain", "settings": { "Width": 4500, "Height": 2000, "View": "report" },
+                      "columnHeaders": [ { "Text": "Name", "Key": "kName", "Width": 2000 } ] } ] })";
+    HarnixResult r = Run("dump\ndump-model\nheader-resize Name 1500\ndump\n", {"--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(r.sOut, "1\tkName\tName\t2000\t1\nend\nnone\nend\n1\tkName\tName\t1500\t1\nend\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat"));
+
+    HarnixResult bad = Run("dump\n", {"--form", Harnix::Program().string()});
+    EXPECT_EQ(bad.nStatus, 1) << Describe(bad);
+    EXPECT_NE(bad.sErr.find("harnix: cannot load the form"), std::string::npos) << Describe(bad);
+}
+
+TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult r = Run("properties\n"
+                         "click optReg\n"
+                         "type txtIniFile 'HKEY_CURRENT_USER\\Software\\Harnix\\Layout'\n"
+                         "type cmbLists \"<None>\"\n"
+                         "type cmbLists ListView1\n"
+                         "click Apply\n"
+                         "click optDisk\n"
+                         "type txtIniFile Disk.dat\n"
+                         // Enter in a page's text box goes to the sheet's buttons.
+                         "key txtIniFile 13\n"
+                         "click Cancel\n"
+                         "close\n",
+                         {"--design", "--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    nlohmann::json stored = nlohmann::json::parse(std::ifstream(form));
+    EXPECT_EQ(
+        stored.at("controls").at(1).at("properties"),
+        nlohmann::json(
+            {{"FileKey", 1}, {"IniFile", "Disk.dat"}, {"ListName", "ListView1"}, {"PathFromReg", false}}));
+    EXPECT_EQ(std::filesystem::file_size(Dir() / "Disk.dat"), 10616u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HarnixScripts, ::testing::Values(EBackend::ebQt, EBackend::ebHeadless),
+                         [](const auto& p_info) { return std::string(kxtest::BackendName(p_info.param)); });
+
+TEST(HarnixQt, ScreenshotsArePicturesOfTheActiveWindow) {
+    Harnix h;
+    HarnixResult r = h.Run(EBackend::ebQt, {},
+                           "screenshot form.png\n"
+                           "header-rightclick Column1\nscreenshot menu.png\nmenu \"Field Chooser...\"\n"
+                           "screenshot chooser.png\nclick btCancel\n");
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    for (const char* file : {"form.png", "menu.png", "chooser.png"}) {
+        auto bytes = kxtest::ReadBytes((h.Dir() / file).string());
+        ASSERT_GT(bytes.size(), 8u) << file;
+        EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << file;
+    }
+    HarnixResult headless = h.Run(EBackend::ebHeadless, {}, "screenshot form.png\n");
+    EXPECT_EQ(headless.nStatus, 1);
+    EXPECT_NE(headless.sErr.find("screenshot needs the Qt backend"), std::string::npos) << Describe(headless);
+}
+
+TEST(HarnixCommandLine, UsageHelpAndNoDisplay) {
+    struct Case {
+        std::vector<std::string> aArgs;
+        std::map<std::string, std::string> mEnv;
+        int nStatus;
+        std::string sSays; // on stdout for --help, else on stderr
+    };
+    const std::map<std::string, std::string> noDisplay{
+        {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    const Case cases[] = {
+        {{"--help"}, {}, 0, "--headless"},
+        {{"--bogus"}, {}, 2, "--bogus"},
+        {{"--form", "missing.kxform"}, {}, 2, "missing.kxform"},
+        {{"--script", "missing.txt"}, {}, 2, "missing.txt"},
+        {{}, noDisplay, 2, "QT_QPA_PLATFORM=offscreen"},
+        {{"--design"}, noDisplay, 2, "--headless"},
+    };
+    for (const Case& c : cases) {
+        Harnix h;
+        std::vector<std::string> args{Harnix::Program().string()};
+        args.insert(args.end(), c.aArgs.begin(), c.aArgs.end());
+        HarnixResult r = h.Spawn(args, "", c.mEnv);
+        EXPECT_EQ(r.nStatus, c.nStatus) << c.sSays << Describe(r);
+        const std::string& text = c.nStatus == 0 ? r.sOut : r.sErr;
+        EXPECT_NE(text.find(c.sSays), std::string::npos) << Describe(r);
+        if (!c.mEnv.empty()) {
+            EXPECT_EQ(std::count(r.sErr.begin(), r.sErr.end(), '\n'), 1) << Describe(r); // one line
+        }
+    }
+}
