@@ -3,7 +3,10 @@
 #include "addon/QzListAddon.h"
 
 #include "model/IniBrowser.h"
+#include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
+#include "platform/forms/ErrorReporter.h"
+#include "platform/forms/Form.h"
 
 namespace kolvex {
 
@@ -35,7 +38,16 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
 void QzListAddon::LoadColumns() {
     IniBrowser ini;
     if (IsKxControlInRunMode() != kx::vbFalse) {
-        m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
+        try {
+            m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
+        } catch (const kx::AutomationError&) {
+            // A layout file that cannot be read (damaged, or refused) must not cost the user
+            // the form or the list: it is reported once and the list's own columns serve.
+            const kx::forms::Form* form = ParentForm();
+            kx::forms::ReportCurrentError("Loading the layout of " + Name() +
+                                          (form != nullptr ? " on " + form->Name() : std::string()));
+            m_oColumns.reset();
+        }
     }
     // A layout that reads back empty (a save that failed half-way left its directory entry)
     // would leave nothing to manage: the list's own columns serve, as without a layout.

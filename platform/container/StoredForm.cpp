@@ -326,7 +326,14 @@ private:
         p_oHolder.Place(ctl, name);
         m_oTarget.m_aEntries.push_back(std::move(entry));
         if (frame != nullptr && p_j.contains("controls")) {
+            // Reading recurses per frame: a sane depth keeps any file from exhausting the stack.
+            if (m_nFrameDepth == kMaxFrameDepth) {
+                Fail(Child(p_sPointer, "controls"),
+                     "frames nest more than " + std::to_string(kMaxFrameDepth) + " deep");
+            }
+            ++m_nFrameDepth;
             ReadControls(p_j["controls"], Child(p_sPointer, "controls"), *frame);
+            --m_nFrameDepth;
         }
     }
 
@@ -405,9 +412,12 @@ private:
         }
     }
 
+    static constexpr int kMaxFrameDepth = 64;
+
     StoredForm& m_oTarget;
     ClassLoader& m_oLoader;
     std::set<std::string> m_aNames;
+    int m_nFrameDepth = 0;
 };
 
 namespace {
@@ -473,6 +483,23 @@ json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
         std::string place =
             at != std::string::npos ? what.substr(at) : "byte " + std::to_string(e.byte) + ": " + what;
         RaiseRunTime(kInvalidFileFormat, p_sPath.string() + ": " + place, "kxrt");
+    } catch (const json::out_of_range& e) {
+        // A number beyond a double ("1e999"): the parser names the number, not its place.
+        std::string what = e.what();
+        size_t quote = what.find('\'');
+        std::string number =
+            quote != std::string::npos ? what.substr(quote + 1, what.find('\'', quote + 1) - quote - 1) : "";
+        size_t at = number.empty() ? std::string::npos : p_sText.find(number);
+        std::string place;
+        if (at != std::string::npos) {
+            size_t line = 1 + static_cast<size_t>(std::count(
+                                  p_sText.begin(), p_sText.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+            size_t lineStart = p_sText.rfind('\n', at);
+            size_t column = at - (lineStart == std::string::npos ? 0 : lineStart + 1) + 1;
+            place = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+        }
+        RaiseRunTime(kInvalidFileFormat,
+                     p_sPath.string() + ": " + place + "the number " + number + " is too large", "kxrt");
     }
 }
 
@@ -508,7 +535,14 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
                 bag.WriteProperty(key, ToVariant(value));
             }
         }
-        user->RaiseReadProperties(bag);
+        try {
+            user->RaiseReadProperties(bag);
+        } catch (const AutomationError& err) {
+            // The control's own error, number and source kept, told which file and control.
+            throw AutomationError(err.Number(), err.Source(),
+                                  p_sPath.string() + ": at " + e.sPointer + ": the ReadProperties of " +
+                                      user->Name() + " failed: " + err.Description());
+        }
         user->ClearDirty();
     }
     if (p_eMode == EFormMode::fmDesign) {

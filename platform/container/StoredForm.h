@@ -29,8 +29,9 @@ inline constexpr const char* kStoredFormFormat = "kolvex-form/1";
 class StoredForm {
 public:
     // Raises 53 for a missing file and 321 for a malformed one (a class it cannot find
-    // included, with the reason); errors of the controls' own events reach the caller
-    // unchanged.
+    // included, with the reason; frames nested more than 64 deep too); an error of a user
+    // control's ReadProperties reaches the caller with its number and source, its
+    // description naming the file and the control.
     static std::unique_ptr<StoredForm> Load(const std::filesystem::path& p_sPath, EFormMode p_eMode,
                                             ClassLoader& p_oLoader);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Whether a name, taken as given (relative to the current directory), names an existing
-// regular file; a folder, a device or nothing at all is false.
+// regular file; a folder, a device, nothing at all or a name holding a zero byte is false.
 
 #include <string>
 

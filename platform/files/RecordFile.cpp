@@ -242,6 +242,13 @@ RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_
     if (m_sPath.empty()) {
         RaiseRunTime(rteBadFileName);
     }
+    // The system's calls would take the name only up to a zero byte: another file.
+    if (m_sPath.find('\0') != std::string::npos) {
+        if (p_bIfExists) {
+            throw NoFile{};
+        }
+        RaiseRunTime(rteBadFileName, RunTimeErrorText(rteBadFileName) + ": a file name holds a zero byte");
+    }
     const FileCalls& calls = FileCalls::Current();
     EStep openStep = m_bWrite ? EStep::esOpenOrCreate : EStep::esOpenExisting;
     m_sFilePath = m_sPath;

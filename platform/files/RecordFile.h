@@ -37,10 +37,12 @@ enum class EOpenMode : uint8_t {
 class RecordFile {
 public:
     // Errors of the file system raise 52, 53, 57, 61, 70, 75 or 76 with a description that
-    // names the path (the file's or its journal's) and the system's reason.
+    // names the path (the file's or its journal's) and the system's reason; an empty name, or
+    // one holding a zero byte, is 52.
     RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode);
     // For reading, or none when the name leads to no regular file (nothing there, a folder in
-    // the path missing, a folder or a device); other errors raise as above.
+    // the path missing, a folder or a device, a name holding a zero byte); other errors raise
+    // as above.
     static std::optional<RecordFile> OpenIfExists(std::string p_sPath, size_t p_nRecordLength);
     ~RecordFile();
     RecordFile(RecordFile&& p_oOther) noexcept;

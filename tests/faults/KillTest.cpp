@@ -18,6 +18,7 @@
 
 #include "platform/automation/AutomationError.h"
 #include "tests/faults/GenerationLayouts.h"
+#include "tests/faults/KillRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -37,28 +38,8 @@ struct Shared {
 
 enum class EKill { ekRandomMoment, ekAfterOpen, ekAtCall };
 
-// Sanitized builds run several times slower, and take fewer kills unless told otherwise.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kDefaultKills = 120;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kDefaultKills = 120;
-#else
-constexpr long kDefaultKills = 300;
-#endif
-#else
-constexpr long kDefaultKills = 300;
-#endif
-
-long FromEnv(const char* p_sName, long p_nDefault) {
-    const char* value = std::getenv(p_sName);
-    return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : p_nDefault;
-}
-
-void Pause(long p_nMicroseconds) {
-    struct timespec t {0, p_nMicroseconds * 1000};
-    ::nanosleep(&t, nullptr);
-}
+// Sanitized builds take fewer kills unless told otherwise.
+constexpr long kDefaultKills = kxtest::kSanitizedBuild ? 120 : 300;
 
 // A child's life: saves generation after generation under its keys, now and then under a
 // fresh key (0) or a new one, until it is killed or kills itself.
@@ -94,8 +75,8 @@ void Pause(long p_nMicroseconds) {
 } // namespace
 
 TEST(KillTest, KilledSaversLoseNothingAndTearNothing) {
-    const long kills = FromEnv("KOLVEX_KILL_TEST_KILLS", kDefaultKills);
-    const auto seed = static_cast<uint32_t>(FromEnv("KOLVEX_KILL_TEST_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
+    const long kills = kxtest::FromEnv("KOLVEX_KILL_TEST_KILLS", kDefaultKills);
+    const auto seed = static_cast<uint32_t>(kxtest::FromEnv("KOLVEX_KILL_TEST_SEED", static_cast<long>(std::random_device{}() & 0x7FFFFFFF)));
     std::mt19937 rng(seed);
     kxtest::TempDir dir;
     std::string path = dir.File("layout.dat");
@@ -186,7 +167,7 @@ TEST(KillTest, KilledSaversLoseNothingAndTearNothing) {
         }
         int victim = static_cast<int>(rng() % running);
         if (modes[victim] == EKill::ekRandomMoment) {
-            Pause(static_cast<long>(rng() % 3000));
+            kxtest::Pause(static_cast<long>(rng() % 3000));
             reap(victim, true);
         } else {
             reap(victim, false); // it kills itself
