@@ -55,9 +55,10 @@ public:
     static Use Of(int32_t p_nHwnd, uint32_t p_nMsg);
 
     // Whether nothing it was built from has changed since.
-    bool IsCurrent() const {
-        return m_oStamp.Now() == m_nStamp && HandlerTable::Generation() == m_nGeneration;
-    }
+    bool IsCurrent() const { return PropsCurrent() && HandlersCurrent(); }
+    // Its two halves: the window's properties, and the handlers no one of which has ended.
+    bool PropsCurrent() const { return m_oStamp.Now() == m_nStamp; }
+    bool HandlersCurrent() const { return HandlerTable::Generation() == m_nGeneration; }
     intptr_t Previous() const { return m_nPrevious; }
     intptr_t Count() const { return m_nCount; }
     // Entry i, from 1 to Count().

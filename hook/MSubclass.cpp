@@ -172,12 +172,18 @@ public:
         const intptr_t wParam = m_nWParam;
         const intptr_t lParam = m_nLParam;
         for (intptr_t i = 2; i < n; ++i) {
-            if (!p_oRecord.IsCurrent()) [[unlikely]] {
+            if (!p_oRecord.PropsCurrent()) [[unlikely]] {
                 return RunAfresh(i, n);
             }
             const DispatchRecord::Entry& entry = entries[i - 1];
             ISubclass* handler = entry.oKept.pHandler;
+            // A shared-owned handler's weak reference tells by itself whether it has ended
+            // (a kept id names one object only); any other kept entry needs that no handler
+            // has ended since the record was filled.
             if (!entry.oKept.bShared) [[unlikely]] {
+                if (!p_oRecord.HandlersCurrent()) {
+                    return RunAfresh(i, n);
+                }
                 CallKept(entry, false, false);
                 continue;
             }
