@@ -200,3 +200,31 @@ TEST(DispatchRecord, LongListsAreDispatchedInOrderToo) {
         }
     }
 }
+
+// A handler between the first and the last that a call before it destroyed, leaving the
+// properties as they were, is skipped: the previous procedure answers in its place, once.
+TEST(DispatchRecord, HandlerEndedByAnEarlierCallOfTheDispatchIsSkipped) {
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared-owned" : "owned");
+        TestWindow w;
+        Handler a("a"), b("b"), d("d", kolvex::emrConsume, 4);
+        std::shared_ptr<Handler> cShared = std::make_shared<Handler>("c");
+        std::unique_ptr<Handler> cOwned = std::make_unique<Handler>("c");
+        Handler& c = shared ? *cShared : *cOwned;
+        for (Handler* h : {&a, &b, &c, &d}) {
+            MSubclass::AttachMessage(*h, w.Hwnd(), kMsg);
+        }
+        EXPECT_EQ(w.Send(kMsg), 4); // kept
+        b.fnOnCall = [&](int32_t, int32_t) {
+            cShared.reset();
+            cOwned.reset();
+        };
+        Log().clear();
+        EXPECT_EQ(w.Send(kMsg), 4);
+        EXPECT_EQ(Log(), (Strings{"a", "b", "previous", "d"}));
+        b.fnOnCall = nullptr;
+        Log().clear();
+        EXPECT_EQ(w.Send(kMsg), 4);
+        EXPECT_EQ(Log(), (Strings{"a", "b", "previous", "d"}));
+    }
+}
