@@ -21,6 +21,7 @@
 #include "platform/files/FileExists.h"
 #include "platform/files/RecordFile.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSupport.h"
 
@@ -491,21 +492,35 @@ TEST(RecordFileJournal, FolderThatRefusesAJournalStillTakesTheWrites) {
 }
 
 TEST(RecordFileJournal, ReadOnlyFolderWritesInPlace) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "folder permissions do not bind root";
-    }
+    // Folder modes do not bind root: the save runs as "nobody" in a child process.
+    namespace fs = std::filesystem;
     kxtest::TempDir dir;
-    std::filesystem::create_directory(dir.Path() / "ro");
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(dir.Path() / "ro");
     std::string path = dir.File("ro/a.dat");
     kxtest::WriteBytes(path, Records({1}));
-    std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    {
-        RecordFile file(path, kLen, EOpenMode::omReadWrite);
-        file.Write(1, Record(2));
-        file.Close();
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    int status = kxtest::InChild(
+        [&] {
+            if (::access((dir.Path() / "ro").c_str(), W_OK) == 0) {
+                return 1; // the folder must refuse this user
+            }
+            RecordFile file(path, kLen, EOpenMode::omReadWrite);
+            file.Write(1, Record(2));
+            file.Close();
+            return 0;
+        },
+        true);
+    fs::permissions(dir.Path() / "ro", fs::perms::owner_all);
+    if (status == kxtest::kCannotDropRoot) {
+        GTEST_SKIP() << "cannot switch to an unprivileged user here";
     }
-    std::filesystem::permissions(dir.Path() / "ro", std::filesystem::perms::owner_all);
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(kxtest::ReadBytes(path), Records({2}));
+    EXPECT_FALSE(fs::exists(path + "-journal"));
 }
 
 // Through a symbolic link the link stays, and the journal lies beside the file it leads to,

@@ -15,36 +15,16 @@
 
 #include "platform/registry/RegApi.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TempRegistry.h"
 
 using namespace kx::registry;
+using kxtest::InChild;
+using kxtest::kCannotDropRoot;
 
 namespace {
 
 constexpr uint32_t kAccess = 0x2001F;
-constexpr int kCannotDropRoot = 99;
-
-// Runs p_fn in a child process (as "nobody" when we are root) and returns its exit status:
-// 0 when every check held, else the number of the first that failed.
-int InChild(const std::function<int()>& p_fn, bool p_bUnprivileged) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (p_bUnprivileged && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-                _exit(kCannotDropRoot);
-            }
-        }
-        int rc = 1000;
-        try {
-            rc = p_fn();
-        } catch (...) {
-        }
-        _exit(rc);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-}
 
 void PutString(HKEY p_hRoot, const char* p_sPath, const char* p_sName, const std::string& p_sData) {
     Key k;
