@@ -1,30 +1,16 @@
 #include "addon/QzListAddon.h"
 
-#include <cmath>
-#include <limits>
 #include <utility>
 
 #include "addon/Pictures.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Object.h"
+#include "platform/automation/Variant.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 
 namespace kolvex {
-
-namespace {
-
-// A header width rounded to a whole number, halves to the even neighbour.
-int32_t RoundedWidth(float p_fWidth) {
-    const double rounded = std::nearbyint(static_cast<double>(p_fWidth));
-    if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max())) {
-        kx::RaiseRunTime(kx::rteOverflow);
-    }
-    return static_cast<int32_t>(rounded);
-}
-
-} // namespace
 
 QzListAddon::QzListAddon() : UserControl("QzListAddon") {
     Image1 = AddControl<kx::forms::Image>("Image1");
@@ -155,7 +141,7 @@ void QzListAddon::BuildColumnsfromList() {
         auto col = std::make_shared<LColumn>();
         col->SetKey(header->Key());
         col->SetText(header->Text());
-        col->SetWidth(RoundedWidth(header->Width()));
+        col->SetWidth(kx::RoundToLong(header->Width())); // halves to even; 6 outside 32 bits
         col->SetVisible(kx::vbTrue);
         col->SetPosition(header->Position());
         col->SetIndex(header->Index());
