@@ -4,7 +4,7 @@
 // written back into the model's Visible and Position.
 //
 // Use: LoadRowSets(model), FillColumnList() once per load; MoveSelected(-1 | +1) for the
-// up and down buttons (or SwapItems directly); ApplyColumnList(model) on OK / Apply.
+// up and down buttons (or SwapItems directly); ApplyColumnList() on OK / Apply, into the model it was filled from.
 // Entry keys are "~" followed by the column's Index. Each entry also remembers the model
 // column it was made from, and ApplyColumnList writes to that column: for a model whose
 // column with Index n is its n-th member this is the column the key names; for any other
