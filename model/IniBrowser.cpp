@@ -1,6 +1,7 @@
 #include "model/IniBrowser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "model/GetPathFromReg.h"
@@ -124,12 +125,24 @@ std::string ColumnCountDamage(int32_t p_nCount) {
     return "counts " + std::to_string(p_nCount) + " columns, a damaged count (a layout holds 0 to 51 columns)";
 }
 
+// Most of a stored field is its padding: it goes eight bytes at a time.
 std::string_view TrimSpaces(std::string_view p_s) {
-    size_t first = p_s.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+    size_t end = p_s.size();
+    for (uint64_t w = 0; end >= 8; end -= 8) {
+        std::memcpy(&w, p_s.data() + end - 8, 8);
+        if (w != kEightSpaces) {
+            break;
+        }
     }
-    return p_s.substr(first, p_s.find_last_not_of(' ') - first + 1);
+    while (end > 0 && p_s[end - 1] == ' ') {
+        --end;
+    }
+    size_t first = 0;
+    while (first < end && p_s[first] == ' ') {
+        ++first;
+    }
+    return p_s.substr(first, end - first);
 }
 
 // A stored text without its leading and trailing spaces. Where the code page keeps byte 32
@@ -162,6 +175,7 @@ std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_o
     const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
     const bool asciiSpace = codec.Decode(" ") == " ";
     auto columns = std::make_shared<LColumns>();
+    columns->Reserve(static_cast<size_t>(p_oRecord.Count()));
     for (int32_t i = 0; i < p_oRecord.Count(); ++i) {
         auto col = std::make_shared<LColumn>();
         col->SetPosition(p_oRecord.Position(i));

@@ -28,6 +28,11 @@ std::shared_ptr<LColumn> LColumns::Add(std::shared_ptr<LColumn>& p_oCol) {
     }
 }
 
+void LColumns::Reserve(size_t p_nColumns) {
+    m_aColumns.reserve(p_nColumns);
+    m_mByFoldedKey.reserve(p_nColumns);
+}
+
 std::shared_ptr<LColumn> LColumns::Item(kx::Variant& p_vIndexKey) const {
     if (p_vIndexKey.IsString()) {
         auto it = m_mByFoldedKey.find(kx::text::FoldCase(p_vIndexKey.ToString()));

@@ -22,6 +22,8 @@ public:
     // Stores the column under its current key and returns it; a refused column (its key
     // is taken) is not stored and none is returned, without error.
     std::shared_ptr<LColumn> Add(std::shared_ptr<LColumn>& p_oCol);
+    // Room for this many columns, so that adding them moves nothing.
+    void Reserve(size_t p_nColumns);
     int32_t Count() const { return static_cast<int32_t>(m_aColumns.size()); }
     // A number selects by 1-based position (9 outside 1 to Count), a text by key (5 when
     // not stored).

@@ -16,19 +16,24 @@ bool IsAscii(std::string_view p_s) {
 } // namespace
 
 std::string FoldCase(std::string_view p_sUtf8) {
-    if (IsAscii(p_sUtf8)) {
-        std::string out(p_sUtf8);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
+    // ASCII letters fold to their lower case, as ICU folds them; the first other byte hands
+    // the whole text to ICU.
+    std::string out(p_sUtf8.size(), '\0');
+    size_t i = 0;
+    for (; i < p_sUtf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(p_sUtf8[i]);
+        if (c >= 0x80) {
+            break;
         }
+        out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (i == p_sUtf8.size()) {
         return out;
     }
+    out.clear();
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(p_sUtf8.data(), static_cast<int32_t>(p_sUtf8.size())));
     u.foldCase(U_FOLD_CASE_DEFAULT);
-    std::string out;
     u.toUTF8String(out);
     return out;
 }
