@@ -219,6 +219,34 @@ TEST_P(HarnixScripts, DesignModeSheetEditsReachTheStoredFormAndTheLayoutFile) {
                         "end\n");
 }
 
+TEST_P(HarnixScripts, ColumnsPageWidthsTypedReachTheModelAndTheNextRun) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult design = Run("properties\n"
+                              "tab Columns\n"
+                              "click btIndexUp\n"
+                              "type txtWidth 2000\n"
+                              "click btIndexUp\n"
+                              "type txtWidth abc\n" // no number: Column3 keeps its width
+                              "click btIndexDown\n"
+                              "click OK\n"
+                              "dump-model\n"
+                              "close\n",
+                              {"--design", "--form", form.string()});
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    EXPECT_EQ(design.sOut, "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                           "Column2\tColumn2\t2\t2000\t-1\t2\n"
+                           "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                           "end\n");
+
+    HarnixResult run = Run("dump\n", {"--form", form.string()});
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.sOut, "1\t_Cloumn1\tColumn1\t1440\t1\n"
+                        "2\tColumn2\tColumn2\t2000\t2\n"
+                        "3\tColumn3\tColumn3\t1440\t3\n"
+                        "end\n");
+}
+
 TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
     const std::filesystem::path form = Dir() / "Plain.kxform";
     std::ofstream(form) << R"({ "format": "kolvex-form/1", "class": "Form", "name": "frmPlain",
