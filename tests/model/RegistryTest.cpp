@@ -325,6 +325,36 @@ TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
     }
 }
 
+// The single-byte calls end a name at a zero byte; a name with one inside names nothing
+// rather than the name before it.
+TEST_F(RegistryTest, NamesWithAZeroByteInsideNameNothing) {
+    Raw(kUser, "A\\B", "C", reg::REG_SZ, "/srv/c.dat");
+    const std::string cutKey("A\\B\0x", 5);
+    const std::string cutName("C\0x", 3);
+    std::string text = "as passed";
+    EXPECT_FALSE(m_reg.GetKeyValue(kUser, cutKey, "C", text));
+    EXPECT_EQ(text, "");
+    text = "as passed";
+    EXPECT_FALSE(m_reg.GetKeyValue(kUser, "A\\B", cutName, text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\" + cutKey + "\\C"), "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\A\\B\\" + cutName), "");
+
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, "A\\B", cutName, "/srv/other.dat"));
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, cutKey, "C", "/srv/other.dat"));
+    EXPECT_FALSE(m_reg.UpdateKeyBin(kUser, "A\\B", cutName, SafeArray<int32_t>{{1}, 0, 1}));
+    EXPECT_EQ(m_reg.LoadString(kUser, "A\\B", cutName, "/srv/default.dat"), "/srv/default.dat");
+    EXPECT_EQ(RawData(kUser, "A\\B", "C"), "/srv/c.dat");
+    SafeArray<int32_t> a{{42}, 0, 1};
+    EXPECT_FALSE(m_reg.GetKeyValueBin(kUser, "A\\B", cutName, a));
+    EXPECT_FALSE(m_reg.DeleteKey(kUser, cutKey));
+    reg::Key k;
+    EXPECT_EQ(reg::Key::Open(kUser, "A\\B", reg::KEY_READ, k), 0);
+    // A zero byte in the data is no name: it is stored as given.
+    EXPECT_TRUE(m_reg.UpdateKey(kUser, "A\\B", "D", std::string("x\0y", 3)));
+    EXPECT_EQ(RawData(kUser, "A\\B", "D"), std::string("x\0y", 3));
+}
+
 // The store keeps every text whole; what the code page cannot carry fails the operation
 // instead of reading or writing '?' in its place.
 TEST_F(RegistryTest, TextsTheCodePageCannotCarryFailInsteadOfNamingSomethingElse) {
