@@ -14,6 +14,7 @@
 #include "platform/container/PropertyBag.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
 
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/ModelFixture.h"
@@ -205,4 +206,42 @@ TEST_F(AddonInTheDesigner, TheEndSavesUnderAFreshKeyAtDesignTimeToo) {
     EXPECT_EQ(aSignals, Strings{"FileKey"});
     EXPECT_EQ(LayoutFile().size(), 2 * LayoutBytes::kRecordSize);
     EXPECT_FALSE(addon->Columns());
+}
+
+// A designed form whose add-on names no list: there is nothing to save until the General
+// page names one, which builds the model; the next store saves it under a fresh key.
+TEST_F(AddonInTheDesigner, WithoutItsListNothingIsSavedUntilAListIsNamed) {
+    nlohmann::json props = Properties(0);
+    props["ListName"] = "ListView9";
+    Load(props, EFormMode::fmDesign);
+    EXPECT_FALSE(addon->List());
+    EXPECT_FALSE(addon->Columns());
+    kx::container::PropertyBag bag;
+    addon->RaiseWriteProperties(bag);
+    EXPECT_FALSE(std::filesystem::exists(LayoutPath()));
+    EXPECT_EQ(bag.ReadProperty("FileKey").ToLong(), 0);
+    EXPECT_EQ(bag.ReadProperty("ListName").ToString(), "ListView9");
+    EXPECT_TRUE(aSignals.empty());
+
+    kx::LetProperty(addon, "ListName", "ListView1");
+    EXPECT_EQ(addon->List(), lv);
+    ASSERT_TRUE(addon->Columns());
+    EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    kx::container::PropertyBag again;
+    addon->RaiseWriteProperties(again);
+    EXPECT_EQ(again.ReadProperty("FileKey").ToLong(), 1);
+    EXPECT_EQ(LayoutFile().size(), 2 * LayoutBytes::kRecordSize);
+    EXPECT_EQ(aSignals, (Strings{"ListName", "FileKey"}));
+}
+
+// On a form, the list is found among all of the form's controls, also inside a frame.
+TEST(AddonModes, OnAFormTheListMayStandInAFrame) {
+    AddonHost host(false);
+    auto frame = host.form->AddControl<kx::forms::Frame>("fraList");
+    auto inside = AddList(*frame, "lvInside", FiveHeaders());
+    QzListAddon& addon = host.Place();
+    addon.SetListName("lvInside");
+    EXPECT_EQ(addon.List(), inside);
+    ASSERT_TRUE(addon.Columns());
+    EXPECT_EQ(addon.Columns()->Count(), 5);
 }
