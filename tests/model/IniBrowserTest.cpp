@@ -247,6 +247,39 @@ TEST_F(IniBrowserTest, GivenKeysAreStoredAsGivenNegativeOnesToo) {
     EXPECT_EQ(Load(7)->Count(), 1);
 }
 
+// The directory is its entries 0 to Count - 1, searched in order: the first entry holding a
+// key is its layout's, and entries beyond Count are neither found nor counted when a fresh
+// key and record are chosen (the next entry goes over them).
+TEST_F(IniBrowserTest, DirectoryIsSearchedInOrderUpToItsCount) {
+    Bytes f = FileWithDirectory(3, {{3, 2}, {3, 3}, {5, 40}}, 2);
+    PutLe32(f, CountAt(2), 1);
+    PutField(f, 2, kKey, 0, "first");
+    PutLe32(f, CountAt(3), 1);
+    PutField(f, 3, kKey, 0, "second");
+    kxtest::WriteBytes(m_sFile, f);
+    EXPECT_EQ(KeysOf(Load(3)), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(Load(5), nullptr);
+
+    EXPECT_EQ(SaveUnder(3, NumberedColumns(2)), 3);
+    Bytes saved = File();
+    EXPECT_TRUE(std::equal(f.begin(), f.begin() + kRecord, saved.begin())); // directory as it was
+    EXPECT_EQ(Le32(saved, CountAt(2)), 2);
+    EXPECT_TRUE(std::equal(f.begin() + 2 * kRecord, f.end(), saved.begin() + 2 * kRecord)); // record 3 too
+
+    int32_t key = 0;
+    EXPECT_EQ(Save(key, NumberedColumns(1)), 4); // not 6: key 5 lies beyond the count
+    EXPECT_EQ(SaveUnder(5, NumberedColumns(3)), 5);
+    Bytes after = File();
+    EXPECT_EQ(Le32(after, 0), 4);
+    EXPECT_EQ(Le32(after, At32(1, kIndex, 2)), 4);
+    EXPECT_EQ(Le32(after, At32(1, kPosition, 2)), 4); // not 41: record 40 lies beyond the count
+    EXPECT_EQ(Le32(after, At32(1, kIndex, 3)), 5);
+    EXPECT_EQ(Le32(after, At32(1, kPosition, 3)), 5);
+    EXPECT_EQ(after.size(), 5 * kRecord);
+    EXPECT_EQ(Load(4)->Count(), 1);
+    EXPECT_EQ(Load(5)->Count(), 3);
+}
+
 TEST_F(IniBrowserTest, TextsAreCutTrimmedAndKeptThroughTheCodePage) {
     std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
     SaveUnder(1, Columns({{" Key ", forty, "Größe", 1, 1, -1, 1}, {"x", "日本", "", 2, 1, 5, 2}}));

@@ -196,6 +196,28 @@ TEST(LColumnsLateBound, AddItemCountAndEnumerator) {
     EXPECT_FALSE(en->Invoke("Next", kx::ECallKind::ckMethod, slot).ToBool());
 }
 
+// A refused column is still the caller's: the by-reference argument keeps naming it.
+TEST(LColumnsLateBound, RefusedColumnStaysInTheArgument) {
+    auto cols = std::make_shared<LColumns>();
+    kx::ObjectRef asObject = cols;
+    std::vector<kx::Variant> first{kx::Variant(Column("Name"))};
+    asObject->Invoke("Add", kx::ECallKind::ckMethod, first);
+    auto refused = Column("NAME");
+    std::vector<kx::Variant> again{kx::Variant(refused)};
+    EXPECT_TRUE(asObject->Invoke("Add", kx::ECallKind::ckMethod, again).IsNothing());
+    EXPECT_EQ(again[0].ToObject(), refused);
+    EXPECT_EQ(cols->Count(), 1);
+}
+
+TEST(LColumnsLateBound, EmptyCollectionEnumeratesNothing) {
+    kx::ObjectRef cols = std::make_shared<LColumns>();
+    EXPECT_EQ(kx::GetProperty(cols, "Count").ToLong(), 0);
+    auto en = kx::CallMethod(cols, "NewEnum").ToObjectOf<kx::Enumerator>();
+    ASSERT_TRUE(en);
+    std::vector<kx::Variant> slot(1);
+    EXPECT_FALSE(en->Invoke("Next", kx::ECallKind::ckMethod, slot).ToBool());
+}
+
 TEST(LColumnsLateBound, ErrorsReachTheCaller) {
     kx::ObjectRef cols = std::make_shared<LColumns>();
     EXPECT_EQ(ErrorOf([&] { kx::CallMethod(cols, "Item", {kx::Variant(1)}); }), 9);
