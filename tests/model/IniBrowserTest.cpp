@@ -637,20 +637,21 @@ TEST_F(IniBrowserTest, LateBoundCallsUpdateTheKeyVariable) {
 // The optional last argument of both calls, given late-bound: true takes the name for a
 // registry location and works on the file its value names; left out, it is false.
 TEST_F(IniBrowserTest, LateBoundPathFromRegUsesTheFileTheRegistryNames) {
-    ASSERT_TRUE(kolvex::Registry().UpdateKey(kx::registry::HKEY_CURRENT_USER, "Software\\KolvexTest", "Layouts",
-                                             m_sFile));
+    ASSERT_TRUE(kolvex::Registry().UpdateKey(kx::registry::HKEY_CURRENT_USER, "Software\\KolvexTest",
+                                             "Layouts", m_sFile));
     const std::string location = "HKEY_CURRENT_USER\\Software\\KolvexTest\\Layouts";
     auto browser = std::make_shared<IniBrowser>();
-    std::vector<kx::Variant> save{kx::Variant(location), kx::Variant(int32_t{0}), kx::Variant(NumberedColumns(2)),
-                                  kx::Variant(true)};
+    std::vector<kx::Variant> save{kx::Variant(location), kx::Variant(int32_t{0}),
+                                  kx::Variant(NumberedColumns(2)), kx::Variant(true)};
     EXPECT_EQ(browser->Invoke("SaveInfo", kx::ECallKind::ckMethod, save), kx::Variant(int32_t{1}));
     EXPECT_EQ(save[1], kx::Variant(int32_t{1}));
     EXPECT_EQ(File().size(), 2 * kRecord);
-    kx::Variant loaded =
-        kx::CallMethod(browser, "LoadInfo", {kx::Variant(location), kx::Variant(int32_t{1}), kx::Variant(true)});
+    kx::Variant loaded = kx::CallMethod(browser, "LoadInfo",
+                                        {kx::Variant(location), kx::Variant(int32_t{1}), kx::Variant(true)});
     ASSERT_TRUE(loaded.ToObjectOf<LColumns>());
     EXPECT_EQ(loaded.ToObjectOf<LColumns>()->Count(), 2);
-    EXPECT_TRUE(kx::CallMethod(browser, "LoadInfo", {kx::Variant(location), kx::Variant(int32_t{1})}).IsNothing());
+    EXPECT_TRUE(
+        kx::CallMethod(browser, "LoadInfo", {kx::Variant(location), kx::Variant(int32_t{1})}).IsNothing());
     EXPECT_FALSE(std::filesystem::exists(location));
 }
 

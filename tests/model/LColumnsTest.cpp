@@ -4,6 +4,7 @@
 
 #include "model/LColumns.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/TypeDescription.h"
 #include "tests/support/TestSupport.h"
 
 using kolvex::LColumn;
@@ -242,4 +243,31 @@ TEST(LColumnLateBound, PropertiesByNameAnyCase) {
     EXPECT_EQ(kx::TypeName(kx::Variant(o)), "LColumn");
     EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Width", kx::Variant("wide")); }), 13);
     EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Width", kx::Variant(3e10)); }), 6);
+}
+
+// The interface clients are given: each member's name, kind and types, in this order.
+TEST(ColumnModelTypes, MembersInOrderWithTheirTypes) {
+    kx::TypeLibraryDescription lib;
+    for (const auto& [name, members] :
+         {std::pair<const char*, const kx::MemberTable*>{"LColumns", &LColumns::ClassMembers()},
+          {"LColumn", &LColumn::ClassMembers()}}) {
+        kx::TypeDescription t;
+        t.sName = name;
+        t.pMembers = members;
+        lib.aTypes.push_back(t);
+    }
+    const std::string listing = lib.Print();
+    for (const char* block : {"  method Add(p_oCol As LColumn) As LColumn\n"
+                              "  get Count As Long\n"
+                              "  method Item(vntIndexKey As Variant) As LColumn\n"
+                              "  method NewEnum  hidden\n",
+                              "  get/let Text As String\n"
+                              "  get/let Key As String\n"
+                              "  get/let Tag As String\n"
+                              "  get/let Index As Long\n"
+                              "  get/let Width As Long\n"
+                              "  get/let Visible As Boolean\n"
+                              "  get/let Position As Long\n"}) {
+        EXPECT_NE(listing.find(block), std::string::npos) << listing;
+    }
 }
