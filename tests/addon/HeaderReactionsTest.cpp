@@ -141,3 +141,20 @@ TEST_F(HeaderReactions, AColumnNeitherShownNorHiddenIsNeverParkedAndItsPlaceNeve
     EXPECT_EQ(Model(), (Strings{"Column1:1200:-1:2", "Column2:1300:0:1", "Renamed:1900:1:7",
                                 "Column4:1500:0:1", "Column5:1600:-1:3"}));
 }
+
+// The header's width reaches the model rounded, a half to the even neighbour.
+TEST_F(HeaderReactions, AResizedWidthIsRoundedHalfToEven) {
+    StoreLayout(TwoHidden());
+    Load(Properties(1));
+    const struct {
+        float fWidth;
+        int32_t nModel;
+    } cases[] = {{1800.5f, 1800}, {1801.5f, 1802}, {1799.25f, 1799}, {1799.75f, 1800}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fWidth);
+        ui.User().ClickHeader(*lv, 1);
+        ui.User().DragDivider(*lv, 1, {c.fWidth});
+        kx::Variant first(int32_t{1});
+        EXPECT_EQ(addon->Columns()->Item(first)->Width(), c.nModel);
+    }
+}
