@@ -35,11 +35,7 @@ protected:
 // the confirmation of the field chooser whether the applied layout is also saved.
 TEST_F(HeaderReactions, TheRightClickAndItsConfirmationFollowTheRunModeTestOfTheirMoment) {
     std::optional<bool> answer;
-    m_oLoader.RegisterClass("frmRunMode", [&answer] {
-        auto frm = std::make_shared<kxtest::RunModeForm>();
-        frm->oAnswer = answer;
-        return frm;
-    });
+    kxtest::RegisterRunModeForm(m_oLoader, answer);
     const struct {
         const char* sCase;
         EFormMode eMode;
