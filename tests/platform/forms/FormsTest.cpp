@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/Enumerator.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
@@ -400,6 +401,16 @@ TEST_F(FormsTest, ControlsInTheFormsOrderAndLateBoundZeroBased) {
     EXPECT_EQ(last->TypeName(), "ListView");
     EXPECT_EQ(ErrorOf([&] { kx::CallMethod(controls, "Item", {int32_t{4}}); }), kx::rteSubscript);
     EXPECT_EQ(kx::GetProperty(last, "Parent").ToObject(), f);
+    // Walking the form itself, as For Each does, yields the same controls in the same order.
+    for (const kx::ObjectRef& walked : {kx::ObjectRef(f), controls}) {
+        auto en = kx::CallMethod(walked, "NewEnum").ToObjectOf<kx::Enumerator>();
+        ASSERT_NE(en, nullptr);
+        std::vector<std::string> seen;
+        while (auto v = en->Next()) {
+            seen.push_back(kx::GetProperty(v->ToObject(), "Name").ToString());
+        }
+        EXPECT_EQ(seen, names);
+    }
     EXPECT_EQ(ErrorOf([&] { f->AddControl<Label>("lbl"); }), kx::rteInvalidPropertyValue);
     EXPECT_EQ(ErrorOf([&] { fr->AddControl<Label>("ListView1"); }), kx::rteInvalidPropertyValue);
 }
