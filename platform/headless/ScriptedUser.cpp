@@ -145,7 +145,8 @@ void ScriptedUser::ClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
 void ScriptedUser::RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
     NeedHeader(p_lv, "right-click the header of");
     if (p_nColumn < 0 || p_nColumn > p_lv.ColumnHeaders()->Count()) {
-        Fail("cannot right-click header " + std::to_string(p_nColumn) + " of " + p_lv.Name() + ": no such header");
+        Fail("cannot right-click header " + std::to_string(p_nColumn) + " of " + p_lv.Name() +
+             ": no such header");
     }
     p_lv.UserHeaderAction({EHeaderAction::haRightClick, p_nColumn});
 }

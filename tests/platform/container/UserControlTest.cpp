@@ -362,11 +362,13 @@ TEST_F(SheetFixture, CancelAndTheCloseBoxApplyNothing) {
 TEST_F(SheetFixture, APageReachesItsSelectionAndItsMarkLateBound) {
     ui.ExpectModal("PropertySheet", [&](kx::forms::Form&, ScriptedUser& user) {
         kx::ObjectRef page = general;
-        EXPECT_EQ(kx::CallByName(page, "SelectedControls", kx::ECallKind::ckGet, {int32_t{0}}).ToObject(), probe);
+        EXPECT_EQ(kx::CallByName(page, "SelectedControls", kx::ECallKind::ckGet, {int32_t{0}}).ToObject(),
+                  probe);
         kx::ObjectRef all = kx::GetProperty(page, "SelectedControls").ToObject();
         EXPECT_EQ(kx::GetProperty(all, "Count").ToLong(), 1);
-        EXPECT_EQ(ErrorOf([&] { kx::CallByName(page, "SelectedControls", kx::ECallKind::ckGet, {int32_t{1}}); }),
-                  kx::rteSubscript);
+        EXPECT_EQ(
+            ErrorOf([&] { kx::CallByName(page, "SelectedControls", kx::ECallKind::ckGet, {int32_t{1}}); }),
+            kx::rteSubscript);
         kx::LetProperty(page, "Changed", true);
         EXPECT_EQ(general->Changed(), kx::vbTrue);
         EXPECT_EQ(sheet->ApplyButton()->Enabled(), kx::vbTrue);

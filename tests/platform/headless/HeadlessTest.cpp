@@ -260,11 +260,13 @@ TEST(Headless, HeaderDragsBecomeUserActionsInOrder) {
     kx::window::SetWindowLong(lv->hwnd(), kx::window::GWL_WNDPROC, g_nListProc);
     g_pHeard = nullptr;
     // A press on a divider is no left button down; a header drag starts with one.
-    EXPECT_EQ(heard, (std::vector<std::string>{
-                         Heard(EHeaderAction::haResizing, 2, 1500, 2), Heard(EHeaderAction::haResizing, 2, 1800, 2),
-                         Heard(EHeaderAction::haResized, 2, 1800, 2), Heard(EHeaderAction::haLeftDown, 3, 1440, 3),
-                         Heard(EHeaderAction::haDropped, 3, 1440, 1), Heard(EHeaderAction::haLeftDown, 2, 1800, 3),
-                         Heard(EHeaderAction::haRightClick, 1, 1440, 2), Heard(EHeaderAction::haRightClick, 0, 0, 0)}));
+    EXPECT_EQ(
+        heard,
+        (std::vector<std::string>{
+            Heard(EHeaderAction::haResizing, 2, 1500, 2), Heard(EHeaderAction::haResizing, 2, 1800, 2),
+            Heard(EHeaderAction::haResized, 2, 1800, 2), Heard(EHeaderAction::haLeftDown, 3, 1440, 3),
+            Heard(EHeaderAction::haDropped, 3, 1440, 1), Heard(EHeaderAction::haLeftDown, 2, 1800, 3),
+            Heard(EHeaderAction::haRightClick, 1, 1440, 2), Heard(EHeaderAction::haRightClick, 0, 0, 0)}));
     EXPECT_EQ(lv->NotificationsHandled(), 8);
     EXPECT_EQ(lv->LastNotification(), EHeaderAction::haRightClick);
     EXPECT_NO_THROW(ui.Verify());

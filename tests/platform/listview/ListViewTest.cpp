@@ -65,8 +65,10 @@ TEST(ColumnHeaders, EnumerationKeepsCreationOrderWhateverTheDisplayOrder) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"K1", "K2", "K3", "K4"}));
     // By number it is the header with that Index, not the one in that display slot.
-    EXPECT_EQ(kx::GetProperty(kx::CallMethod(headers, "Item", {int32_t{1}}).ToObject(), "Key").ToString(), "K1");
-    EXPECT_EQ(kx::GetProperty(kx::CallMethod(headers, "Item", {int32_t{4}}).ToObject(), "Position").ToLong(), 1);
+    EXPECT_EQ(kx::GetProperty(kx::CallMethod(headers, "Item", {int32_t{1}}).ToObject(), "Key").ToString(),
+              "K1");
+    EXPECT_EQ(kx::GetProperty(kx::CallMethod(headers, "Item", {int32_t{4}}).ToObject(), "Position").ToLong(),
+              1);
 }
 
 TEST(ColumnHeaders, WritingPositionMovesTheHeaderAndShiftsTheOthers) {
