@@ -323,6 +323,35 @@ TEST_F(FormsTest, TextBoxRaisesChangeWhenTheProgramSetsADifferentText) {
     EXPECT_EQ(txt->Text(), "program");
 }
 
+TEST_F(FormsTest, ATextBoxTakesTypedCharactersWholeAndBackspaceTakesOneOff) {
+    auto f = std::make_shared<Form>("frm");
+    auto txt = f->AddControl<TextBox>("txtName");
+    f->Show();
+    ASSERT_TRUE(txt->HasFocus());
+    int changes = 0;
+    txt->OnChange = [&] { ++changes; };
+    struct Step {
+        int16_t nKey;
+        const char* sText;
+    };
+    const Step steps[] = {
+        {'a', "a"},
+        {static_cast<int16_t>(0xE9), "a\u00E9"},
+        {static_cast<int16_t>(0x20AC), "a\u00E9\u20AC"},
+        {static_cast<int16_t>(0xD800), "a\u00E9\u20AC"}, // half a pair types nothing
+        {127, "a\u00E9\u20AC"},
+        {8, "a\u00E9"},
+        {8, "a"},
+        {8, ""},
+        {8, ""},
+    };
+    for (const Step& s : steps) {
+        f->UserKey(s.nKey);
+        EXPECT_EQ(txt->Text(), s.sText) << "after key " << s.nKey;
+    }
+    EXPECT_EQ(changes, 6);
+}
+
 TEST_F(FormsTest, OptionButtonsFormOneGroupPerContainer) {
     auto f = std::make_shared<Form>("frm");
     auto a = f->AddControl<OptionButton>("optA");
