@@ -136,6 +136,32 @@ TEST_F(KolvexLayoutTest, NoLayoutIsNull) {
     }
 }
 
+// A load that finds no file still answers null with status 0, as the add-on sees it, but a
+// mistyped name or location is told on standard error; a file without the key says nothing.
+TEST_F(KolvexLayoutTest, LoadWithoutAFileSaysWhyOnStandardError) {
+    ASSERT_EQ(Run({"save", m_sFile, "0"}, kThreeColumns).nStatus, 0);
+    const std::string missing = m_oDir.File("missing.dat");
+    const std::string location = "HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path";
+    struct Case {
+        std::vector<std::string> aArgs;
+        std::string sErr;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"load", m_sFile, "2"}, ""},
+                           {{"load", missing, "1"},
+                            "kolvex-layout: note: " + missing + " does not exist, so there is no layout\n"},
+                           {{"load", "", "1", "--json"},
+                            "kolvex-layout: note: the file name is empty, so there is no layout\n"},
+                           {{"load", location, "1", "--from-registry"},
+                            "kolvex-layout: note: the registry location \"" + location +
+                                "\" holds no path, so there is no layout\n"}}) {
+        Result r = Run(c.aArgs);
+        EXPECT_EQ(r.nStatus, 0) << c.aArgs[1];
+        EXPECT_EQ(r.sErr, c.sErr) << c.aArgs[1];
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+}
+
 TEST_F(KolvexLayoutTest, ZeroBytesOfAStoredTextComeOutEscaped) {
     std::vector<unsigned char> file(2 * kRecord, 0);
     file[0] = 1;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -170,6 +171,15 @@ std::string PathOf(const std::string& p_sFile, bool p_bFromRegistry) {
 
 int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
+    // No file is no layout, as the add-on sees it; a mistyped name should still show.
+    if (path.empty()) {
+        std::cerr << kTool << ": note: "
+                  << (p_bFromRegistry ? "the registry location \"" + p_sFile + "\" holds no path"
+                                      : std::string("the file name is empty"))
+                  << ", so there is no layout\n";
+    } else if (std::error_code ec; !std::filesystem::exists(path, ec) && !ec) {
+        std::cerr << kTool << ": note: " << path << " does not exist, so there is no layout\n";
+    }
     if (!path.empty() && std::filesystem::is_directory(path)) {
         // A folder is no missing file: opening it fails as it does for show.
         kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
