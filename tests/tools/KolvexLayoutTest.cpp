@@ -200,6 +200,23 @@ TEST_F(KolvexLayoutTest, ShowListsTheDirectoryAndEveryLayout) {
     EXPECT_NE(text.sOut.find("Customer name"), std::string::npos);
 }
 
+// save's help says what a column is, with an example that saves as shown.
+TEST_F(KolvexLayoutTest, SaveHelpDescribesAColumnWithAWorkingExample) {
+    Result help = Run({"save", "--help"});
+    ASSERT_EQ(help.nStatus, 0) << help.sErr;
+    EXPECT_NE(help.sOut.find("Visible (-1 shown, 0 hidden)"), std::string::npos) << help.sOut;
+    EXPECT_NE(help.sOut.find("Exit status:"), std::string::npos) << help.sOut;
+    const std::string lead = "echo '";
+    const size_t from = help.sOut.find(lead);
+    ASSERT_NE(from, std::string::npos) << help.sOut;
+    const size_t to = help.sOut.find('\'', from + lead.size());
+    ASSERT_NE(to, std::string::npos) << help.sOut;
+    Result saved = Run({"save", m_sFile, "0"}, help.sOut.substr(from + lead.size(), to - from - lead.size()));
+    ASSERT_EQ(saved.nStatus, 0) << saved.sErr;
+    Result loaded = Run({"load", m_sFile, saved.sOut.substr(0, saved.sOut.size() - 1), "--json"});
+    EXPECT_EQ(Json::parse(loaded.sOut)[0]["Width"], 1440) << loaded.sOut;
+}
+
 TEST_F(KolvexLayoutTest, UsageErrorsExitTwo) {
     const std::vector<std::vector<std::string>> cases{
         {},
