@@ -143,8 +143,10 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
         {{"register", folder}, 1, "kolvex-regsvr: " + folder + " is a folder, not a shared library\n"},
         {{"unregister", folder}, 1, "is a folder"},
         {{"register", missing}, 1, "kolvex-regsvr: File not found: " + missing},
-        {{"register"}, 2, "LIB is required"},
-        {{}, 2, "A subcommand is required"},
+        {{"register"}, 2, "kolvex-regsvr: LIB is required\nRun with --help for more information.\n"},
+        {{"register", kLibrary, "extra"}, 2, "kolvex-regsvr: The following argument was not expected: extra\n"},
+        {{"typelib", "--all", kLibrary}, 2, "kolvex-regsvr: The following argument was not expected: --all\n"},
+        {{}, 2, "kolvex-regsvr: A subcommand is required\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aArgs.empty() ? std::string("(no arguments)") : c.aArgs[0]);
