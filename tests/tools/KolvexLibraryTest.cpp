@@ -249,10 +249,11 @@ TEST(KolvexTypeLibrary, ClassObjectsServeTheCreatableClassesOnly) {
         }
         ASSERT_EQ(hr, kx::container::kS_OK);
         ASSERT_NE(factory, nullptr);
+        kx::ObjectRef made = factory->CreateInstance();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->TypeName(), t.sName);
         if (t.sName == "CTimer") {
-            timer = factory->CreateInstance();
-            ASSERT_TRUE(timer);
-            EXPECT_EQ(timer->TypeName(), "CTimer");
+            timer = made;
         }
     }
     kx::container::ClassFactory* none = nullptr;
