@@ -161,6 +161,14 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_NE(help.sOut.find("Usage: kolvex-regsvr [OPTIONS] SUBCOMMAND"), std::string::npos) << help.sOut;
     EXPECT_NE(help.sOut.find("Exit status: 0 done;"), std::string::npos) << help.sOut;
+    // A listing that cannot be written is no success.
+    const std::filesystem::path err = Folder() / "full.txt";
+    const std::string full = "'" + (kBin / "kolvex-regsvr").string() + "' typelib '" + kLibrary +
+                             "' >/dev/full 2>'" + err.string() + "'";
+    int status = std::system(full.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(kxtest::ReadText(err), "kolvex-regsvr: cannot write to standard output\n");
     kxtest::ToolResult version = RegSvr({"--version"}, Folder());
     EXPECT_EQ(version.nStatus, 0);
     EXPECT_EQ(version.sOut.rfind("kolvex-regsvr ", 0), 0u) << version.sOut;

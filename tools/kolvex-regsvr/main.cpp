@@ -66,7 +66,11 @@ int main(int argc, char** argv) {
     try {
         const kx::container::LoadedLibrary& lib = Open(library);
         if (typelib->parsed()) {
-            std::cout << lib.pTypeLibrary->Print();
+            std::cout << lib.pTypeLibrary->Print() << std::flush;
+            if (!std::cout) {
+                std::cerr << kTool << ": cannot write to standard output\n";
+                return 1;
+            }
             return 0;
         }
         bool registering = reg->parsed();
