@@ -177,7 +177,8 @@ int Main(int argc, char** argv) {
     app.add_option(
            "--script", o.sScript,
            "a scripted user: one action a line (- reads standard input); see README.md for the actions")
-        ->check((CLI::ExistingFile | CLI::IsMember({"-"})).description(""))
+        ->check(CLI::Validator(
+            [](std::string& p_s) { return p_s == "-" ? std::string() : CLI::ExistingFile(p_s); }, ""))
         ->type_name("FILE");
     try {
         app.parse(argc, argv);

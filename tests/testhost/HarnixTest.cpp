@@ -330,7 +330,7 @@ TEST(HarnixCommandLine, UsageHelpAndNoDisplay) {
         {{"--help"}, {}, 0, "--form FILE  "},
         {{"--bogus"}, {}, 2, "--bogus"},
         {{"--form", "missing.kxform"}, {}, 2, "missing.kxform"},
-        {{"--script", "missing.txt"}, {}, 2, "missing.txt"},
+        {{"--script", "missing.txt"}, {}, 2, "--script: File does not exist: missing.txt\n"},
         {{}, noDisplay, 2, "QT_QPA_PLATFORM=offscreen"},
         {{"--design"}, noDisplay, 2, "--headless"},
     };
