@@ -47,7 +47,7 @@ public:
     // The up (-1) and down (+1) buttons: swaps the selected entry with its neighbour; does
     // nothing without a selection.
     void MoveSelected(int32_t p_nStep);
-    // The number after an entry key's first character ("~12" gives 12); 13 when it has none.
+    // The number after an entry key's first character ("~12" gives 12); error 13 when it has none.
     static int32_t KeyToIndex(const std::string& p_sKey);
     // Walks the entries top to bottom: each column's Visible from the tick; ticked ones get
     // Position 1, 2, 3 in list order, unticked ones Position 1.

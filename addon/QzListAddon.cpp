@@ -125,8 +125,12 @@ bool QzListAddon::FindListView() {
     }
     for (const std::shared_ptr<kx::forms::Control>& ctl : controls) {
         if (ctl->TypeName() == "ListView" && ctl->Name() == m_sListName) {
-            m_oList = std::static_pointer_cast<kx::listview::ListView>(ctl);
-            return true;
+            // Another library's control may call its type "ListView" too; only a list view
+            // has the headers the add-on drives.
+            if (auto list = std::dynamic_pointer_cast<kx::listview::ListView>(ctl)) {
+                m_oList = std::move(list);
+                return true;
+            }
         }
     }
     return false;

@@ -2,13 +2,48 @@
 
 #include "addon/QzListAddon.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "model/IniBrowser.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Form.h"
+#include "platform/listview/ListView.h"
 
 namespace kolvex {
+
+namespace {
+
+// What applying a layout changes of a header.
+struct HeaderState {
+    std::shared_ptr<kx::listview::ColumnHeader> oHeader;
+    float fWidth = 0.0f;
+    int16_t nPosition = 0;
+    std::string sText;
+};
+
+std::vector<HeaderState> HeadersOf(kx::listview::ListView& p_oList) {
+    std::vector<HeaderState> states;
+    for (const std::shared_ptr<kx::listview::ColumnHeader>& header : *p_oList.ColumnHeaders()) {
+        states.push_back({header, header->Width(), header->Position(), header->Text()});
+    }
+    return states;
+}
+
+// Places are given from the first to the last, so each move leaves the ones before it alone.
+void PutBack(std::vector<HeaderState> p_aStates) {
+    std::stable_sort(p_aStates.begin(), p_aStates.end(),
+                     [](const HeaderState& p_a, const HeaderState& p_b) { return p_a.nPosition < p_b.nPosition; });
+    for (const HeaderState& state : p_aStates) {
+        state.oHeader->SetWidth(state.fWidth);
+        state.oHeader->SetText(state.sText);
+        state.oHeader->SetPosition(state.nPosition);
+    }
+}
+
+} // namespace
 
 void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     // Through the setter, so that another file resets the key and the change is signalled.
@@ -29,10 +64,28 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
         m_oCatcher->SetEventSink(this);
         m_oCatcher->SetListContrl(m_oList); // also without a list: it then hooks nothing
     }
-    if (!m_oColumns) {
+    const bool loaded = !m_oColumns;
+    if (loaded) {
         LoadColumns();
     }
-    ApplyColumnsToList();
+    if (!loaded || !m_oList) {
+        ApplyColumnsToList();
+        return;
+    }
+    // A stored layout the list refuses (a negative width in a hand-edited file, say) must not
+    // cost the user the form: the list is put back as it was, the refusal is reported once,
+    // and the list's own columns serve.
+    const std::vector<HeaderState> before = HeadersOf(*m_oList);
+    try {
+        ApplyColumnsToList();
+    } catch (const kx::AutomationError&) {
+        const kx::forms::Form* form = ParentForm();
+        kx::forms::ReportCurrentError("Applying the layout of " + Name() +
+                                      (form != nullptr ? " on " + form->Name() : std::string()));
+        PutBack(before);
+        BuildColumnsfromList();
+        ApplyColumnsToList();
+    }
 }
 
 void QzListAddon::LoadColumns() {

@@ -56,7 +56,7 @@ public:
 
     // Whether nothing it was built from has changed since.
     bool IsCurrent() const { return PropsCurrent() && HandlersCurrent(); }
-    // Its two halves: the window's properties, and the handlers no one of which has ended.
+    // Its two halves: the window's properties, and the handler table (no handler ended, no id given).
     bool PropsCurrent() const { return m_oStamp.Now() == m_nStamp; }
     bool HandlersCurrent() const { return HandlerTable::Generation() == m_nGeneration; }
     intptr_t Previous() const { return m_nPrevious; }

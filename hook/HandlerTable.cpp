@@ -90,6 +90,8 @@ intptr_t HandlerTable::IdOf(ISubclass& p_oHandler) {
     ++t.nLive;
     auto id = static_cast<intptr_t>((static_cast<uint64_t>(slot.nGeneration) << 32) | (uint64_t{index} + 1));
     p_oHandler.m_nHandlerId.store(id, std::memory_order_release);
+    // A kept entry that named this id before it was given (written by hand) read as empty.
+    s_nGeneration.fetch_add(1, std::memory_order_acq_rel);
     return id;
 }
 

@@ -36,7 +36,8 @@ public:
         std::weak_ptr<kx::Object> wHandler; // for a shared-owned handler, locked for each call
         bool bShared = false;
     };
-    // Moves on at every handler's end, so resolutions kept from before are known to be stale.
+    // Moves on at every handler's end and every id given, so resolutions kept from before are
+    // known to be stale.
     static uint64_t Generation() noexcept { return s_nGeneration.load(std::memory_order_acquire); }
     // Resolves several ids at one moment and returns the generation they belong to.
     static uint64_t ResolveKept(std::span<const intptr_t> p_aIds, std::span<Kept> p_aKept);

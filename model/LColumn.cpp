@@ -7,11 +7,11 @@ namespace kolvex {
 const kx::MemberTable& LColumn::ClassMembers() {
     using B = kx::Bind<LColumn>;
     static const kx::MemberTable table{
-        B::Prop("Text", &LColumn::Text, &LColumn::SetText),
-        B::Prop("Key", &LColumn::Key, &LColumn::SetKey),
-        B::Prop("Tag", &LColumn::Tag, &LColumn::SetTag),
-        B::Prop("Index", &LColumn::Index, &LColumn::SetIndex),
-        B::Prop("Width", &LColumn::Width, &LColumn::SetWidth),
+        B::Prop("Text", &LColumn::Text, &LColumn::SetText).Params(" As String"),
+        B::Prop("Key", &LColumn::Key, &LColumn::SetKey).Params(" As String"),
+        B::Prop("Tag", &LColumn::Tag, &LColumn::SetTag).Params(" As String"),
+        B::Prop("Index", &LColumn::Index, &LColumn::SetIndex).Params(" As Long"),
+        B::Prop("Width", &LColumn::Width, &LColumn::SetWidth).Params(" As Long"),
         // Kept as a 16-bit number so that a stored value other than -1 or 0 survives.
         B::Raw(
             "Visible",
@@ -30,8 +30,9 @@ const kx::MemberTable& LColumn::ClassMembers() {
                                                         ? v.ToBool()
                                                         : v.ToInteger());
                 return {};
-            }),
-        B::Prop("Position", &LColumn::Position, &LColumn::SetPosition),
+            })
+            .Params(" As Boolean"),
+        B::Prop("Position", &LColumn::Position, &LColumn::SetPosition).Params(" As Long"),
     };
     return table;
 }

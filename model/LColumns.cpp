@@ -74,13 +74,15 @@ const kx::MemberTable& LColumns::ClassMembers() {
                       std::shared_ptr<LColumn> added = self.Add(col);
                       a[0] = kx::Variant(col);
                       return kx::Variant(added);
-                  }),
-        B::Get("Count", &LColumns::Count),
+                  })
+            .Params("(p_oCol As LColumn) As LColumn"),
+        B::Get("Count", &LColumns::Count).Params(" As Long"),
         B::Method("Item",
                   [](LColumns& self, kx::Args a) -> kx::Variant {
                       kx::detail::ExpectArgs(a, 1);
                       return kx::Variant(self.Item(a[0]));
-                  }),
+                  })
+            .Params("(vntIndexKey As Variant) As LColumn"),
         B::Method("NewEnum", [](LColumns& self) { return self.NewEnum(); }).Hidden(),
     };
     return table;

@@ -32,17 +32,28 @@ std::optional<std::string> Ansi(const std::string& p_sText) {
     return bytes;
 }
 
+// A key path or value name for the single-byte calls, which end it at a zero byte: one
+// inside would cut it to another name, so such a name is none.
+std::optional<std::string> AnsiName(const std::string& p_sName) {
+    if (p_sName.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return Ansi(p_sName);
+}
+
 bool OpenKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, reg::Key& p_oKey) {
-    auto path = Ansi(p_sKeyName);
-    return path && reg::RegOpenKeyEx(p_nKeyRoot, path->c_str(), 0, kAccess, p_oKey.Receive()) == reg::ERROR_SUCCESS;
+    auto path = AnsiName(p_sKeyName);
+    return path &&
+           reg::RegOpenKeyEx(p_nKeyRoot, path->c_str(), 0, kAccess, p_oKey.Receive()) == reg::ERROR_SUCCESS;
 }
 
 bool CreateKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, reg::Key& p_oKey) {
     reg::SecurityAttributes security;
     uint32_t disposition = 0;
-    auto path = Ansi(p_sKeyName);
-    return path && reg::RegCreateKeyEx(p_nKeyRoot, path->c_str(), 0, nullptr, reg::REG_OPTION_NON_VOLATILE,
-                                       kAccess, &security, p_oKey.Receive(), &disposition) == reg::ERROR_SUCCESS;
+    auto path = AnsiName(p_sKeyName);
+    return path &&
+           reg::RegCreateKeyEx(p_nKeyRoot, path->c_str(), 0, nullptr, reg::REG_OPTION_NON_VOLATILE, kAccess,
+                               &security, p_oKey.Receive(), &disposition) == reg::ERROR_SUCCESS;
 }
 
 // The string or number value as text, with the registry's result; an unreadable value
@@ -50,7 +61,7 @@ bool CreateKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, reg::Key& p_oK
 int32_t ReadText(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyRef,
                  std::string& p_sKeyVal) {
     reg::Key key;
-    auto name = Ansi(p_sSubKeyRef);
+    auto name = AnsiName(p_sSubKeyRef);
     if (!OpenKey(p_nKeyRoot, p_sKeyName, key) || !name) {
         p_sKeyVal.clear();
         return reg::ERROR_FILE_NOT_FOUND;
@@ -85,7 +96,7 @@ bool WriteArray(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::st
                 const SafeArray<T>& p_aValue) {
     static_assert(sizeof(T) == 4);
     reg::Key key;
-    auto name = Ansi(p_sSubKeyName);
+    auto name = AnsiName(p_sSubKeyName);
     if (!name || !CreateKey(p_nKeyRoot, p_sKeyName, key)) {
         return false;
     }
@@ -107,7 +118,7 @@ bool ReadArray(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::str
                SafeArray<T>& p_aValue) {
     static_assert(sizeof(T) == 4);
     reg::Key key;
-    auto name = Ansi(p_sSubKeyRef);
+    auto name = AnsiName(p_sSubKeyRef);
     if (!name || !OpenKey(p_nKeyRoot, p_sKeyName, key)) {
         return false;
     }
@@ -138,7 +149,7 @@ bool Registry::GetKeyValue(int32_t p_nKeyRoot, const std::string& p_sKeyName, co
 bool Registry::UpdateKey(int32_t p_nKeyRoot, const std::string& p_sKeyName, const std::string& p_sSubKeyName,
                          const std::string& p_sSubKeyValue) const {
     reg::Key key;
-    auto name = Ansi(p_sSubKeyName);
+    auto name = AnsiName(p_sSubKeyName);
     auto bytes = Ansi(p_sSubKeyValue);
     if (!name || !bytes || !CreateKey(p_nKeyRoot, p_sKeyName, key)) {
         return false;
@@ -170,7 +181,7 @@ bool Registry::GetKeyValueBinS(int32_t p_nKeyRoot, const std::string& p_sKeyName
 }
 
 bool Registry::DeleteKey(int32_t p_nKeyRoot, const std::string& p_sKeyName) const {
-    auto path = Ansi(p_sKeyName);
+    auto path = AnsiName(p_sKeyName);
     return path && reg::RegDeleteKey(p_nKeyRoot, path->c_str()) == reg::ERROR_SUCCESS;
 }
 

@@ -3,7 +3,8 @@
 // thing and closes the key again. Registry failures come back as results, never as errors;
 // only the array writers raise (9) for an array they cannot take. Names and texts cross in
 // the ANSI code page; one that it cannot carry fails the operation (nothing is written),
-// since a '?' in its place would name, or store, something else.
+// since a '?' in its place would name, or store, something else. So does a key path or
+// value name with a zero byte inside, which the single-byte calls would cut there.
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/Enumerator.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/ErrorReporter.h"
@@ -345,6 +346,8 @@ const MemberTable& Form::FormMembers() {
         B::Prop("ClientHeight", &Form::ClientHeight, &Form::SetClientHeight),
         B::Prop("Icon", &Form::Icon, &Form::SetIcon),
         B::Get("Controls", &Form::ControlsList),
+        // For Each over a form walks its controls, in the form's order.
+        B::Method("NewEnum", [](Form& f) { return Enumerator::Over(f.Controls()); }).Hidden(),
         B::Get("Visible", &Form::Visible),
         B::Method("Show",
                   [](Form& f, Args a) {

@@ -1,5 +1,10 @@
 #include "platform/forms/TextBox.h"
 
+#include <cstdint>
+
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 namespace kx::forms {
 
 void TextBox::SetText(std::string p_s) {
@@ -33,10 +38,21 @@ bool TextBox::UserSetText(std::string p_s) {
 
 void TextBox::KeyPress(int16_t& p_nKeyAscii) {
     Control::KeyPress(p_nKeyAscii);
-    if (p_nKeyAscii >= 32 && p_nKeyAscii < 127 && m_bLocked == 0) {
-        SetText(m_sText + static_cast<char>(p_nKeyAscii));
-    } else if (p_nKeyAscii == 8 && m_bLocked == 0 && !m_sText.empty()) {
-        SetText(m_sText.substr(0, m_sText.size() - 1));
+    if (m_bLocked != 0) {
+        return;
+    }
+    // The code is a UTF-16 unit, as the keyboard delivers it; a lone surrogate types nothing.
+    auto code = static_cast<uint16_t>(p_nKeyAscii);
+    if (code >= 32 && code != 127 && !U16_IS_SURROGATE(code)) {
+        char typed[U8_MAX_LENGTH];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(typed, n, code);
+        SetText(m_sText + std::string(typed, static_cast<size_t>(n)));
+    } else if (code == 8 && !m_sText.empty()) {
+        // Backspace takes off the last whole character, never a part of one.
+        auto end = static_cast<int32_t>(m_sText.size());
+        U8_BACK_1(reinterpret_cast<const uint8_t*>(m_sText.data()), 0, end);
+        SetText(m_sText.substr(0, static_cast<size_t>(end)));
     }
 }
 

@@ -23,7 +23,8 @@ public:
 
     // The user edited the text (peer call); refused while locked or disabled.
     bool UserSetText(std::string p_s);
-    // A typed printable character is added after KeyPress, unless KeyPress cleared it.
+    // A typed printable character (any but a control code) is added after KeyPress, unless
+    // KeyPress cleared it; Backspace takes off the last character.
     void KeyPress(int16_t& p_nKeyAscii) override;
 
     std::function<void()> OnChange;

@@ -60,6 +60,14 @@ void ScriptedUser::Focus(forms::Control& p_ctl) {
     }
 }
 
+void ScriptedUser::NeedHeader(const listview::ListView& p_lv, std::string_view p_sAction) const {
+    NeedUsable(p_lv, p_sAction);
+    // Outside report view the list shows no header, so there is nothing to press or drag.
+    if (p_lv.View() != listview::lvwReport) {
+        Fail("cannot " + std::string(p_sAction) + " " + p_lv.Name() + ": it shows no column headers");
+    }
+}
+
 void ScriptedUser::ClickItem(listview::ListView& p_lv, int32_t p_nIndex) {
     NeedUsable(p_lv, "click an item of");
     if (p_nIndex < 1 || p_nIndex > p_lv.ListItems()->Count()) {
@@ -105,7 +113,7 @@ void ScriptedUser::ChooseItem(forms::Menu& p_mn, std::string_view p_sItem) {
 
 void ScriptedUser::DragDivider(listview::ListView& p_lv, int32_t p_nColumn,
                                const std::vector<float>& p_aWidths) {
-    NeedUsable(p_lv, "drag a divider of");
+    NeedHeader(p_lv, "drag a divider of");
     if (p_aWidths.empty() || p_nColumn < 1 || p_nColumn > p_lv.ColumnHeaders()->Count()) {
         Fail("cannot drag the divider of column " + std::to_string(p_nColumn) + " of " + p_lv.Name());
     }
@@ -116,7 +124,7 @@ void ScriptedUser::DragDivider(listview::ListView& p_lv, int32_t p_nColumn,
 }
 
 void ScriptedUser::DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition) {
-    NeedUsable(p_lv, "drag a header of");
+    NeedHeader(p_lv, "drag a header of");
     if (p_nColumn < 1 || p_nColumn > p_lv.ColumnHeaders()->Count() || p_nPosition < 1 ||
         p_nPosition > p_lv.ColumnHeaders()->Count()) {
         Fail("cannot drag header " + std::to_string(p_nColumn) + " of " + p_lv.Name() + " to " +
@@ -127,7 +135,7 @@ void ScriptedUser::DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16
 }
 
 void ScriptedUser::ClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
-    NeedUsable(p_lv, "click a header of");
+    NeedHeader(p_lv, "click a header of");
     if (p_nColumn < 1 || p_nColumn > p_lv.ColumnHeaders()->Count()) {
         Fail("cannot click header " + std::to_string(p_nColumn) + " of " + p_lv.Name() + ": no such header");
     }
@@ -135,7 +143,11 @@ void ScriptedUser::ClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
 }
 
 void ScriptedUser::RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn) {
-    NeedUsable(p_lv, "right-click the header of");
+    NeedHeader(p_lv, "right-click the header of");
+    if (p_nColumn < 0 || p_nColumn > p_lv.ColumnHeaders()->Count()) {
+        Fail("cannot right-click header " + std::to_string(p_nColumn) + " of " + p_lv.Name() +
+             ": no such header");
+    }
     p_lv.UserHeaderAction({EHeaderAction::haRightClick, p_nColumn});
 }
 

@@ -41,7 +41,8 @@ public:
     // The header, as a mouse works it: a divider dragged through the widths (resizing at
     // each width, resized at the last; a press on a divider is no left button down on a
     // header), a header dragged to a display slot (left button down, dropped), a header
-    // pressed and let go without a drag (left button down), a right click.
+    // pressed and let go without a drag (left button down), a right click (column 0 beside
+    // the headers). Only a list in report view shows its header.
     void DragDivider(listview::ListView& p_lv, int32_t p_nColumn, const std::vector<float>& p_aWidths);
     void DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition);
     void ClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
@@ -53,6 +54,7 @@ public:
 
 private:
     void NeedUsable(const forms::Control& p_ctl, std::string_view p_sAction) const;
+    void NeedHeader(const listview::ListView& p_lv, std::string_view p_sAction) const;
     [[noreturn]] void Fail(const std::string& p_sWhy) const;
 
     HeadlessBackend& m_oBackend;

@@ -245,7 +245,12 @@ void ListViewPeer::ApplyItems() {
     }
     if (current != nullptr) {
         if (m_wTree->currentItem() != current || !current->isSelected()) {
+            // The program's selection does not scroll the list (a moved entry stays where the
+            // user sees it); only the user's own keys and clicks do.
+            const bool autoScroll = m_wTree->hasAutoScroll();
+            m_wTree->setAutoScroll(false);
             m_wTree->setCurrentItem(current);
+            m_wTree->setAutoScroll(autoScroll);
         }
     } else if (!m_wTree->selectedItems().isEmpty()) {
         m_wTree->clearSelection();

@@ -395,11 +395,7 @@ TEST_F(AddonAtRunTime, AReadOnlyLayoutFileAtTheFormsEndReachesTheHostAndLosesNot
 
 TEST_F(AddonAtRunTime, TheHostFormsRunModeAnswerDecidesTheCatcherAndTheStoredLayout) {
     std::optional<bool> answer;
-    m_oLoader.RegisterClass("frmRunMode", [&answer] {
-        auto frm = std::make_shared<kxtest::RunModeForm>();
-        frm->oAnswer = answer;
-        return frm;
-    });
+    kxtest::RegisterRunModeForm(m_oLoader, answer);
     const struct {
         const char* sCase;
         EFormMode eMode;

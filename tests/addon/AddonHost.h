@@ -10,6 +10,7 @@
 #include "addon/QzListAddon.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/MemberTable.h"
+#include "platform/container/ClassLoader.h"
 #include "platform/forms/Form.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
@@ -37,6 +38,16 @@ public:
 protected:
     const kx::MemberTable& Members() const override { return Table(); }
 };
+
+// Lets the loader make the form class "frmRunMode"; each new form answers what p_oAnswer
+// holds when it is made.
+inline void RegisterRunModeForm(kx::container::ClassLoader& p_oLoader, const std::optional<bool>& p_oAnswer) {
+    p_oLoader.RegisterClass("frmRunMode", [&p_oAnswer] {
+        auto frm = std::make_shared<RunModeForm>();
+        frm->oAnswer = p_oAnswer;
+        return frm;
+    });
+}
 
 struct HeaderSpec {
     std::string sKey;

@@ -136,6 +136,31 @@ TEST_F(ColClickCatcherTest, LevelComesFromTheTypeLibraryDescriptionComparedExact
     }
 }
 
+// The description is the default value of the common controls' type library key of the
+// machine; the same key of the user, or a named value, is not looked at.
+TEST_F(ColClickCatcherTest, LevelIsReadFromTheMachinesTypeLibraryKeyDefaultValue) {
+    constexpr int32_t kUser = static_cast<int32_t>(0x80000001u);
+    const std::string key = R"(SOFTWARE\Classes\TypeLib\{831FDD16-0C5C-11D2-A9FC-0000F8754DA1}\2.0)";
+    const std::string text = std::string(kComCtl) + " (SP3)";
+    const struct {
+        int32_t nRoot;
+        const char* sValueName;
+        int32_t nLevel;
+    } cases[] = {
+        {kMachine, "", 3},
+        {kMachine, "Description", -1},
+        {kUser, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nRoot) + " '" + c.sValueName + "'");
+        kolvex::Registry reg;
+        reg.DeleteKey(kMachine, key);
+        reg.DeleteKey(kUser, key);
+        ASSERT_TRUE(reg.UpdateKey(c.nRoot, key, c.sValueName, text));
+        EXPECT_EQ(ColClickCatcher::GetCommonControlsLevel(), c.nLevel);
+    }
+}
+
 TEST_F(ColClickCatcherTest, FamilyComesFromTheVersionWithASignedMajorComparison) {
     const struct {
         uint32_t nMajor, nMinor;

@@ -228,3 +228,26 @@ TEST(DispatchRecord, HandlerEndedByAnEarlierCallOfTheDispatchIsSkipped) {
         EXPECT_EQ(Log(), (Strings{"a", "b", "previous", "d"}));
     }
 }
+
+// An entry written by hand with an id no handler has yet reads as empty; once a handler is
+// given that id, the very next message reaches it, though the window's properties stood still.
+TEST(DispatchRecord, EntryNamingAnIdNotYetGivenReachesTheHandlerThatGetsIt) {
+    TestWindow w;
+    Handler a("a");
+    MSubclass::AttachMessage(a, w.Hwnd(), kMsg);
+    // The id the next handler gets: a freed slot is given again at its next generation.
+    auto gone = std::make_unique<Handler>("gone");
+    const auto goneId = static_cast<uint64_t>(gone->HandlerId());
+    gone.reset();
+    const auto next = static_cast<intptr_t>((((goneId >> 32) + 1) << 32) | (goneId & 0xFFFFFFFFu));
+    win::SetProp(w.Hwnd(), Name(w.Hwnd(), "#1"), next);
+    EXPECT_EQ(w.Send(kMsg), 1000 + kMsg);
+    EXPECT_EQ(Log(), Strings{"previous"});
+    Handler b("b", kolvex::emrConsume, 5);
+    ASSERT_EQ(b.HandlerId(), next);
+    Log().clear();
+    EXPECT_EQ(w.Send(kMsg), 5);
+    EXPECT_EQ(Log(), Strings{"b"});
+    win::SetProp(w.Hwnd(), Name(w.Hwnd(), "#1"), a.HandlerId());
+    MSubclass::DetachMessage(a, w.Hwnd(), kMsg);
+}

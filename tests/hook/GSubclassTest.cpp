@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "HookFixture.h"
 #include "hook/GSubclass.h"
@@ -105,4 +108,63 @@ TEST(HookTypes, DescriptionsCarryIdentifiersAndHelpTexts) {
     EXPECT_NE(
         listing.find("Gets/sets the interval at which the timer fires.  Set to zero to stop the timer."),
         std::string::npos);
+}
+
+// The published members in their order, each with the help text the type library carries.
+TEST(HookTypes, PublicMembersComeInOrderWithTheirHelpTexts) {
+    using Members = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* sType;
+        Members aMembers;
+    } cases[] = {
+        {"ISubclass",
+         {{"MsgResponse",
+           "Get/set how you will respond to a message.  Raised whenever a message is encountered.  "
+           "Call the CurrentMessage property to determine what message you are currently "
+           "responding to."},
+          {"WindowProc", "Raised whenever a message you have subclassed is sent."}}},
+        {"GSubclass",
+         {{"AttachMessage", "Start subclassing for a particular message."},
+          {"DetachMessage", "Stop subclassing for a particular message."},
+          {"CurrentMessage",
+           "Returns the message currently being worked on.  Only valid in the MsgResponse and "
+           "WindowProc items of your implemented interface."},
+          {"CallOldWindowProc",
+           "Calls the window procedure for this handle which was installed before you added the subclass."}}},
+        {"CTimer",
+         {{"Item", "Gets/sets a piece of additional data to store with the timer."},
+          {"Interval", "Gets/sets the interval at which the timer fires.  Set to zero to stop the timer."},
+          {"PulseTimer", ""}}},
+    };
+    kx::TypeLibraryDescription lib;
+    lib.aTypes = kolvex::HookTypeDescriptions();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sType);
+        const kx::TypeDescription* type = lib.Find(c.sType);
+        ASSERT_NE(type, nullptr);
+        Members members;
+        for (const kx::MemberEntry& e : type->pMembers->Entries()) {
+            members.emplace_back(e.sName, e.sHelp);
+        }
+        EXPECT_EQ(members, c.aMembers);
+    }
+    std::vector<std::string> catcher;
+    for (const kx::MemberEntry& e : lib.Find("ColClickCatcher")->pMembers->Entries()) {
+        catcher.push_back(e.sName);
+    }
+    EXPECT_EQ(catcher, (std::vector<std::string>{"LockEvents", "ListContrl", "DetachMessages"}));
+
+    using Values = std::vector<std::pair<std::string, int32_t>>;
+    for (const auto& [name, values] :
+         {std::pair<const char*, Values>{"EMsgResponse",
+                                         {{"emrConsume", 0}, {"emrPostProcess", 1}, {"emrPreprocess", 2}}},
+          std::pair<const char*, Values>{
+              "EErrorTimer",
+              {{"eeBaseTimer", 13650}, {"eeTooManyTimers", 13651}, {"eeCantCreateTimer", 13652}}}}) {
+        Values got;
+        for (const auto& v : lib.Find(name)->aValues) {
+            got.emplace_back(v.sName, v.nValue);
+        }
+        EXPECT_EQ(got, values) << name;
+    }
 }

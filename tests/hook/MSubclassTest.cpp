@@ -152,6 +152,39 @@ TEST(MSubclassDispatch, FirstAndLastHandlersDecideAndTheMiddleIsNotAsked) {
     }
 }
 
+// An entry that reads 0 is answered by the previous procedure wherever it stands, and does
+// not count as the previous procedure's run for the first and last handlers' answers.
+TEST(MSubclassDispatch, EmptyEntryIsAnsweredByThePreviousProcedureAtEveryPlace) {
+    struct Case {
+        int nEmpty; // the entry written 0
+        Strings aOrder;
+        intptr_t nResult;
+    };
+    const Case cases[] = {
+        {1, {"previous", "b", "c", "previous"}, 1000 + kMsg}, // c's post-processing still runs
+        {2, {"previous", "a", "previous", "c"}, 3},
+        {3, {"previous", "a", "b", "previous"}, 1000 + kMsg}, // runs again after the pre-processing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nEmpty);
+        TestWindow w;
+        Handler a("a", kolvex::emrPreprocess, 1), b("b", kolvex::emrConsume, 2),
+            z("c", kolvex::emrPostProcess, 3);
+        for (Handler* h : {&a, &b, &z}) {
+            MSubclass::AttachMessage(*h, w.Hwnd(), kMsg);
+        }
+        kx::window::SetProp(w.Hwnd(), H(w.Hwnd()) + "#78#" + std::to_string(c.nEmpty), 0);
+        for (int round = 0; round < 2; ++round) { // the second message meets what the first kept
+            Log().clear();
+            EXPECT_EQ(w.Send(kMsg), c.nResult);
+            EXPECT_EQ(Log(), c.aOrder);
+        }
+        for (Handler* h : {&a, &b, &z}) {
+            MSubclass::DetachMessage(*h, w.Hwnd(), kMsg);
+        }
+    }
+}
+
 TEST(MSubclassErrors, InvalidAndForeignWindowsAreRefusedWithNothingChanged) {
     TestWindow foreign({.nProcessId = kx::window::GetCurrentProcessId() + 1});
     int32_t gone = kx::window::CreateWindow(&hooktest::PreviousProc);

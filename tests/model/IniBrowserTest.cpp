@@ -13,8 +13,10 @@
 
 #include "model/IniBrowser.h"
 #include "model/LColumns.h"
+#include "model/Registry.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/files/FileCalls.h"
+#include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
@@ -245,6 +247,39 @@ TEST_F(IniBrowserTest, GivenKeysAreStoredAsGivenNegativeOnesToo) {
     EXPECT_EQ(Le32(f, CountAt(3)), 2);
     EXPECT_EQ(Load(-4), nullptr);
     EXPECT_EQ(Load(7)->Count(), 1);
+}
+
+// The directory is its entries 0 to Count - 1, searched in order: the first entry holding a
+// key is its layout's, and entries beyond Count are neither found nor counted when a fresh
+// key and record are chosen (the next entry goes over them).
+TEST_F(IniBrowserTest, DirectoryIsSearchedInOrderUpToItsCount) {
+    Bytes f = FileWithDirectory(3, {{3, 2}, {3, 3}, {5, 40}}, 2);
+    PutLe32(f, CountAt(2), 1);
+    PutField(f, 2, kKey, 0, "first");
+    PutLe32(f, CountAt(3), 1);
+    PutField(f, 3, kKey, 0, "second");
+    kxtest::WriteBytes(m_sFile, f);
+    EXPECT_EQ(KeysOf(Load(3)), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(Load(5), nullptr);
+
+    EXPECT_EQ(SaveUnder(3, NumberedColumns(2)), 3);
+    Bytes saved = File();
+    EXPECT_TRUE(std::equal(f.begin(), f.begin() + kRecord, saved.begin())); // directory as it was
+    EXPECT_EQ(Le32(saved, CountAt(2)), 2);
+    EXPECT_TRUE(std::equal(f.begin() + 2 * kRecord, f.end(), saved.begin() + 2 * kRecord)); // record 3 too
+
+    int32_t key = 0;
+    EXPECT_EQ(Save(key, NumberedColumns(1)), 4); // not 6: key 5 lies beyond the count
+    EXPECT_EQ(SaveUnder(5, NumberedColumns(3)), 5);
+    Bytes after = File();
+    EXPECT_EQ(Le32(after, 0), 4);
+    EXPECT_EQ(Le32(after, At32(1, kIndex, 2)), 4);
+    EXPECT_EQ(Le32(after, At32(1, kPosition, 2)), 4); // not 41: record 40 lies beyond the count
+    EXPECT_EQ(Le32(after, At32(1, kIndex, 3)), 5);
+    EXPECT_EQ(Le32(after, At32(1, kPosition, 3)), 5);
+    EXPECT_EQ(after.size(), 5 * kRecord);
+    EXPECT_EQ(Load(4)->Count(), 1);
+    EXPECT_EQ(Load(5)->Count(), 3);
 }
 
 TEST_F(IniBrowserTest, TextsAreCutTrimmedAndKeptThroughTheCodePage) {
@@ -597,6 +632,27 @@ TEST_F(IniBrowserTest, LateBoundCallsUpdateTheKeyVariable) {
               kx::rteWrongArguments);
     EXPECT_EQ(ErrorOf([&] { kx::CallMethod(browser, "CreateFileKey", {kx::Variant(m_sFile)}); }),
               kx::rteNoSuchMember);
+}
+
+// The optional last argument of both calls, given late-bound: true takes the name for a
+// registry location and works on the file its value names; left out, it is false.
+TEST_F(IniBrowserTest, LateBoundPathFromRegUsesTheFileTheRegistryNames) {
+    ASSERT_TRUE(kolvex::Registry().UpdateKey(kx::registry::HKEY_CURRENT_USER, "Software\\KolvexTest",
+                                             "Layouts", m_sFile));
+    const std::string location = "HKEY_CURRENT_USER\\Software\\KolvexTest\\Layouts";
+    auto browser = std::make_shared<IniBrowser>();
+    std::vector<kx::Variant> save{kx::Variant(location), kx::Variant(int32_t{0}),
+                                  kx::Variant(NumberedColumns(2)), kx::Variant(true)};
+    EXPECT_EQ(browser->Invoke("SaveInfo", kx::ECallKind::ckMethod, save), kx::Variant(int32_t{1}));
+    EXPECT_EQ(save[1], kx::Variant(int32_t{1}));
+    EXPECT_EQ(File().size(), 2 * kRecord);
+    kx::Variant loaded = kx::CallMethod(browser, "LoadInfo",
+                                        {kx::Variant(location), kx::Variant(int32_t{1}), kx::Variant(true)});
+    ASSERT_TRUE(loaded.ToObjectOf<LColumns>());
+    EXPECT_EQ(loaded.ToObjectOf<LColumns>()->Count(), 2);
+    EXPECT_TRUE(
+        kx::CallMethod(browser, "LoadInfo", {kx::Variant(location), kx::Variant(int32_t{1})}).IsNothing());
+    EXPECT_FALSE(std::filesystem::exists(location));
 }
 
 // Two processes saving under fresh keys into one file lose nothing: every key is in the

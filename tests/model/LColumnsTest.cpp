@@ -4,6 +4,7 @@
 
 #include "model/LColumns.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/TypeDescription.h"
 #include "tests/support/TestSupport.h"
 
 using kolvex::LColumn;
@@ -196,6 +197,28 @@ TEST(LColumnsLateBound, AddItemCountAndEnumerator) {
     EXPECT_FALSE(en->Invoke("Next", kx::ECallKind::ckMethod, slot).ToBool());
 }
 
+// A refused column is still the caller's: the by-reference argument keeps naming it.
+TEST(LColumnsLateBound, RefusedColumnStaysInTheArgument) {
+    auto cols = std::make_shared<LColumns>();
+    kx::ObjectRef asObject = cols;
+    std::vector<kx::Variant> first{kx::Variant(Column("Name"))};
+    asObject->Invoke("Add", kx::ECallKind::ckMethod, first);
+    auto refused = Column("NAME");
+    std::vector<kx::Variant> again{kx::Variant(refused)};
+    EXPECT_TRUE(asObject->Invoke("Add", kx::ECallKind::ckMethod, again).IsNothing());
+    EXPECT_EQ(again[0].ToObject(), refused);
+    EXPECT_EQ(cols->Count(), 1);
+}
+
+TEST(LColumnsLateBound, EmptyCollectionEnumeratesNothing) {
+    kx::ObjectRef cols = std::make_shared<LColumns>();
+    EXPECT_EQ(kx::GetProperty(cols, "Count").ToLong(), 0);
+    auto en = kx::CallMethod(cols, "NewEnum").ToObjectOf<kx::Enumerator>();
+    ASSERT_TRUE(en);
+    std::vector<kx::Variant> slot(1);
+    EXPECT_FALSE(en->Invoke("Next", kx::ECallKind::ckMethod, slot).ToBool());
+}
+
 TEST(LColumnsLateBound, ErrorsReachTheCaller) {
     kx::ObjectRef cols = std::make_shared<LColumns>();
     EXPECT_EQ(ErrorOf([&] { kx::CallMethod(cols, "Item", {kx::Variant(1)}); }), 9);
@@ -220,4 +243,31 @@ TEST(LColumnLateBound, PropertiesByNameAnyCase) {
     EXPECT_EQ(kx::TypeName(kx::Variant(o)), "LColumn");
     EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Width", kx::Variant("wide")); }), 13);
     EXPECT_EQ(ErrorOf([&] { kx::LetProperty(o, "Width", kx::Variant(3e10)); }), 6);
+}
+
+// The interface clients are given: each member's name, kind and types, in this order.
+TEST(ColumnModelTypes, MembersInOrderWithTheirTypes) {
+    kx::TypeLibraryDescription lib;
+    for (const auto& [name, members] :
+         {std::pair<const char*, const kx::MemberTable*>{"LColumns", &LColumns::ClassMembers()},
+          {"LColumn", &LColumn::ClassMembers()}}) {
+        kx::TypeDescription t;
+        t.sName = name;
+        t.pMembers = members;
+        lib.aTypes.push_back(t);
+    }
+    const std::string listing = lib.Print();
+    for (const char* block : {"  method Add(p_oCol As LColumn) As LColumn\n"
+                              "  get Count As Long\n"
+                              "  method Item(vntIndexKey As Variant) As LColumn\n"
+                              "  method NewEnum  hidden\n",
+                              "  get/let Text As String\n"
+                              "  get/let Key As String\n"
+                              "  get/let Tag As String\n"
+                              "  get/let Index As Long\n"
+                              "  get/let Width As Long\n"
+                              "  get/let Visible As Boolean\n"
+                              "  get/let Position As Long\n"}) {
+        EXPECT_NE(listing.find(block), std::string::npos) << listing;
+    }
 }

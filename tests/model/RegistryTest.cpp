@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include "model/GetPathFromReg.h"
 #include "model/Registry.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/InChild.h"
 #include "tests/support/TempRegistry.h"
 
 using kolvex::Registry;
@@ -136,6 +139,34 @@ TEST_F(RegistryTest, LoadStringWritesTheDefaultOnlyWhenThereIsNoText) {
     EXPECT_EQ(RawData(kUser, "Software\\Load", "Raw"), "d");
 }
 
+// Whatever makes the read give no text (nothing there, an empty text, a value too long or
+// of another type) is replaced by the default; any text, a number's included, is kept.
+TEST_F(RegistryTest, LoadStringReplacesWhatReadsAsNoTextAndKeepsTheRest) {
+    struct Case {
+        const char* sName;
+        uint32_t nType;
+        std::string sData;
+        std::string sResult; // returned, and then stored as type 1
+        uint32_t nStoredType;
+    };
+    const std::vector<Case> cases{
+        {"Empty", reg::REG_SZ, "", "d", reg::REG_SZ},
+        {"Zero", reg::REG_SZ, std::string(1, '\0'), "d", reg::REG_SZ},
+        {"TooLong", reg::REG_SZ, std::string(1025, 'l'), "d", reg::REG_SZ},
+        {"Expand", reg::REG_EXPAND_SZ, "/srv/x", "d", reg::REG_SZ},
+        {"Text", reg::REG_SZ, std::string("/srv/t.dat\0", 11), "/srv/t.dat", reg::REG_SZ},
+        {"Number", reg::REG_DWORD, Number(0), "0", reg::REG_DWORD},
+    };
+    for (const Case& c : cases) {
+        Raw(kUser, "Software\\Load", c.sName, c.nType, c.sData);
+        EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Load", c.sName, "d"), c.sResult) << c.sName;
+        uint32_t type = 0;
+        std::string stored = RawData(kUser, "Software\\Load", c.sName, &type);
+        EXPECT_EQ(type, c.nStoredType) << c.sName;
+        EXPECT_EQ(stored, c.sResult == "d" ? "d" : c.sData) << c.sName; // written without a zero byte
+    }
+}
+
 TEST_F(RegistryTest, ArraysGoOutAsFourBytesAnElementAndComeBack) {
     SafeArray<int32_t> out{{1, -2, 0x01020304}, 0, 1};
     EXPECT_TRUE(m_reg.UpdateKeyBin(kUser, "Software\\Bin", "ints", out));
@@ -212,6 +243,56 @@ TEST_F(RegistryTest, DeleteKeyReportsWhetherTheKeyWent) {
     EXPECT_TRUE(m_reg.DeleteKey(kMachine, "Software\\Del"));
 }
 
+// Every key is opened with write rights as well, so a process that may read the store but
+// not change it reads nothing through the accessor (a child as an unprivileged user).
+TEST_F(RegistryTest, AStoreThatCannotBeWrittenGivesNothingToRead) {
+    Raw(kUser, "Software\\Demo", "Path", reg::REG_SZ, "/srv/app/layout.dat");
+    Raw(kUser, "Software\\Demo", "Bin", reg::REG_BINARY, Number(7));
+    reg::RegistryStore::Instance().Reset();
+    chmod(m_tmp.Dir().c_str(), 0755);
+    chmod(m_tmp.Store().parent_path().c_str(), 0777);
+    chmod(m_tmp.Store().c_str(), 0444);
+    int status = kxtest::InChild(
+        [] {
+            Registry r;
+            std::string text = "as passed";
+            if (r.GetKeyValue(kUser, "Software\\Demo", "Path", text) || !text.empty()) {
+                return 1;
+            }
+            if (!kolvex::GetPathFromReg("HKEY_CURRENT_USER\\Software\\Demo\\Path").empty()) {
+                return 2;
+            }
+            if (r.LoadString(kUser, "Software\\Demo", "Path", "/srv/default.dat") != "/srv/default.dat") {
+                return 3;
+            }
+            SafeArray<int32_t> a{{42}, 0, 1};
+            if (r.GetKeyValueBin(kUser, "Software\\Demo", "Bin", a) || a.aItems != std::vector<int32_t>{42}) {
+                return 4;
+            }
+            if (r.UpdateKey(kUser, "Software\\Demo", "Path", "x") ||
+                r.UpdateKeyBin(kUser, "Software\\Demo", "Bin", a) || r.DeleteKey(kUser, "Software\\Demo")) {
+                return 5;
+            }
+            // The same value is there for a key opened only to read.
+            reg::Key k;
+            uint32_t type = 0;
+            std::string data;
+            if (reg::Key::Open(kUser, "Software\\Demo", reg::KEY_READ, k) != 0 ||
+                k.Query("Path", type, data) != 0 || data != "/srv/app/layout.dat") {
+                return 6;
+            }
+            k.Close();
+            return reg::RegistryStore::Instance().OpenHandles() == 0 ? 0 : 7;
+        },
+        true);
+    chmod(m_tmp.Store().c_str(), 0644);
+    if (status == kxtest::kCannotDropRoot) {
+        GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    }
+    EXPECT_EQ(status, 0) << "check " << status << " failed";
+    EXPECT_EQ(RawData(kUser, "Software\\Demo", "Path"), "/srv/app/layout.dat");
+}
+
 TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
     Raw(kUser, "A\\B", "C", reg::REG_SZ, "/srv/c.dat");
     Raw(kUser, "A\\B", "", reg::REG_SZ, std::string("/srv/default.dat\0", 17));
@@ -242,6 +323,36 @@ TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
     for (const auto& [location, expected] : cases) {
         EXPECT_EQ(kolvex::GetPathFromReg(location), expected) << location;
     }
+}
+
+// The single-byte calls end a name at a zero byte; a name with one inside names nothing
+// rather than the name before it.
+TEST_F(RegistryTest, NamesWithAZeroByteInsideNameNothing) {
+    Raw(kUser, "A\\B", "C", reg::REG_SZ, "/srv/c.dat");
+    const std::string cutKey("A\\B\0x", 5);
+    const std::string cutName("C\0x", 3);
+    std::string text = "as passed";
+    EXPECT_FALSE(m_reg.GetKeyValue(kUser, cutKey, "C", text));
+    EXPECT_EQ(text, "");
+    text = "as passed";
+    EXPECT_FALSE(m_reg.GetKeyValue(kUser, "A\\B", cutName, text));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\" + cutKey + "\\C"), "");
+    EXPECT_EQ(kolvex::GetPathFromReg("HKEY_CURRENT_USER\\A\\B\\" + cutName), "");
+
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, "A\\B", cutName, "/srv/other.dat"));
+    EXPECT_FALSE(m_reg.UpdateKey(kUser, cutKey, "C", "/srv/other.dat"));
+    EXPECT_FALSE(m_reg.UpdateKeyBin(kUser, "A\\B", cutName, SafeArray<int32_t>{{1}, 0, 1}));
+    EXPECT_EQ(m_reg.LoadString(kUser, "A\\B", cutName, "/srv/default.dat"), "/srv/default.dat");
+    EXPECT_EQ(RawData(kUser, "A\\B", "C"), "/srv/c.dat");
+    SafeArray<int32_t> a{{42}, 0, 1};
+    EXPECT_FALSE(m_reg.GetKeyValueBin(kUser, "A\\B", cutName, a));
+    EXPECT_FALSE(m_reg.DeleteKey(kUser, cutKey));
+    reg::Key k;
+    EXPECT_EQ(reg::Key::Open(kUser, "A\\B", reg::KEY_READ, k), 0);
+    // A zero byte in the data is no name: it is stored as given.
+    EXPECT_TRUE(m_reg.UpdateKey(kUser, "A\\B", "D", std::string("x\0y", 3)));
+    EXPECT_EQ(RawData(kUser, "A\\B", "D"), std::string("x\0y", 3));
 }
 
 // The store keeps every text whole; what the code page cannot carry fails the operation

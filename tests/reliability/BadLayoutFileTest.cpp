@@ -268,6 +268,48 @@ TEST_F(BadLayoutFile, TheAddonsLoadOnStartUpAlwaysLeavesAUsableList) {
     }
 }
 
+// A layout that reads well but that the list refuses (hand-edited: a shown column's width
+// below 0, a place before the first) is reported once; the list is put back as it was, even
+// after the columns before the refused one were hidden and moved, and its own columns serve.
+TEST_F(BadLayoutFile, ALayoutTheListRefusesLeavesTheListAsDesigned) {
+    struct Refused {
+        const char* sCase;
+        std::vector<LayoutEntry> aColumns;
+    };
+    std::vector<LayoutEntry> negativeWidth = StoredFive();
+    negativeWidth[4].nWidth = -5;
+    std::vector<LayoutEntry> placeBeforeFirst = StoredFive();
+    placeBeforeFirst[3].nPosition = -3; // one column hidden: its place is -2
+    std::vector<LayoutEntry> firstRefused = StoredFive();
+    firstRefused[0].nWidth = -1;
+    const Refused cases[] = {
+        {"a shown column's width below 0, last", negativeWidth},
+        {"a place before the first", placeBeforeFirst},
+        {"the first column refused", firstRefused},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        std::filesystem::remove_all(LayoutPath());
+        WriteLayoutFile(LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(c.aColumns));
+        const std::string before = State();
+        kxtest::ReportedErrors reported;
+        ASSERT_NO_THROW(Load(Properties(1)));
+        EXPECT_EQ(Model(), kListsOwn);
+        Strings headers;
+        for (const auto& h : *lv->ColumnHeaders()) {
+            headers.push_back(h->Text() + ":" + std::to_string(static_cast<int>(h->Width())) + ":" +
+                              std::to_string(h->Position()));
+        }
+        EXPECT_EQ(headers, (Strings{"Column1:1200:1", "Column2:1300:2", "Column3:1400:3", "Column4:1500:4",
+                                    "Column5:1600:5"}));
+        ASSERT_EQ(reported.aReports.size(), 1u);
+        EXPECT_EQ(reported.aReports[0].sWhere, "Applying the layout of QzListAddon1 on frmStored");
+        EXPECT_EQ(reported.aReports[0].nNumber, kx::rteInvalidPropertyValue);
+        EXPECT_EQ(State(), before);
+        Unload();
+    }
+}
+
 // The save on the field chooser's OK: the list shows the chosen layout whatever the file; a
 // failed save is reported once by the header's hook and leaves the file as it was.
 TEST_F(BadLayoutFile, TheAddonsSaveOnOkFailsAloneAndLeavesTheFileAsItWas) {

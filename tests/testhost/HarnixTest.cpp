@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +48,16 @@ protected:
         return m_oHarnix.Run(GetParam(), std::move(p_aArgs), p_sScript);
     }
     std::filesystem::path Dir() const { return m_oHarnix.Dir(); }
+    // Designs a copy of the built-in form, Designed.kxform, with the script (closing the form
+    // stores it), then runs the stored form with the second script.
+    std::pair<HarnixResult, HarnixResult> DesignThenRun(const std::string& p_sDesign,
+                                                        const std::string& p_sRun) const {
+        const std::filesystem::path form = Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        HarnixResult design = Run(p_sDesign, {"--design", "--form", form.string()});
+        HarnixResult run = Run(p_sRun, {"--form", form.string()});
+        return {design, run};
+    }
 
     Harnix m_oHarnix;
 };
@@ -217,6 +228,31 @@ TEST_P(HarnixScripts, DesignModeSheetEditsReachTheStoredFormAndTheLayoutFile) {
                         "2\tColumn2\tColumn2\t1440\t3\n"
                         "3\tColumn3\tColumn3\t0\t1\n"
                         "end\n");
+}
+
+TEST_P(HarnixScripts, ColumnsPageWidthsTypedReachTheModelAndTheNextRun) {
+    auto [design, run] = DesignThenRun("properties\n"
+                                       "tab Columns\n"
+                                       "click btIndexUp\n"
+                                       "type txtWidth 2000\n"
+                                       "click btIndexUp\n"
+                                       "type txtWidth abc\n" // no number: Column3 keeps its width
+                                       "click btIndexDown\n"
+                                       "click OK\n"
+                                       "dump-model\n"
+                                       "close\n",
+                                       "dump\n");
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    // The model after the sheet's OK, then the list of the next run.
+    EXPECT_EQ(design.sOut + run.sOut, "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                                      "Column2\tColumn2\t2\t2000\t-1\t2\n"
+                                      "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                                      "end\n"
+                                      "1\t_Cloumn1\tColumn1\t1440\t1\n"
+                                      "2\tColumn2\tColumn2\t2000\t2\n"
+                                      "3\tColumn3\tColumn3\t1440\t3\n"
+                                      "end\n");
 }
 
 TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {

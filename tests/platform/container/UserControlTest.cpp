@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,5 +356,27 @@ TEST_F(SheetFixture, CancelAndTheCloseBoxApplyNothing) {
     for (const auto& line : log) {
         EXPECT_EQ(line.find("ApplyChanges"), std::string::npos) << line;
     }
+    EXPECT_NO_THROW(ui.Verify());
+}
+
+TEST_F(SheetFixture, APageReachesItsSelectionAndItsMarkLateBound) {
+    ui.ExpectModal("PropertySheet", [&](kx::forms::Form&, ScriptedUser& user) {
+        kx::ObjectRef page = general;
+        EXPECT_EQ(kx::CallByName(page, "SelectedControls", kx::ECallKind::ckGet, {int32_t{0}}).ToObject(),
+                  probe);
+        kx::ObjectRef all = kx::GetProperty(page, "SelectedControls").ToObject();
+        EXPECT_EQ(kx::GetProperty(all, "Count").ToLong(), 1);
+        EXPECT_EQ(
+            ErrorOf([&] { kx::CallByName(page, "SelectedControls", kx::ECallKind::ckGet, {int32_t{1}}); }),
+            kx::rteSubscript);
+        kx::LetProperty(page, "Changed", true);
+        EXPECT_EQ(general->Changed(), kx::vbTrue);
+        EXPECT_EQ(sheet->ApplyButton()->Enabled(), kx::vbTrue);
+        user.Click(*sheet->ApplyButton());
+        EXPECT_EQ(kx::GetProperty(page, "Changed").ToBool(), kx::vbFalse);
+        user.Click(*sheet->CancelButton());
+    });
+    sheet->Show(kx::forms::vbModal);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ppGeneral.ApplyChanges"), 1);
     EXPECT_NO_THROW(ui.Verify());
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/Enumerator.h"
 #include "platform/forms/Backend.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
@@ -322,6 +323,35 @@ TEST_F(FormsTest, TextBoxRaisesChangeWhenTheProgramSetsADifferentText) {
     EXPECT_EQ(txt->Text(), "program");
 }
 
+TEST_F(FormsTest, ATextBoxTakesTypedCharactersWholeAndBackspaceTakesOneOff) {
+    auto f = std::make_shared<Form>("frm");
+    auto txt = f->AddControl<TextBox>("txtName");
+    f->Show();
+    ASSERT_TRUE(txt->HasFocus());
+    int changes = 0;
+    txt->OnChange = [&] { ++changes; };
+    struct Step {
+        int16_t nKey;
+        const char* sText;
+    };
+    const Step steps[] = {
+        {'a', "a"},
+        {static_cast<int16_t>(0xE9), "a\u00E9"},
+        {static_cast<int16_t>(0x20AC), "a\u00E9\u20AC"},
+        {static_cast<int16_t>(0xD800), "a\u00E9\u20AC"}, // half a pair types nothing
+        {127, "a\u00E9\u20AC"},
+        {8, "a\u00E9"},
+        {8, "a"},
+        {8, ""},
+        {8, ""},
+    };
+    for (const Step& s : steps) {
+        f->UserKey(s.nKey);
+        EXPECT_EQ(txt->Text(), s.sText) << "after key " << s.nKey;
+    }
+    EXPECT_EQ(changes, 6);
+}
+
 TEST_F(FormsTest, OptionButtonsFormOneGroupPerContainer) {
     auto f = std::make_shared<Form>("frm");
     auto a = f->AddControl<OptionButton>("optA");
@@ -400,6 +430,16 @@ TEST_F(FormsTest, ControlsInTheFormsOrderAndLateBoundZeroBased) {
     EXPECT_EQ(last->TypeName(), "ListView");
     EXPECT_EQ(ErrorOf([&] { kx::CallMethod(controls, "Item", {int32_t{4}}); }), kx::rteSubscript);
     EXPECT_EQ(kx::GetProperty(last, "Parent").ToObject(), f);
+    // Walking the form itself, as For Each does, yields the same controls in the same order.
+    for (const kx::ObjectRef& walked : {kx::ObjectRef(f), controls}) {
+        auto en = kx::CallMethod(walked, "NewEnum").ToObjectOf<kx::Enumerator>();
+        ASSERT_NE(en, nullptr);
+        std::vector<std::string> seen;
+        while (auto v = en->Next()) {
+            seen.push_back(kx::GetProperty(v->ToObject(), "Name").ToString());
+        }
+        EXPECT_EQ(seen, names);
+    }
     EXPECT_EQ(ErrorOf([&] { f->AddControl<Label>("lbl"); }), kx::rteInvalidPropertyValue);
     EXPECT_EQ(ErrorOf([&] { fr->AddControl<Label>("ListView1"); }), kx::rteInvalidPropertyValue);
 }

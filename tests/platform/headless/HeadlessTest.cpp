@@ -12,6 +12,7 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "platform/window/Window.h"
 
 #include "tests/support/ErrorOf.h"
 
@@ -216,7 +217,63 @@ TEST(Headless, TheUserCannotDoWhatARealUserCouldNot) {
     f->Unload();
 }
 
+namespace {
+// What a hook on a list's window hears of its header, as "action column width position".
+std::vector<std::string>* g_pHeard = nullptr;
+intptr_t g_nListProc = 0;
+intptr_t HearHeader(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
+    if (const auto* r = kx::listview::FindHeaderNotification(p_nLParam);
+        p_nMsg == kx::listview::WM_NOTIFY && r != nullptr && g_pHeard != nullptr) {
+        g_pHeard->push_back(std::to_string(static_cast<int>(r->eAction)) + " " + std::to_string(r->nColumn) +
+                            " " + std::to_string(static_cast<int>(r->fWidth)) + " " +
+                            std::to_string(r->nPosition));
+    }
+    return kx::window::CallWindowProc(g_nListProc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
+}
+std::string Heard(kx::listview::EHeaderAction p_e, int32_t p_nColumn, int p_nWidth, int p_nPosition) {
+    return std::to_string(static_cast<int>(p_e)) + " " + std::to_string(p_nColumn) + " " +
+           std::to_string(p_nWidth) + " " + std::to_string(p_nPosition);
+}
+} // namespace
+
 TEST(Headless, HeaderDragsBecomeUserActionsInOrder) {
+    using kx::listview::EHeaderAction;
+    HeadlessBackend ui;
+    auto f = std::make_shared<Form>("frmHost");
+    auto lv = f->AddControl<ListView>("ListView1");
+    lv->SetView(kx::listview::lvwReport);
+    for (int i = 1; i <= 3; ++i) {
+        lv->ColumnHeaders()->Add(0, "K" + std::to_string(i), "Column" + std::to_string(i), 1440.0f);
+    }
+    std::vector<std::string> heard;
+    g_pHeard = &heard;
+    g_nListProc = kx::window::SetWindowLong(lv->hwnd(), kx::window::GWL_WNDPROC,
+                                            reinterpret_cast<intptr_t>(&HearHeader));
+    f->Show();
+    ui.User().DragDivider(*lv, 2, {1500.0f, 1800.0f});
+    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Width(), 1800.0f);
+    ui.User().DragHeader(*lv, 3, 1);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Position(), 1);
+    ui.User().ClickHeader(*lv, 2);
+    ui.User().RightClickHeader(*lv, 1);
+    ui.User().RightClickHeader(*lv, 0); // beside the headers
+    kx::window::SetWindowLong(lv->hwnd(), kx::window::GWL_WNDPROC, g_nListProc);
+    g_pHeard = nullptr;
+    // A press on a divider is no left button down; a header drag starts with one.
+    EXPECT_EQ(
+        heard,
+        (std::vector<std::string>{
+            Heard(EHeaderAction::haResizing, 2, 1500, 2), Heard(EHeaderAction::haResizing, 2, 1800, 2),
+            Heard(EHeaderAction::haResized, 2, 1800, 2), Heard(EHeaderAction::haLeftDown, 3, 1440, 3),
+            Heard(EHeaderAction::haDropped, 3, 1440, 1), Heard(EHeaderAction::haLeftDown, 2, 1800, 3),
+            Heard(EHeaderAction::haRightClick, 1, 1440, 2), Heard(EHeaderAction::haRightClick, 0, 0, 0)}));
+    EXPECT_EQ(lv->NotificationsHandled(), 8);
+    EXPECT_EQ(lv->LastNotification(), EHeaderAction::haRightClick);
+    EXPECT_NO_THROW(ui.Verify());
+    f->Unload();
+}
+
+TEST(Headless, TheHeaderIsWorkedOnlyWhereAUserSeesIt) {
     HeadlessBackend ui;
     auto f = std::make_shared<Form>("frmHost");
     auto lv = f->AddControl<ListView>("ListView1");
@@ -224,14 +281,23 @@ TEST(Headless, HeaderDragsBecomeUserActionsInOrder) {
         lv->ColumnHeaders()->Add(0, "K" + std::to_string(i), "Column" + std::to_string(i), 1440.0f);
     }
     f->Show();
-    ui.User().DragDivider(*lv, 2, {1500.0f, 1800.0f});
-    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Width(), 1800.0f);
-    EXPECT_EQ(lv->NotificationsHandled(), 3); // two in progress, finished
-    ui.User().DragHeader(*lv, 3, 1);
-    EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Position(), 1);
-    EXPECT_EQ(lv->LastNotification(), kx::listview::EHeaderAction::haDropped);
-    ui.User().RightClickHeader(*lv, 1);
-    EXPECT_EQ(lv->NotificationsHandled(), 6);
+    const std::pair<int16_t, std::function<void(ScriptedUser&)>> cases[] = {
+        {kx::listview::lvwList, [&](ScriptedUser& u) { u.DragDivider(*lv, 1, {1000.0f}); }},
+        {kx::listview::lvwIcon, [&](ScriptedUser& u) { u.DragHeader(*lv, 3, 1); }},
+        {kx::listview::lvwSmallIcon, [&](ScriptedUser& u) { u.ClickHeader(*lv, 1); }},
+        {kx::listview::lvwList, [&](ScriptedUser& u) { u.RightClickHeader(*lv, 1); }},
+        {kx::listview::lvwReport, [&](ScriptedUser& u) { u.RightClickHeader(*lv, 4); }},
+        {kx::listview::lvwReport, [&](ScriptedUser& u) { u.RightClickHeader(*lv, -1); }},
+    };
+    for (const auto& [view, act] : cases) {
+        lv->SetView(view);
+        EXPECT_NE(ErrorText([&] { act(ui.User()); }).find("cannot"), std::string::npos) << "view " << view;
+    }
+    ASSERT_EQ(ui.Failures().size(), std::size(cases));
+    EXPECT_NE(ui.Failures()[0].find("it shows no column headers"), std::string::npos) << ui.Failures()[0];
+    EXPECT_EQ(lv->NotificationsHandled(), 0);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Width(), 1440.0f);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Position(), 3);
     f->Unload();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/Enumerator.h"
 #include "platform/automation/Object.h"
 #include "platform/listview/ListView.h"
 #include "platform/window/Window.h"
@@ -48,6 +49,26 @@ TEST(ColumnHeaders, NumberedFromOneInCreationOrder) {
     }
     EXPECT_EQ(ErrorOf([&] { lv->ColumnHeaders()->Item(0); }), kx::rteSubscript);
     EXPECT_EQ(ErrorOf([&] { lv->ColumnHeaders()->Item(4); }), kx::rteSubscript);
+}
+
+TEST(ColumnHeaders, EnumerationKeepsCreationOrderWhateverTheDisplayOrder) {
+    auto lv = ListWith(4);
+    lv->ColumnHeaders()->Item(4)->SetPosition(1);
+    lv->ColumnHeaders()->Item(2)->SetPosition(4);
+    ASSERT_EQ(DisplayOrder(*lv), (std::vector<int32_t>{4, 1, 3, 2}));
+    kx::ObjectRef headers = kx::GetProperty(lv, "ColumnHeaders").ToObject();
+    auto en = kx::CallMethod(headers, "NewEnum").ToObjectOf<kx::Enumerator>();
+    ASSERT_NE(en, nullptr);
+    std::vector<std::string> keys;
+    while (auto h = en->Next()) {
+        keys.push_back(kx::GetProperty(h->ToObject(), "Key").ToString());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"K1", "K2", "K3", "K4"}));
+    // By number it is the header with that Index, not the one in that display slot.
+    EXPECT_EQ(kx::GetProperty(kx::CallMethod(headers, "Item", {int32_t{1}}).ToObject(), "Key").ToString(),
+              "K1");
+    EXPECT_EQ(kx::GetProperty(kx::CallMethod(headers, "Item", {int32_t{4}}).ToObject(), "Position").ToLong(),
+              1);
 }
 
 TEST(ColumnHeaders, WritingPositionMovesTheHeaderAndShiftsTheOthers) {

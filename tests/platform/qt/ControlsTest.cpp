@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -234,6 +235,30 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     // The program's tick reaches the box and is not taken for the user's.
     lv->ListItems()->Item(3)->SetChecked(kx::vbTrue);
     EXPECT_EQ(tree->topLevelItem(2)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(ui.Errors().empty());
+    form->Unload();
+}
+
+TEST(QtControls, TheProgramsSelectionDoesNotScrollTheList) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto form = std::make_shared<Form>("frmChooser");
+    auto lv = Put<ListView>(*form, "lvColumns", 0, 0, 2415, 4335);
+    lv->SetView(kx::listview::lvwReport);
+    lv->ColumnHeaders()->Add(0, "", "ItemName", 2340.0f);
+    for (int i = 1; i <= 60; ++i) {
+        lv->ListItems()->Add("~" + std::to_string(i), "Column" + std::to_string(i));
+    }
+    form->Show();
+    auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    ASSERT_TRUE(tree != nullptr && QTest::qWaitForWindowExposed(tree->window()));
+    ASSERT_GT(tree->verticalScrollBar()->maximum(), 0); // more rows than fit
+    lv->ListItems()->Item(50)->SetSelected(kx::vbTrue);
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(49));
+    EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
+    // The user's own key still brings the current row into view.
+    QTest::keyClick(tree->window()->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(lv->SelectedItem()->Index(), 51);
+    EXPECT_GT(tree->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(ui.Errors().empty());
     form->Unload();
 }
