@@ -216,20 +216,30 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
     static const kx::MemberTable table{
         UserControlMembers(),
         {
-            B::Prop("Columns", &QzListAddon::Columns, &QzListAddon::SetColumns).Help("The column model of the list."),
+            B::Prop("Columns", &QzListAddon::Columns, &QzListAddon::SetColumns)
+                .Params(" As LColumns")
+                .Help("The column model of the list."),
             B::Prop("PopupCaption", &QzListAddon::PopupCaption, &QzListAddon::SetPopupCaption)
+                .Params(" As String")
                 .Help("The caption of the header's popup item and of the field chooser; run mode only."),
             B::Prop("PopupOkButton", &QzListAddon::PopupOkButton, &QzListAddon::SetPopupOkButton)
+                .Params(" As String")
                 .Help("The caption of the field chooser's OK button; run mode only."),
             B::Prop("PopupCancelButton", &QzListAddon::PopupCancelButton, &QzListAddon::SetPopupCancelButton)
+                .Params(" As String")
                 .Help("The caption of the field chooser's Cancel button; run mode only."),
             B::BoolProp("PathFromReg", &QzListAddon::PathFromReg, &QzListAddon::SetPathFromReg)
+                .Params(" As Boolean")
                 .Help("IniFile names a registry value that holds the layout file's path."),
             B::Prop("ListName", &QzListAddon::ListName, &QzListAddon::SetListName)
+                .Params(" As String")
                 .Help("The name of the list view to attach to."),
             B::Prop("IniFile", &QzListAddon::IniFile, &QzListAddon::SetIniFile)
+                .Params(" As String")
                 .Help("The layout file, or the registry location of its path."),
-            B::Get("MyParent", &QzListAddon::MyParent).Help("The form or control that holds the add-on."),
+            B::Get("MyParent", &QzListAddon::MyParent)
+                .Params(" As Variant")
+                .Help("The form or control that holds the add-on."),
             B::Method("MyParentControls",
                       [](QzListAddon& self, kx::Args a) -> kx::Variant {
                           kx::detail::ExpectArgs(a, 1);
@@ -238,16 +248,19 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
                           a[0] = kx::Variant(index);
                           return result;
                       })
-                .Params("(i As Long)")
+                .Params("(i As Long) As Object")
                 .Help("A control of the add-on's parent, counted from 0."),
             B::Method("MyParentControlsCount", &QzListAddon::MyParentControlsCount)
+                .Params("() As Long")
                 .Help("The number of the parent's controls."),
             B::Method("IsKxControlInRunMode",
                       [](QzListAddon& self) { return kx::Variant::Boolean(self.IsKxControlInRunMode()); })
+                .Params("() As Boolean")
                 .Help("Whether the add-on behaves as at run time."),
             B::Method("BuildColumnsfromList", &QzListAddon::BuildColumnsfromList)
+                .Params("()")
                 .Help("Builds the column model anew from the list's column headers."),
-            B::Method("KillMe", &QzListAddon::KillMe).Help("Saves the layout and releases everything."),
+            B::Method("KillMe", &QzListAddon::KillMe).Params("()").Help("Saves the layout and releases everything."),
         }};
     return table;
 }

@@ -64,11 +64,11 @@ const kx::TypeLibraryDescription& KolvexTypeLibrary() {
         d.aTypes.push_back(std::move(addon));
         // The add-on's property pages, which the container creates by these names.
         d.aTypes.push_back(Creatable(ServedClass(
-            "ppGeneral", "{6B1D2E60-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E61-3A7C-4F15-9C2E-8D4A1F07B301}",
+            "ppGeneral", "{6B1D2E50-3A7C-4F15-9C2E-8D4A1F07B301}", "{6B1D2E51-3A7C-4F15-9C2E-8D4A1F07B301}",
             "The add-on's General page: its list view and its layout file.", ppGeneral::ClassMembers())));
         d.aTypes.push_back(Creatable(
-            ServedClass("ppColumnHeaders", "{6B1D2E62-3A7C-4F15-9C2E-8D4A1F07B301}",
-                        "{6B1D2E63-3A7C-4F15-9C2E-8D4A1F07B301}",
+            ServedClass("ppColumnHeaders", "{6B1D2E52-3A7C-4F15-9C2E-8D4A1F07B301}",
+                        "{6B1D2E53-3A7C-4F15-9C2E-8D4A1F07B301}",
                         "The add-on's Columns page: the columns' widths, and which are shown in which order.",
                         ppColumnHeaders::ClassMembers())));
         return d;

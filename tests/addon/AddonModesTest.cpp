@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/MemberTable.h"
 #include "platform/automation/Object.h"
+#include "platform/automation/TypeDescription.h"
 #include "platform/container/PropertyBag.h"
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
@@ -244,4 +246,35 @@ TEST(AddonModes, OnAFormTheListMayStandInAFrame) {
     EXPECT_EQ(addon.List(), inside);
     ASSERT_TRUE(addon.Columns());
     EXPECT_EQ(addon.Columns()->Count(), 5);
+}
+
+// The add-on's own members, in their order, each with its type, as the type library lists them.
+TEST(AddonMembers, InOrderWithTheirTypes) {
+    kx::TypeLibraryDescription lib;
+    kx::TypeDescription t;
+    t.sName = "QzListAddon";
+    t.pMembers = &kolvex::QzListAddon::ClassMembers();
+    lib.aTypes.push_back(t);
+    std::string listing;
+    std::istringstream printed(lib.Print());
+    for (std::string line; std::getline(printed, line);) {
+        if (line.rfind("    ", 0) != 0) { // without the help texts
+            listing += line + "\n";
+        }
+    }
+    EXPECT_NE(listing.find("  get/set Columns As LColumns\n"
+                           "  get/let PopupCaption As String\n"
+                           "  get/let PopupOkButton As String\n"
+                           "  get/let PopupCancelButton As String\n"
+                           "  get/let PathFromReg As Boolean\n"
+                           "  get/let ListName As String\n"
+                           "  get/let IniFile As String\n"
+                           "  get MyParent As Variant\n"
+                           "  method MyParentControls(i As Long) As Object\n"
+                           "  method MyParentControlsCount() As Long\n"
+                           "  method IsKxControlInRunMode() As Boolean\n"
+                           "  method BuildColumnsfromList()\n"
+                           "  method KillMe()\n"),
+              std::string::npos)
+        << listing;
 }

@@ -72,8 +72,8 @@ protected:
 
 TEST_F(DesignTime, RegisteringTheLibraryRegistersBothPages) {
     const std::pair<const char*, const char*> pages[] = {
-        {"Kolvex.ppGeneral", "{6B1D2E60-3A7C-4F15-9C2E-8D4A1F07B301}"},
-        {"Kolvex.ppColumnHeaders", "{6B1D2E62-3A7C-4F15-9C2E-8D4A1F07B301}"},
+        {"Kolvex.ppGeneral", "{6B1D2E50-3A7C-4F15-9C2E-8D4A1F07B301}"},
+        {"Kolvex.ppColumnHeaders", "{6B1D2E52-3A7C-4F15-9C2E-8D4A1F07B301}"},
     };
     for (const auto& [name, clsid] : pages) {
         auto found = ClassStore::Find(name);

@@ -2,14 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "platform/automation/CaseFold.h"
 #include "platform/automation/Object.h"
 #include "platform/container/ClassLoader.h"
 #include "platform/container/ClassStore.h"
+#include "platform/container/LoadedLibrary.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempRegistry.h"
@@ -139,8 +143,10 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
         {{"register", folder}, 1, "kolvex-regsvr: " + folder + " is a folder, not a shared library\n"},
         {{"unregister", folder}, 1, "is a folder"},
         {{"register", missing}, 1, "kolvex-regsvr: File not found: " + missing},
-        {{"register"}, 2, "LIB is required"},
-        {{}, 2, "A subcommand is required"},
+        {{"register"}, 2, "kolvex-regsvr: LIB is required\nRun with --help for more information.\n"},
+        {{"register", kLibrary, "extra"}, 2, "kolvex-regsvr: The following argument was not expected: extra\n"},
+        {{"typelib", "--all", kLibrary}, 2, "kolvex-regsvr: The following argument was not expected: --all\n"},
+        {{}, 2, "kolvex-regsvr: A subcommand is required\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aArgs.empty() ? std::string("(no arguments)") : c.aArgs[0]);
@@ -155,7 +161,148 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_NE(help.sOut.find("Usage: kolvex-regsvr [OPTIONS] SUBCOMMAND"), std::string::npos) << help.sOut;
     EXPECT_NE(help.sOut.find("Exit status: 0 done;"), std::string::npos) << help.sOut;
+    // A listing that cannot be written is no success.
+    const std::filesystem::path err = Folder() / "full.txt";
+    const std::string full = "'" + (kBin / "kolvex-regsvr").string() + "' typelib '" + kLibrary +
+                             "' >/dev/full 2>'" + err.string() + "'";
+    int status = std::system(full.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(kxtest::ReadText(err), "kolvex-regsvr: cannot write to standard output\n");
     kxtest::ToolResult version = RegSvr({"--version"}, Folder());
     EXPECT_EQ(version.nStatus, 0);
     EXPECT_EQ(version.sOut.rfind("kolvex-regsvr ", 0), 0u) << version.sOut;
+}
+
+namespace {
+
+using Kind = kx::TypeDescription::EKind;
+
+// The library as the container loads it: the entry points the file exports.
+const kx::container::LoadedLibrary& Loaded() {
+    return kx::container::OpenControlLibrary(std::filesystem::canonical(kLibrary));
+}
+
+std::string Id(char p_cLow, char p_cHigh) {
+    return std::string("{6B1D2E") + p_cLow + p_cHigh + "-3A7C-4F15-9C2E-8D4A1F07B301}";
+}
+
+} // namespace
+
+// Every public type once, in this order, with identifiers of its own that stay as published:
+// clients that hold a class or interface id keep working from one build to the next.
+TEST(KolvexTypeLibrary, PublishesEachTypeOnceWithIdentifiersOfItsOwn) {
+    const kx::TypeLibraryDescription& lib = *Loaded().pTypeLibrary;
+    struct Expected {
+        const char* sName;
+        Kind eKind;
+        std::string sClsid, sIid;
+        bool bCreatable, bAppObject;
+    };
+    const std::vector<Expected> types{
+        {"ISubclass", Kind::tkInterface, Id('4', '0'), Id('4', '1'), false, false},
+        {"GSubclass", Kind::tkClass, Id('4', '2'), Id('4', '3'), true, true},
+        {"EMsgResponse", Kind::tkEnum, "", "", false, false},
+        {"CTimer", Kind::tkClass, Id('4', '4'), Id('4', '5'), true, false},
+        {"EErrorTimer", Kind::tkEnum, "", "", false, false},
+        {"ColClickCatcher", Kind::tkClass, Id('6', '0'), Id('6', '1'), false, false},
+        {"LColumns", Kind::tkClass, Id('4', '6'), Id('4', '7'), false, false},
+        {"LColumn", Kind::tkClass, Id('4', '8'), Id('4', '9'), false, false},
+        {"IniBrowser", Kind::tkClass, Id('4', 'A'), Id('4', 'B'), false, false},
+        {"QzListAddon", Kind::tkClass, Id('4', 'C'), Id('4', 'D'), true, false},
+        {"ppGeneral", Kind::tkClass, Id('5', '0'), Id('5', '1'), true, false},
+        {"ppColumnHeaders", Kind::tkClass, Id('5', '2'), Id('5', '3'), true, false},
+    };
+    EXPECT_EQ(lib.sName, "Kolvex");
+    EXPECT_EQ(lib.sLibid, Id('3', '0'));
+    ASSERT_EQ(lib.aTypes.size(), types.size());
+    std::set<std::string> ids{kx::text::FoldCase(lib.sLibid)};
+    for (size_t i = 0; i < types.size(); ++i) {
+        const Expected& want = types[i];
+        const kx::TypeDescription& got = lib.aTypes[i];
+        SCOPED_TRACE(want.sName);
+        EXPECT_EQ(got.sName, want.sName);
+        EXPECT_EQ(got.eKind, want.eKind);
+        EXPECT_EQ(got.sClsid, want.sClsid);
+        EXPECT_EQ(got.sIid, want.sIid);
+        EXPECT_EQ(got.bCreatable, want.bCreatable);
+        EXPECT_EQ(got.bAppObject, want.bAppObject);
+        EXPECT_FALSE(got.sHelp.empty());
+        EXPECT_EQ(got.eKind == Kind::tkEnum, !got.aValues.empty());
+        for (const std::string* id : {&got.sClsid, &got.sIid}) {
+            if (!id->empty()) {
+                EXPECT_TRUE(ids.insert(kx::text::FoldCase(*id)).second) << *id << " is used twice";
+            }
+        }
+    }
+}
+
+// DllGetClassObject hands out a factory for each creatable class, by its class id in any
+// letter case, and none for a class clients only receive; DllCanUnloadNow holds the
+// library while an object it made is alive.
+TEST(KolvexTypeLibrary, ClassObjectsServeTheCreatableClassesOnly) {
+    const kx::container::LoadedLibrary& lib = Loaded();
+    kx::ObjectRef timer;
+    for (const kx::TypeDescription& t : lib.pTypeLibrary->aTypes) {
+        if (t.sClsid.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(t.sName);
+        kx::container::ClassFactory* factory = nullptr;
+        int32_t hr = lib.fnGetClassObject(kx::text::FoldCase(t.sClsid).c_str(), &factory);
+        if (!t.bCreatable) {
+            EXPECT_EQ(hr, kx::container::kCLASS_E_CLASSNOTAVAILABLE);
+            EXPECT_EQ(factory, nullptr);
+            continue;
+        }
+        ASSERT_EQ(hr, kx::container::kS_OK);
+        ASSERT_NE(factory, nullptr);
+        kx::ObjectRef made = factory->CreateInstance();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->TypeName(), t.sName);
+        if (t.sName == "CTimer") {
+            timer = made;
+        }
+    }
+    kx::container::ClassFactory* none = nullptr;
+    EXPECT_EQ(lib.fnGetClassObject(Id('3', '0').c_str(), &none), kx::container::kCLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(lib.fnGetClassObject(nullptr, &none), kx::container::kCLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(lib.fnGetClassObject(Id('4', '4').c_str(), nullptr), kx::container::kE_POINTER);
+    EXPECT_EQ(lib.fnCanUnloadNow(), kx::container::kS_FALSE);
+    timer.reset();
+    EXPECT_EQ(lib.fnCanUnloadNow(), kx::container::kS_OK);
+}
+
+// The library's own errors reach a late-bound client of the loaded library as published:
+// the code ORed with 0x80040000, the library's source and the English text.
+TEST(KolvexTypeLibrary, ItsOwnErrorsCarryTheObjectErrorBaseASourceAndAText) {
+    const kx::container::LoadedLibrary& lib = Loaded();
+    const kx::TypeDescription* errors = lib.pTypeLibrary->Find("EErrorTimer");
+    ASSERT_NE(errors, nullptr);
+    int32_t tooMany = 0;
+    for (const kx::EnumValueDescription& v : errors->aValues) {
+        tooMany = v.sName == "eeTooManyTimers" ? v.nValue : tooMany;
+    }
+    ASSERT_EQ(tooMany, 13651);
+
+    kx::container::ClassFactory* factory = nullptr;
+    ASSERT_EQ(lib.fnGetClassObject(lib.pTypeLibrary->Find("CTimer")->sClsid.c_str(), &factory),
+              kx::container::kS_OK);
+    // A thread's table holds 100 running timers; the next start is refused.
+    std::vector<kx::ObjectRef> timers;
+    for (int i = 0; i < 101; ++i) {
+        timers.push_back(factory->CreateInstance());
+    }
+    for (int i = 0; i < 100; ++i) {
+        kx::LetProperty(timers[i], "Interval", 1000);
+    }
+    kx::AutomationError error(0, "", "");
+    EXPECT_EQ(kxtest::ErrorOf([&] { kx::LetProperty(timers[100], "Interval", 1000); }, &error),
+              static_cast<int32_t>(0x80040000u | static_cast<uint32_t>(tooMany)));
+    EXPECT_EQ(error.Number(), -2147207853);
+    EXPECT_EQ(error.Source(), "Kolvex.WindowProc");
+    EXPECT_EQ(error.Description(), "No more than 10 timers allowed per class");
+    for (const kx::ObjectRef& t : timers) {
+        kx::LetProperty(t, "Interval", 0);
+    }
 }

@@ -57,13 +57,20 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) {
+            return app.exit(e); // --help, --version
+        }
+        std::cerr << kTool << ": " << e.what() << "\nRun with --help for more information.\n";
+        return 2;
     }
     try {
         const kx::container::LoadedLibrary& lib = Open(library);
         if (typelib->parsed()) {
-            std::cout << lib.pTypeLibrary->Print();
+            std::cout << lib.pTypeLibrary->Print() << std::flush;
+            if (!std::cout) {
+                std::cerr << kTool << ": cannot write to standard output\n";
+                return 1;
+            }
             return 0;
         }
         bool registering = reg->parsed();
