@@ -1,7 +1,6 @@
 #include "platform/automation/CodePage.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -93,26 +92,9 @@ struct IconvCloser {
     void operator()(void* p_h) const { iconv_close(static_cast<iconv_t>(p_h)); }
 };
 
-// Windows-1252's bytes 0x80 to 0x9F, as iconv's CP1252 reads them (0 where it defines none;
-// the rest of the page is Latin-1). The default code page is built from it, so that a
-// start-up does not load iconv's conversion modules for it.
-constexpr std::array<char32_t, 32> kCp1252High{
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 } // namespace
 
 AnsiCodec::AnsiCodec(std::string_view p_sCodePage) : m_sName(IconvName(p_sCodePage)) {
-    if (m_sName == "CP1252") {
-        for (int b = 0; b < 256; ++b) {
-            char32_t cp = b >= 0x80 && b < 0xA0 ? kCp1252High[static_cast<size_t>(b - 0x80)] : 0;
-            cp = cp != 0 ? cp : static_cast<char32_t>(b); // an undefined byte keeps its value
-            m_aToUnicode[static_cast<size_t>(b)] = cp;
-            m_mFromUnicode.emplace(cp, static_cast<unsigned char>(b));
-        }
-        return;
-    }
     iconv_t raw = iconv_open("UTF-32LE", m_sName.c_str());
     if (raw == reinterpret_cast<iconv_t>(-1)) {
         throw RunTimeError(rteInvalidCall, std::string(kSetting) + ": unknown code page \"" +

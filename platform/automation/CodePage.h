@@ -13,9 +13,8 @@ namespace kx {
 
 class AnsiCodec {
 public:
-    // Builds the code page's tables through iconv (Windows-1252, the default, from a table
-    // of its own). An unknown or multi-byte code page raises error 5 with a message that
-    // names it.
+    // Builds the code page's tables through iconv. An unknown or multi-byte code page
+    // raises error 5 with a message that names it.
     explicit AnsiCodec(std::string_view p_sCodePage);
 
     // The codec of the current setting (re-read when the environment value changes). The

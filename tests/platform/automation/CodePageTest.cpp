@@ -31,21 +31,6 @@ TEST(AnsiCodec, Windows1252Table) {
     EXPECT_EQ(cp.Decode("Gr\xF6\xDF" "e \x80"), "Größe €");
 }
 
-// The default code page is built in; it must read and write every byte as iconv's does.
-TEST(AnsiCodec, BuiltInWindows1252IsIconvs) {
-    kx::AnsiCodec builtIn("1252");
-    kx::AnsiCodec iconv("WINDOWS-1252");
-    EXPECT_EQ(builtIn.Name(), "CP1252");
-    for (int b = 0; b < 256; ++b) {
-        std::string byte(1, static_cast<char>(b));
-        std::string text = iconv.Decode(byte);
-        EXPECT_EQ(builtIn.Decode(byte), text) << b;
-        EXPECT_EQ(builtIn.Encode(text), byte) << b;
-        EXPECT_EQ(iconv.Encode(text), byte) << b;
-    }
-    EXPECT_EQ(builtIn.Encode("\u0080\u00A4"), iconv.Encode("\u0080\u00A4"));
-}
-
 TEST(AnsiCodec, UndefinedBytesRoundTrip) {
     kx::AnsiCodec cp("1252");
     std::string undefined = "\x81\x8D\x8F\x90\x9D";
