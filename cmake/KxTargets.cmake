@@ -37,3 +37,12 @@ function(kx_test NAME DIR)
     gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${KX_LSAN})
 endfunction()
+
+# Our shared libraries bind calls to their own functions inside themselves: the dynamic linker
+# then looks up far fewer symbols as a program starts (vtables, function addresses), and the
+# data they share (inline statics, type information) still resolves to one copy per process.
+function(kx_shared_library NAME)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        target_link_options(${NAME} PRIVATE "LINKER:-Bsymbolic-functions")
+    endif()
+endfunction()

@@ -12,7 +12,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <sqlite3.h>
+#include "platform/registry/SqliteLibrary.h"
 
 #include "platform/automation/CaseFold.h"
 #include "platform/automation/CodePage.h"
@@ -142,14 +142,14 @@ class Transaction {
 public:
     Transaction(sqlite3* p_pDb, bool p_bWrite) : m_pDb(p_pDb) {
         if (m_pDb != nullptr) {
-            m_bNested = sqlite3_get_autocommit(m_pDb) == 0;
+            m_bNested = SqliteLibrary::Get().get_autocommit(m_pDb) == 0;
             SqliteExec(m_pDb, m_bNested ? "SAVEPOINT kx_call" : p_bWrite ? "BEGIN IMMEDIATE" : "BEGIN");
         }
     }
     ~Transaction() {
         if (m_pDb != nullptr && !m_bDone) {
-            sqlite3_exec(m_pDb, m_bNested ? "ROLLBACK TO kx_call; RELEASE kx_call" : "ROLLBACK", nullptr, nullptr,
-                         nullptr);
+            SqliteLibrary::Get().exec(m_pDb, m_bNested ? "ROLLBACK TO kx_call; RELEASE kx_call" : "ROLLBACK",
+                                      nullptr, nullptr, nullptr);
         }
     }
     Transaction(const Transaction&) = delete;
@@ -218,7 +218,7 @@ struct RegistryStore::Impl {
 
     void Disconnect() {
         if (pDb != nullptr) {
-            sqlite3_close_v2(pDb);
+            SqliteLibrary::Get().close_v2(pDb);
             pDb = nullptr;
         }
         bSchema = false;
@@ -238,7 +238,7 @@ struct RegistryStore::Impl {
         if (pDb != nullptr && (path != sPath || getpid() != nPid)) {
             Disconnect(); // another store, or a connection inherited across fork
         }
-        if (pDb != nullptr && p_bWrite && sqlite3_db_readonly(pDb, "main") == 1) {
+        if (pDb != nullptr && p_bWrite && SqliteLibrary::Get().db_readonly(pDb, "main") == 1) {
             Disconnect(); // opened read-only earlier; it may be writable now
         }
         if (pDb == nullptr) {
@@ -260,13 +260,13 @@ struct RegistryStore::Impl {
             }
             sqlite3* db = nullptr;
             int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
-            int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+            int rc = SqliteLibrary::Get().open_v2(path.c_str(), &db, flags, nullptr);
             if (rc != SQLITE_OK) {
-                sqlite3_close_v2(db);
+                SqliteLibrary::Get().close_v2(db);
                 throw RegFailure{MapSqlite(rc)};
             }
-            sqlite3_busy_timeout(db, kBusyTimeoutMs);
-            sqlite3_extended_result_codes(db, 1);
+            SqliteLibrary::Get().busy_timeout(db, kBusyTimeoutMs);
+            SqliteLibrary::Get().extended_result_codes(db, 1);
             pDb = db;
             sPath = path;
             nPid = getpid();
@@ -275,7 +275,7 @@ struct RegistryStore::Impl {
             bSchema = HasSchema();
         }
         if (p_bWrite) {
-            if (sqlite3_db_readonly(pDb, "main") == 1) {
+            if (SqliteLibrary::Get().db_readonly(pDb, "main") == 1) {
                 throw RegFailure{ERROR_ACCESS_DENIED};
             }
             if (!bSchema) {
@@ -398,7 +398,7 @@ struct RegistryStore::Impl {
             }
             SqliteStatement add(p_pDb, "INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)");
             add.Bind(1, id).BindText(2, part).BindText(3, folded).Run();
-            id = sqlite3_last_insert_rowid(p_pDb);
+            id = SqliteLibrary::Get().last_insert_rowid(p_pDb);
             p_bCreated = true;
         }
         return id;
@@ -755,7 +755,8 @@ int32_t RegistryStore::Values(HKEY p_hKey, std::vector<RegValue>& p_aValues) {
                 while (st.Step()) {
                     if (seen.emplace(st.ColumnText(0), true).second) {
                         p_aValues.push_back(Impl::Stored(p_pDb, st.ColumnText(1),
-                                                   static_cast<uint32_t>(st.ColumnInt(2)), st.ColumnBlob(3)));
+                                                         static_cast<uint32_t>(st.ColumnInt(2)),
+                                                         st.ColumnBlob(3)));
                     }
                 }
             }

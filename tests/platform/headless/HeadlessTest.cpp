@@ -289,10 +289,10 @@ TEST(Headless, TheHeaderIsWorkedOnlyWhereAUserSeesIt) {
         {kx::listview::lvwReport, [&](ScriptedUser& u) { u.RightClickHeader(*lv, 4); }},
         {kx::listview::lvwReport, [&](ScriptedUser& u) { u.RightClickHeader(*lv, -1); }},
     };
-    for (const auto& c : cases) { // no structured binding: clang 14 cannot capture one
+    // No structured binding here: clang 14 cannot capture one in a lambda.
+    for (const auto& c : cases) {
         lv->SetView(c.first);
-        EXPECT_NE(ErrorText([&] { c.second(ui.User()); }).find("cannot"), std::string::npos)
-            << "view " << c.first;
+        EXPECT_NE(ErrorText([&] { c.second(ui.User()); }).find("cannot"), std::string::npos) << "view " << c.first;
     }
     ASSERT_EQ(ui.Failures().size(), std::size(cases));
     EXPECT_NE(ui.Failures()[0].find("it shows no column headers"), std::string::npos) << ui.Failures()[0];
