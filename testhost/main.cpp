@@ -171,11 +171,15 @@ int Main(int argc, char** argv) {
                  "design mode: the add-on's design face and property sheet (context "
                  "menu or F4); closing the form stores it");
     app.add_flag("--headless", o.bHeadless, "the headless backend instead of Qt windows");
-    app.add_option("--form", o.sForm, "another stored form than the built-in one")->check(CLI::ExistingFile);
+    app.add_option("--form", o.sForm, "another stored form than the built-in one")
+        ->check(CLI::ExistingFile.description(""))
+        ->type_name("FILE");
     app.add_option(
            "--script", o.sScript,
            "a scripted user: one action a line (- reads standard input); see README.md for the actions")
-        ->check(CLI::ExistingFile | CLI::IsMember({"-"}));
+        ->check(CLI::Validator(
+            [](std::string& p_s) { return p_s == "-" ? std::string() : CLI::ExistingFile(p_s); }, ""))
+        ->type_name("FILE");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

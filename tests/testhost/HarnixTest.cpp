@@ -326,9 +326,11 @@ TEST(HarnixCommandLine, UsageHelpAndNoDisplay) {
         {"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     const Case cases[] = {
         {{"--help"}, {}, 0, "--headless"},
+        {{"--help"}, {}, 0, "--script FILE  "}, // the argument's plain name, not the parser's type
+        {{"--help"}, {}, 0, "--form FILE  "},
         {{"--bogus"}, {}, 2, "--bogus"},
         {{"--form", "missing.kxform"}, {}, 2, "missing.kxform"},
-        {{"--script", "missing.txt"}, {}, 2, "missing.txt"},
+        {{"--script", "missing.txt"}, {}, 2, "--script: File does not exist: missing.txt\n"},
         {{}, noDisplay, 2, "QT_QPA_PLATFORM=offscreen"},
         {{"--design"}, noDisplay, 2, "--headless"},
     };

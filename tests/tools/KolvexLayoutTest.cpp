@@ -136,6 +136,32 @@ TEST_F(KolvexLayoutTest, NoLayoutIsNull) {
     }
 }
 
+// A load that finds no file still answers null with status 0, as the add-on sees it, but a
+// mistyped name or location is told on standard error; a file without the key says nothing.
+TEST_F(KolvexLayoutTest, LoadWithoutAFileSaysWhyOnStandardError) {
+    ASSERT_EQ(Run({"save", m_sFile, "0"}, kThreeColumns).nStatus, 0);
+    const std::string missing = m_oDir.File("missing.dat");
+    const std::string location = "HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path";
+    struct Case {
+        std::vector<std::string> aArgs;
+        std::string sErr;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"load", m_sFile, "2"}, ""},
+                           {{"load", missing, "1"},
+                            "kolvex-layout: note: " + missing + " does not exist, so there is no layout\n"},
+                           {{"load", "", "1", "--json"},
+                            "kolvex-layout: note: the file name is empty, so there is no layout\n"},
+                           {{"load", location, "1", "--from-registry"},
+                            "kolvex-layout: note: the registry location \"" + location +
+                                "\" holds no path, so there is no layout\n"}}) {
+        Result r = Run(c.aArgs);
+        EXPECT_EQ(r.nStatus, 0) << c.aArgs[1];
+        EXPECT_EQ(r.sErr, c.sErr) << c.aArgs[1];
+        EXPECT_FALSE(std::filesystem::exists(missing));
+    }
+}
+
 TEST_F(KolvexLayoutTest, ZeroBytesOfAStoredTextComeOutEscaped) {
     std::vector<unsigned char> file(2 * kRecord, 0);
     file[0] = 1;
@@ -172,6 +198,23 @@ TEST_F(KolvexLayoutTest, ShowListsTheDirectoryAndEveryLayout) {
     EXPECT_EQ(text.nStatus, 0);
     EXPECT_NE(text.sOut.find("key 9, record 3: 1 column"), std::string::npos) << text.sOut;
     EXPECT_NE(text.sOut.find("Customer name"), std::string::npos);
+}
+
+// save's help says what a column is, with an example that saves as shown.
+TEST_F(KolvexLayoutTest, SaveHelpDescribesAColumnWithAWorkingExample) {
+    Result help = Run({"save", "--help"});
+    ASSERT_EQ(help.nStatus, 0) << help.sErr;
+    EXPECT_NE(help.sOut.find("Visible (-1 shown, 0 hidden)"), std::string::npos) << help.sOut;
+    EXPECT_NE(help.sOut.find("Exit status:"), std::string::npos) << help.sOut;
+    const std::string lead = "echo '";
+    const size_t from = help.sOut.find(lead);
+    ASSERT_NE(from, std::string::npos) << help.sOut;
+    const size_t to = help.sOut.find('\'', from + lead.size());
+    ASSERT_NE(to, std::string::npos) << help.sOut;
+    Result saved = Run({"save", m_sFile, "0"}, help.sOut.substr(from + lead.size(), to - from - lead.size()));
+    ASSERT_EQ(saved.nStatus, 0) << saved.sErr;
+    Result loaded = Run({"load", m_sFile, saved.sOut.substr(0, saved.sOut.size() - 1), "--json"});
+    EXPECT_EQ(Json::parse(loaded.sOut)[0]["Width"], 1440) << loaded.sOut;
 }
 
 TEST_F(KolvexLayoutTest, UsageErrorsExitTwo) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -170,6 +171,15 @@ std::string PathOf(const std::string& p_sFile, bool p_bFromRegistry) {
 
 int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
+    // No file is no layout, as the add-on sees it; a mistyped name should still show.
+    if (path.empty()) {
+        std::cerr << kTool << ": note: "
+                  << (p_bFromRegistry ? "the registry location \"" + p_sFile + "\" holds no path"
+                                      : std::string("the file name is empty"))
+                  << ", so there is no layout\n";
+    } else if (std::error_code ec; !std::filesystem::exists(path, ec) && !ec) {
+        std::cerr << kTool << ": note: " << path << " does not exist, so there is no layout\n";
+    }
     if (!path.empty() && std::filesystem::is_directory(path)) {
         // A folder is no missing file: opening it fails as it does for show.
         kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
@@ -233,10 +243,12 @@ int main(int argc, char** argv) {
                  "kolvex-layout"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kTool) + " " + KOLVEX_VERSION);
-    app.footer("Limits: 51 layouts per file, 51 columns per layout, 30 bytes per text in the ANSI code page\n"
-               "(KOLVEX_ANSI_CODEPAGE, Windows-1252 when unset), \"?\" for characters it lacks.\n"
-               "Exit status: 0 done; 1 the operation failed or stored nothing (\"error N: DESCRIPTION\" on\n"
-               "stderr), or show found damage; 2 usage error.");
+    const std::string footer =
+        "Limits: 51 layouts per file, 51 columns per layout, 30 bytes per text in the ANSI code page\n"
+        "(KOLVEX_ANSI_CODEPAGE, Windows-1252 when unset), \"?\" for characters it lacks.\n"
+        "Exit status: 0 done; 1 the operation failed or stored nothing (\"error N: DESCRIPTION\" on\n"
+        "stderr), or show found damage; 2 usage error.";
+    app.footer(footer);
     std::string file, keyText;
     bool json = false, fromRegistry = false;
 
@@ -258,6 +270,11 @@ int main(int argc, char** argv) {
         ->required();
     save->add_option("KEY", keyText, "The layout key: 1 or above, or 0 for a fresh key")->required();
     save->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
+    save->footer("A column is an object with the members Key, Text, Tag (strings) and Index, Width (twips),\n"
+                 "Visible (-1 shown, 0 hidden) and Position (whole numbers); a member left out takes the\n"
+                 "value of a new column. Example:\n"
+                 "  echo '[{\"Key\": \"Name\", \"Width\": 1440}]' | kolvex-layout save layouts.dat 0\n\n" +
+                 footer);
 
     const std::vector<std::string> commands{"show", "load", "save"};
     if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
