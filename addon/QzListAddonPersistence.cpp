@@ -43,6 +43,13 @@ void PutBack(std::vector<HeaderState> p_aStates) {
     }
 }
 
+// The failure in hand, reported once as "Loading the layout of QzListAddon1 on frmMain".
+void ReportLayoutFailure(const QzListAddon& p_oAddon, const char* p_sDoing) {
+    const kx::forms::Form* form = p_oAddon.ParentForm();
+    kx::forms::ReportCurrentError(std::string(p_sDoing) + " the layout of " + p_oAddon.Name() +
+                                  (form != nullptr ? " on " + form->Name() : std::string()));
+}
+
 } // namespace
 
 void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
@@ -79,9 +86,7 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     try {
         ApplyColumnsToList();
     } catch (const kx::AutomationError&) {
-        const kx::forms::Form* form = ParentForm();
-        kx::forms::ReportCurrentError("Applying the layout of " + Name() +
-                                      (form != nullptr ? " on " + form->Name() : std::string()));
+        ReportLayoutFailure(*this, "Applying");
         PutBack(before);
         BuildColumnsfromList();
         ApplyColumnsToList();
@@ -96,9 +101,7 @@ void QzListAddon::LoadColumns() {
         } catch (const kx::AutomationError&) {
             // A layout file that cannot be read (damaged, or refused) must not cost the user
             // the form or the list: it is reported once and the list's own columns serve.
-            const kx::forms::Form* form = ParentForm();
-            kx::forms::ReportCurrentError("Loading the layout of " + Name() +
-                                          (form != nullptr ? " on " + form->Name() : std::string()));
+            ReportLayoutFailure(*this, "Loading");
             m_oColumns.reset();
         }
     }

@@ -129,11 +129,13 @@ std::string ColumnCountDamage(int32_t p_nCount) {
 std::string_view TrimSpaces(std::string_view p_s) {
     constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
     size_t end = p_s.size();
-    for (uint64_t w = 0; end >= 8; end -= 8) {
+    while (end >= 8) {
+        uint64_t w = 0;
         std::memcpy(&w, p_s.data() + end - 8, 8);
         if (w != kEightSpaces) {
             break;
         }
+        end -= 8;
     }
     while (end > 0 && p_s[end - 1] == ' ') {
         --end;
