@@ -86,6 +86,11 @@ QtHands::QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::containe
     : m_oUi(p_oUi), m_oRunner(p_oRunner), m_oLoader(p_oLoader), m_bDesign(p_bDesign),
       m_bScripted(p_bScripted) {
     m_oRunner.SetHands(this);
+    // From the start: a message box shown while the form loads (a layout that cannot be
+    // read, say) is answered too, or it would wait for a user who is not there.
+    if (m_bScripted) {
+        Arm();
+    }
 }
 
 int QtHands::Run(Form& p_frmMain) {
@@ -94,10 +99,7 @@ int QtHands::Run(Form& p_frmMain) {
     if (m_bDesign) {
         InstallDesignWays();
     }
-    if (m_bScripted) {
-        Arm();
-    }
-    int rc = m_oUi.Run();
+    int rc = m_oUi.Run(); // a script's steps are under way since the hands were made
     if (m_oRunner.HasNext()) {
         m_oRunner.Fail("the main form was closed: nothing is left for the next action");
     }

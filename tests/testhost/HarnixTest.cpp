@@ -188,6 +188,24 @@ TEST_P(HarnixScripts, AFailingSaveAtTheEndIsShownAndFailsTheRun) {
     }
 }
 
+// A layout file that cannot be read is reported as the form loads, before the script's
+// first action: the script still runs (on Qt the message box is answered), on the list's
+// own columns.
+TEST_P(HarnixScripts, ALayoutThatCannotBeReadAtTheStartIsShownAndTheScriptGoesOn) {
+    std::string directory(5308, '\0');
+    directory[0] = 52; // a damaged count of layouts
+    std::ofstream(Dir() / "TestFile.dat", std::ios::binary) << directory;
+    HarnixResult r = Run("dump\n");
+    EXPECT_EQ(r.nStatus, 1) << Describe(r);
+    EXPECT_NE(r.sOut.find(kDesigned), std::string::npos) << Describe(r);
+    const std::string what = "Loading the layout of QzListAddon1 on frmTestHost: Subscript out of range";
+    if (GetParam() == EBackend::ebQt) {
+        EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r);
+    } else {
+        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+    }
+}
+
 TEST_P(HarnixScripts, TheBuiltInFormComesFromBesideTheProgramNeverFromTheCurrentFolder) {
     std::ofstream(Dir() / "frmTestHost.kxform") << "{ not a form";
     HarnixResult r = Run("dump\n");
