@@ -29,14 +29,18 @@ public:
     // missing file, a key below 1, a key the directory lacks or a directory entry naming
     // record 0. With p_bPathFromReg the name is a registry location holding the path. A
     // damaged file fails, naming it: 63 for an entry naming a record no layout can be in
-    // (1, above 52 or below 0), 9 for a count outside 0 to 51.
+    // (1, above 52 or below 0) or one another entry names too, 9 for a count outside 0 to
+    // 51, 62 for a directory or layout record that the file's end cuts short (a record
+    // wholly past the end reads as zero bytes: an empty layout).
     std::shared_ptr<LColumns> LoadInfo(const std::string& p_sFileName, const int32_t& p_nRecordKey,
                                        const bool& p_bPathFromReg = false);
     // Stores the columns under the key and returns it (0 when nothing was stored). Key 0 is
     // first replaced, in the caller's variable too, by a fresh key with its own record.
     // More than 51 columns fail with 9 before the file is touched; a damaged directory fails
     // as for LoadInfo before anything is written, every entry checked when a record is
-    // allocated (key 0, or a key the directory lacks).
+    // allocated (key 0, or a key the directory lacks). A save that would write past a layout
+    // the file's end cuts short fails with 62 (its missing part would fill with zero bytes);
+    // a save under that layout's own key writes its record whole.
     int32_t SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey,
                      const std::shared_ptr<LColumns>& p_oColumns, const bool& p_bPathFromReg = false);
 
