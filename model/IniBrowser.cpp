@@ -36,9 +36,7 @@ TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord, const std
     TLayoutRecord record;
     size_t held = p_oFile.Read(p_nRecord, record.Bytes());
     if (held != 0 && held != TLayoutRecord::kSize) {
-        RaiseInFile(kx::rteInputPastEnd, p_oFile.Path(),
-                    p_sWhat + " is cut short by the file's end: the file holds " + std::to_string(held) +
-                        " of its " + std::to_string(TLayoutRecord::kSize) + " bytes");
+        RaiseInFile(kx::rteInputPastEnd, p_oFile.Path(), IniBrowser::CutShortDamage(p_sWhat, held));
     }
     return record;
 }
@@ -85,12 +83,8 @@ void CheckSharedRecord(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, cons
         if (i == p_nEntry || p_oDirectory.Position(i) != record) {
             continue;
         }
-        const int32_t first = std::min(i, p_nEntry), second = std::max(i, p_nEntry);
         RaiseInFile(kx::rteBadRecordNumber, p_sFile,
-                    "directory entries " + std::to_string(first) + " (key " +
-                        std::to_string(p_oDirectory.Index(first)) + ") and " + std::to_string(second) + " (key " +
-                        std::to_string(p_oDirectory.Index(second)) + ") both name record " +
-                        std::to_string(record) + ", which holds one layout");
+                    IniBrowser::SharedRecordDamage(p_oDirectory, std::min(i, p_nEntry), std::max(i, p_nEntry)));
     }
 }
 
@@ -226,6 +220,19 @@ std::string DecodeTrimmed(const kx::AnsiCodec& p_oCodec, bool p_bAsciiSpace, std
 
 std::string IniBrowser::FileNameOf(const std::string& p_sFileName, bool p_bPathFromReg) {
     return p_bPathFromReg ? GetPathFromReg(p_sFileName) : p_sFileName;
+}
+
+std::string IniBrowser::CutShortDamage(const std::string& p_sRecord, size_t p_nHeld) {
+    return p_sRecord + " is cut short by the file's end: the file holds " + std::to_string(p_nHeld) + " of its " +
+           std::to_string(TLayoutRecord::kSize) + " bytes";
+}
+
+std::string IniBrowser::SharedRecordDamage(const TLayoutRecord& p_oDirectory, int32_t p_nFirst, int32_t p_nSecond) {
+    auto entry = [&p_oDirectory](int32_t p_n) {
+        return std::to_string(p_n) + " (key " + std::to_string(p_oDirectory.Index(p_n)) + ")";
+    };
+    return "directory entries " + entry(p_nFirst) + " and " + entry(p_nSecond) + " both name record " +
+           std::to_string(p_oDirectory.Position(p_nFirst)) + ", which holds one layout";
 }
 
 std::string IniBrowser::TextFromField(std::string_view p_sBytes) {

@@ -360,6 +360,58 @@ TEST_F(BadLayoutFile, ALayoutTheListRefusesInPartIsAppliedInTheRestAndKept) {
     }
 }
 
+// A layout that could not be read stays in the file only until the user changes the layout:
+// a divider dragged, a header moved, or the field chooser's OK (which saves at once) lets
+// the form's end save what the user sees, under the same key.
+TEST_F(BadLayoutFile, AfterTheUserChangesTheLayoutTheFormsEndSavesIt) {
+    const std::string layout = LayoutBytes::Layout(StoredFive());
+    const std::string dir = LayoutBytes::Directory({{1, 2}});
+    struct Unread {
+        const char* sCase;
+        std::string sBytes;
+    };
+    const Unread files[] = {
+        {"a layout cut short", dir + layout.substr(0, 3000)},
+        {"layout count 52", dir + WithCount(layout, 52)},
+    };
+    struct Change {
+        const char* sCase;
+        std::function<void()> fnDo;
+        Strings aSaved; // the model the end saves, "Text:Width:Visible:Position"
+    };
+    const Change changes[] = {
+        {"a divider dragged", [this] { ui.User().DragDivider(*lv, 2, {1700, 1800}); },
+         {"Column1:1200:-1:1", "Column2:1800:-1:2", "Column3:1400:-1:3", "Column4:1500:-1:4", "Column5:1600:-1:5"}},
+        {"a header moved", [this] { ui.User().DragHeader(*lv, 5, 1); },
+         {"Column1:1200:-1:2", "Column2:1300:-1:3", "Column3:1400:-1:4", "Column4:1500:-1:5", "Column5:1600:-1:1"}},
+        {"the field chooser's OK", [this] { ConfirmTheChooser(); }, kListsOwn},
+    };
+    for (const Unread& f : files) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(f.sCase) + ", " + c.sCase);
+            std::filesystem::remove_all(LayoutPath());
+            WriteLayoutFile(f.sBytes);
+            kxtest::ReportedErrors reported;
+            Load(Properties(1));
+            ASSERT_EQ(reported.aReports.size(), 1u);
+            c.fnDo();
+            EXPECT_EQ(Model(), c.aSaved);
+            Unload();
+            EXPECT_EQ(reported.aReports.size(), 1u);
+            EXPECT_TRUE(aHookReports.empty());
+            EXPECT_EQ(LayoutFile().size(), 2 * LayoutBytes::kRecordSize);
+            auto saved = kolvex::IniBrowser().LoadInfo(LayoutPath().string(), 1);
+            ASSERT_TRUE(saved);
+            Strings got;
+            for (const auto& col : *saved) {
+                got.push_back(col->Text() + ":" + std::to_string(col->Width()) + ":" +
+                              std::to_string(col->Visible()) + ":" + std::to_string(col->Position()));
+            }
+            EXPECT_EQ(got, c.aSaved);
+        }
+    }
+}
+
 // The save on the field chooser's OK: the list shows the chosen layout whatever the file; a
 // failed save is reported once by the header's hook and leaves the file as it was.
 TEST_F(BadLayoutFile, TheAddonsSaveOnOkFailsAloneAndLeavesTheFileAsItWas) {
