@@ -3,7 +3,9 @@
 // in a real window, or on the headless backend, in run or design mode, and lets a script
 // play the user.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,11 +28,15 @@
 #include "testhost/Script.h"
 #include "testhost/ScriptRunner.h"
 #include "testhost/frmTestHost.h"
+#include "tools/common/Commands.h"
+#include "tools/common/ParseArguments.h"
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+using kolvex::tools::Error;
+constexpr int kFailed = kolvex::tools::kExitFailed;
+constexpr int kUsage = kolvex::tools::kExitUsage;
+constexpr const char* kProgram = "harnix";
 
 struct Options {
     bool bDesign = false;
@@ -51,14 +57,15 @@ std::optional<std::vector<kolvex::ScriptAction>> ReadActions(const Options& p_o)
         if (p_o.sScript == "-") {
             return kolvex::ReadScript(std::cin);
         }
+        errno = 0;
         std::ifstream in(p_o.sScript);
         if (!in) {
-            std::cerr << "harnix: cannot open the script " << p_o.sScript << '\n';
+            Error(kProgram, "cannot open the script " + p_o.sScript + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
             return std::nullopt;
         }
         return kolvex::ReadScript(in);
     } catch (const kolvex::ScriptError& e) {
-        std::cerr << "harnix: script " << e.what() << '\n';
+        Error(kProgram, std::string("script ") + e.what());
         return std::nullopt;
     }
 }
@@ -67,7 +74,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     if (!p_o.bHeadless) {
         std::string why = kx::qt::WhyNoDisplay();
         if (!why.empty()) {
-            std::cerr << "harnix: cannot open a window: " << why << "; or run it with --headless\n";
+            Error(kProgram, "cannot open a window: " + why + "; or run it with --headless");
             return kUsage;
         }
     }
@@ -99,7 +106,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         std::string text =
             p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
         if (p_o.bHeadless) {
-            std::cerr << "harnix: " << text << '\n';
+            Error(kProgram, text);
         } else {
             kx::forms::CurrentBackend().MsgBox({text, kx::forms::vbCritical, "Harnix"});
         }
@@ -114,8 +121,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     try {
         stored = kx::container::StoredForm::Load(formPath, mode, loader);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: cannot load the form " << formPath.string() << ": " << kolvex::MessageOf(e)
-                  << '\n';
+        Error(kProgram, "cannot load the form " + formPath.string() + ": " + kolvex::MessageOf(e));
         kx::forms::SetErrorReporter(nullptr);
         return kFailed;
     }
@@ -143,7 +149,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
             status = qtHands->Run(*form);
         }
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        Error(kProgram, kolvex::MessageOf(e));
         status = kFailed;
     }
     if (form->IsLoaded()) {
@@ -180,11 +186,8 @@ int Main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& p_s) { return p_s == "-" ? std::string() : CLI::ExistingFile(p_s); }, ""))
         ->type_name("FILE");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int rc = app.exit(e);
-        return rc == 0 ? 0 : kUsage;
+    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
+        return *status;
     }
     return Run(o, argc, argv);
 }
@@ -195,9 +198,9 @@ int main(int argc, char** argv) {
     try {
         return Main(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        Error(kProgram, kolvex::MessageOf(e));
     } catch (...) {
-        std::cerr << "harnix: an unknown error\n";
+        Error(kProgram, "an unknown error");
     }
     return kFailed;
 }

@@ -147,14 +147,17 @@ TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
         {"properties\n", "line 1: properties works in design mode only"},
         {"close\ndump\n", "line 1: the main form was closed: nothing is left for the next action"},
         {"dump\nfrobnicate now\n", "line 2: unknown action \"frobnicate\""},
-        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number"},
+        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number of 0 or more (the width)"},
+        {"header-resize Column1 99999999999\n",
+         "line 1: the width 99999999999 is too large for header-resize (at most 2147483647)"},
+        {"header-drag Column1 -1\n", "line 1: header-drag needs a whole number of 0 or more (the position)"},
         {"menu \"Field Chooser...\n", "line 1: the quote \" is not closed"},
     };
     for (const Case& c : cases) {
         Harnix fresh;
         HarnixResult r = fresh.Run(GetParam(), {}, c.sScript);
         EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
-        EXPECT_NE(r.sErr.find("harnix: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
     }
 }
 
@@ -185,7 +188,7 @@ TEST_P(HarnixScripts, AFailingSaveAtTheEndIsShownAndFailsTheRun) {
     if (GetParam() == EBackend::ebQt) {
         EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r); // a message box
     } else {
-        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: " + what), std::string::npos) << Describe(r);
     }
 }
 
@@ -203,7 +206,7 @@ TEST_P(HarnixScripts, ALayoutThatCannotBeReadAtTheStartIsShownAndTheScriptGoesOn
     if (GetParam() == EBackend::ebQt) {
         EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r);
     } else {
-        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: " + what), std::string::npos) << Describe(r);
     }
 }
 
@@ -276,7 +279,7 @@ TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
         if (GetParam() == EBackend::ebQt) {
             EXPECT_EQ(Occurrences(r.sOut, "msgbox\tHarnix\t" + c.sReport), 1u) << Describe(r);
         } else {
-            EXPECT_EQ(Occurrences(r.sErr, "harnix: " + c.sReport), 1u) << Describe(r);
+            EXPECT_EQ(Occurrences(r.sErr, "harnix: error: " + c.sReport), 1u) << Describe(r);
         }
         EXPECT_EQ(FileText(fresh.Dir() / "TestFile.dat"), c.sAfter);
     }
@@ -361,7 +364,7 @@ TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
 
     HarnixResult bad = Run("dump\n", {"--form", Harnix::Program().string()});
     EXPECT_EQ(bad.nStatus, 1) << Describe(bad);
-    EXPECT_NE(bad.sErr.find("harnix: cannot load the form"), std::string::npos) << Describe(bad);
+    EXPECT_NE(bad.sErr.find("harnix: error: cannot load the form"), std::string::npos) << Describe(bad);
 }
 
 TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
