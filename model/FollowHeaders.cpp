@@ -185,16 +185,30 @@ HeaderFollowing FollowHeaders(std::shared_ptr<LColumns>& p_oColumns, const std::
 
     // The shown columns in the order the layout stored, then each new one right after the
     // shown column that stands before it in the list's own order.
-    std::vector<LColumn*> shown;
+    // A column coming back (stored with Index 0) takes its old place before the one that
+    // slid into it while it was away.
+    struct Shown {
+        LColumn* pColumn;
+        bool bBack;
+    };
+    std::vector<Shown> order;
     for (const ColumnFate& fate : result.aColumns) {
         const bool onHeader = IsPlaced(fate.eFate) || (fate.eFate == EColumnFate::ecfByIndex &&
                                                        inRange(fate.oColumn->Index()));
         if (fate.eFate != EColumnFate::ecfNew && onHeader && fate.oColumn->Visible() == kx::vbTrue) {
-            shown.push_back(fate.oColumn.get());
+            order.push_back({fate.oColumn.get(), fate.nStoredIndex == 0});
         }
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const LColumn* p_a, const LColumn* p_b) { return p_a->Position() < p_b->Position(); });
+    std::stable_sort(order.begin(), order.end(), [](const Shown& p_a, const Shown& p_b) {
+        if (p_a.pColumn->Position() != p_b.pColumn->Position()) {
+            return p_a.pColumn->Position() < p_b.pColumn->Position();
+        }
+        return p_a.bBack && !p_b.bBack;
+    });
+    std::vector<LColumn*> shown;
+    for (const Shown& s : order) {
+        shown.push_back(s.pColumn);
+    }
     for (ColumnFate& fate : result.aColumns) {
         if (fate.eFate != EColumnFate::ecfNew) {
             continue;
