@@ -1,7 +1,9 @@
 #include "addon/QzListAddon.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Object.h"
@@ -85,8 +87,13 @@ void QzListAddon::SetListName(std::string p_sListName) {
     m_sListName = std::move(p_sListName);
     PropertyChanged("ListName");
     FindListView();
-    if (!m_oColumns && IsKxControlInRunMode() == kx::vbFalse) {
-        BuildColumnsfromList();
+    if (!m_oColumns) {
+        if (IsKxControlInRunMode() == kx::vbFalse) {
+            BuildColumnsfromList();
+        }
+    } else if (m_oList && IsKxControlInRunMode() == kx::vbFalse) {
+        // A designer who added a column to the list keeps the layout of the others.
+        FollowList(m_oColumns, *m_oList);
     }
 }
 
@@ -217,11 +224,20 @@ std::string QzListAddon::ApplyAcceptedColumns() {
     }
     m_nHiddenCount = hidden;
 
-    const int32_t count = m_oList->ColumnHeaders()->Count();
+    // Places are given from the leftmost shown column on, so that each move leaves the ones
+    // already placed where they are: in model order a later move can push an earlier column
+    // off its place, and a saved order such as 4 3 1 2 would not come back.
+    std::vector<std::shared_ptr<LColumn>> shown;
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
-        if (col->Visible() != kx::vbTrue) {
-            continue;
+        if (col->Visible() == kx::vbTrue) {
+            shown.push_back(col);
         }
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& p_a, const auto& p_b) {
+        return p_a->Position() < p_b->Position();
+    });
+    const int32_t count = m_oList->ColumnHeaders()->Count();
+    for (const std::shared_ptr<LColumn>& col : shown) {
         auto header = HeaderOf(*col);
         if (!header) {
             continue;
