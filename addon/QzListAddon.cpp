@@ -225,24 +225,16 @@ std::string QzListAddon::ApplyAcceptedColumns() {
     }
     m_nHiddenCount = hidden;
 
-    // Places are given from the leftmost shown column on, so that each move leaves the ones
-    // already placed where they are: in model order a later move can push an earlier column
-    // off its place, and a saved order such as 4 3 1 2 would not come back.
     std::vector<std::shared_ptr<LColumn>> shown;
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
-        if (col->Visible() == kx::vbTrue) {
-            shown.push_back(col);
+        if (col->Visible() != kx::vbTrue) {
+            continue;
         }
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const auto& p_a, const auto& p_b) {
-        return p_a->Position() < p_b->Position();
-    });
-    const int32_t count = m_oList->ColumnHeaders()->Count();
-    for (const std::shared_ptr<LColumn>& col : shown) {
         auto header = HeaderOf(*col);
         if (!header) {
             continue;
         }
+        shown.push_back(col);
         // A refused width leaves the list's own in the model too, so that a save keeps what
         // the user sees.
         if (!Accepted([&] { header->SetWidth(static_cast<float>(col->Width())); })) {
@@ -252,6 +244,17 @@ std::string QzListAddon::ApplyAcceptedColumns() {
         header->SetText(col->Text());
         header->SetIcon(header->Icon());
         header->SetAlignment(header->Alignment());
+    }
+
+    // Places are given from the leftmost shown column on, so that each move leaves the ones
+    // already placed where they are: in model order a later move can push an earlier column
+    // off its place, and a saved order such as 4 3 1 2 would not come back.
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& p_a, const auto& p_b) {
+        return p_a->Position() < p_b->Position();
+    });
+    const int32_t count = m_oList->ColumnHeaders()->Count();
+    for (const std::shared_ptr<LColumn>& col : shown) {
+        auto header = HeaderOf(*col);
         int32_t place = 0;
         if (__builtin_add_overflow(hidden, col->Position(), &place)) {
             kx::RaiseRunTime(kx::rteOverflow);
