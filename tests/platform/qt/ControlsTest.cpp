@@ -221,6 +221,9 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     ASSERT_TRUE(tree != nullptr && QTest::qWaitForWindowExposed(tree->window()));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*tree, 0));
     EXPECT_EQ(lv->ListItems()->Item(1)->Checked(), kx::vbTrue);
+    // A click on the check box only ticks: no row is selected or clicked.
+    EXPECT_EQ(lv->SelectedItem(), nullptr);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
     // The second row by a click on its text, then Space: ticked once, by the run time.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
     EXPECT_EQ(lv->SelectedItem()->Index(), 2);
@@ -231,7 +234,7 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     EXPECT_EQ(lv->ListItems()->Item(2)->Checked(), kx::vbFalse);
     EXPECT_EQ(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(lv->ListItems()->Item(3)->Checked(), kx::vbFalse);
-    EXPECT_EQ(log, (std::vector<std::string>{"click Column1", "click Column2", "key 32", "key 32"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"click Column2", "key 32", "key 32"}));
     // The program's tick reaches the box and is not taken for the user's.
     lv->ListItems()->Item(3)->SetChecked(kx::vbTrue);
     EXPECT_EQ(tree->topLevelItem(2)->checkState(0), Qt::Checked);
