@@ -290,7 +290,47 @@ private:
 
 } // namespace
 
+// Fixed loops for callgrind (--callgrind): each function's inclusive count divided by
+// kCallgrindLoops is the instructions of one load, the collection let go included.
+constexpr int kCallgrindLoops = 1000;
+
+[[gnu::noinline]] void kx_cg_load(const std::string& p_sFile, int32_t p_nKey) {
+    kolvex::IniBrowser browser;
+    for (int i = 0; i < kCallgrindLoops; ++i) {
+        benchmark::DoNotOptimize(browser.LoadInfo(p_sFile, p_nKey));
+    }
+}
+
+[[gnu::noinline]] void kx_cg_floor(const std::string& p_sFile) {
+    std::string journal = p_sFile + "-journal";
+    static unsigned char directory[kRecord], record[kRecord];
+    for (int i = 0; i < kCallgrindLoops; ++i) {
+        int fd = ::open(p_sFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info {};
+        ::fstat(fd, &info);
+        ::flock(fd, LOCK_SH);
+        if (::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) >= 0 || ::pread(fd, directory, kRecord, 0) < 0 ||
+            ::pread(fd, record, kRecord, kRecord) != kRecord) {
+            std::abort();
+        }
+        ::close(fd);
+    }
+}
+
+int RunForCallgrind() {
+    std::string file = Files().File("layout.dat");
+    kolvex::IniBrowser browser;
+    int32_t key = 0;
+    browser.SaveInfo(file, key, FiftyOneColumns());
+    kx_cg_load(file, key);
+    kx_cg_floor(FloorFile());
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--callgrind") {
+        return RunForCallgrind();
+    }
 #ifdef KX_HAVE_QT
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
