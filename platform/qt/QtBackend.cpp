@@ -124,6 +124,7 @@ QtBackend::QtBackend(int& p_nArgc, char** p_aArgv)
             Refuse("cannot start: " + why);
         }
         m_oApp = std::make_unique<QApplication>(p_nArgc, p_aArgv);
+        ReleaseDisplayCheck(); // Qt has its own connection now
         QApplication::setQuitOnLastWindowClosed(false);
         if (QStyle* s = QStyleFactory::create("Fusion")) {
             QApplication::setStyle(s);
