@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "addon/FollowList.h"
 #include "model/IniBrowser.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
@@ -127,12 +128,18 @@ void QzListAddon::LoadColumns() {
         m_bKeepStored = unread;
         return;
     }
-    // The captions always come from the list; the first column it lacks ends the refresh.
     if (!m_oList) {
         return;
     }
+    // A list whose columns changed since the layout was saved: the layout follows it by key.
+    const HeaderFollowing followed = FollowList(m_oColumns, *m_oList);
+    // The captions always come from the list; the first column it lacks ends the refresh,
+    // but for a column the list no longer has, which waits for its return.
     const auto& headers = m_oList->ColumnHeaders();
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (followed.IsGone(*col)) {
+            continue;
+        }
         if (col->Index() < 1 || col->Index() > headers->Count()) {
             return;
         }

@@ -46,6 +46,7 @@ public:
     void Close(kx::forms::Form& p_frm) override;
     void OpenProperties() override;
     void Screenshot(const std::string& p_sFile) override;
+    std::string WindowPlace() override;
 
 private:
     // Runs actions while the window is open; the script's end then is an error.

@@ -55,6 +55,7 @@ public:
     void Close(kx::forms::Form& p_frm) override;
     void OpenProperties() override;
     void Screenshot(const std::string& p_sFile) override;
+    std::string WindowPlace() override;
 
 private:
     void Arm();

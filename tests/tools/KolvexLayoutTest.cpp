@@ -503,3 +503,57 @@ TEST_F(KolvexLayoutTest, LoadOfAFolderFailsAsShowDoes) {
     EXPECT_EQ(load.sErr, show.sErr);
     EXPECT_EQ(load.sOut, "");
 }
+
+// show --headers: what the add-on would apply of a stored layout to a list with those keys.
+TEST_F(KolvexLayoutTest, ShowWithHeadersTellsWhatMatchesWhatIsNewAndWhatIsGone) {
+    const char* five = R"([
+      {"Key": "A", "Text": "A", "Index": 1, "Width": 1100, "Visible": -1, "Position": 2},
+      {"Key": "B", "Text": "B", "Index": 2, "Width": 1200, "Visible": -1, "Position": 3},
+      {"Key": "C", "Text": "C", "Index": 3, "Width": 1300, "Visible": 0, "Position": 1},
+      {"Key": "D", "Text": "D", "Index": 4, "Width": 1400, "Visible": -1, "Position": 4},
+      {"Key": "E", "Text": "E", "Index": 5, "Width": 1500, "Visible": -1, "Position": 1}])";
+    ASSERT_EQ(Run({"save", m_sFile, "1"}, five).nStatus, 0);
+    const std::vector<unsigned char> before = kxtest::ReadBytes(m_sFile);
+
+    Result text = Run({"show", m_sFile, "1", "--headers", "A,X,c,D,E"});
+    ASSERT_EQ(text.nStatus, 0) << text.sErr;
+    EXPECT_EQ(text.sOut, "key 1 on a list of 5 headers: the layout follows the list by key\n"
+                         "shown: E A X D; hidden: C\n"
+                         "Key\tText\tTag\tIndex\tWidth\tVisible\tPosition\tMatch\n"
+                         "A\tA\t\t1\t1100\t-1\t2\tkept\n"
+                         "B\tB\t\t0\t1200\t-1\t3\tgone (was index 2), kept for its return\n"
+                         "C\tC\t\t3\t1300\t0\t1\tkept\n"
+                         "D\tD\t\t4\t1400\t-1\t4\tkept\n"
+                         "E\tE\t\t5\t1500\t-1\t1\tkept\n"
+                         "X\t(list's)\t\t2\t(list's)\t-1\t3\tnew, shown after A\n");
+
+    Result json = Run({"show", m_sFile, "1", "--headers", "E,,A,A", "--json"});
+    ASSERT_EQ(json.nStatus, 0) << json.sErr;
+    Json shown = Json::parse(json.sOut);
+    EXPECT_EQ(shown["byKey"], true);
+    EXPECT_EQ(shown["repeatedHeaders"], Json::array({4}));
+    ASSERT_EQ(shown["columns"].size(), 5u);
+    EXPECT_EQ(shown["columns"][0]["match"], "moved");
+    EXPECT_EQ(shown["columns"][0]["Index"], 3);
+    EXPECT_EQ(shown["columns"][4]["match"], "moved");
+    EXPECT_EQ(shown["columns"][4]["Index"], 1);
+    EXPECT_EQ(shown["columns"][4]["storedIndex"], 5);
+    EXPECT_EQ(shown["columns"][1]["match"], "gone");
+
+    Result keyless = Run({"show", m_sFile, "1", "--headers", ",,", "--json"});
+    EXPECT_EQ(Json::parse(keyless.sOut)["byKey"], false);
+    Result none = Run({"show", m_sFile, "4", "--headers", "A"});
+    EXPECT_EQ(none.nStatus, 0);
+    EXPECT_EQ(none.sOut, "no layout under key 4: on a list of 1 header the add-on builds the model from the "
+                         "list's headers\n");
+    EXPECT_EQ(kxtest::ReadBytes(m_sFile), before); // show writes nothing
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"show", m_sFile, "1"}, {"show", m_sFile, "--headers", "A"}, {"show", m_sFile, "1", "--headers"},
+             {"show", m_sFile, "one", "--headers", "A"}}) {
+        Result bad = Run(args);
+        EXPECT_EQ(bad.nStatus, 2) << args.back();
+        EXPECT_EQ(bad.sOut, "") << args.back();
+        EXPECT_FALSE(bad.sErr.empty()) << args.back();
+    }
+}

@@ -21,6 +21,7 @@
 #include "tools/common/Commands.h"
 #include "tools/common/ParseArguments.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
+#include "tools/kolvex-layout/HeadersReport.h"
 #include "tools/kolvex-layout/SaveCheck.h"
 
 namespace {
@@ -210,7 +211,8 @@ std::string ShownPath(const std::string& p_sFile, bool p_bFromRegistry) {
     return path;
 }
 
-int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
+// The layout under the key as the add-on loads it; a missing file or location is told.
+std::shared_ptr<LColumns> LoadLayout(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
     // No file is no layout, as the add-on sees it; a mistyped name should still show.
     if (path.empty()) {
@@ -225,7 +227,11 @@ int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromR
         kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
     }
     IniBrowser browser;
-    std::shared_ptr<LColumns> columns = browser.LoadInfo(path, p_nKey);
+    return browser.LoadInfo(path, p_nKey);
+}
+
+int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
+    std::shared_ptr<LColumns> columns = LoadLayout(p_sFile, p_nKey, p_bFromRegistry);
     if (p_bJson) {
         std::cout << kolvex::layouttool::ColumnsToJson(columns).dump(2, ' ', false,
                                                                      Json::error_handler_t::replace)
@@ -289,8 +295,21 @@ int main(int argc, char** argv) {
     CLI::App* show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
     show->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
+    show->add_option("KEY", keyText, "With --headers: the layout key");
+    std::string headerKeys;
+    CLI::Option* headersOption =
+        show->add_option("--headers", headerKeys,
+                         "KEY,KEY,...: show what the add-on applies of the layout under KEY to a list whose "
+                         "headers carry these keys, in the list's order (an empty item: a header without key)");
     show->add_flag("--json", json, "Print JSON");
     show->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
+    show->footer("With --headers, each stored column is kept (its header is where it was), moved (its header\n"
+                 "has another Index now), gone (no header has its key: it stays in the file, applied to\n"
+                 "nothing) or new (a header no stored column names: shown after the nearest shown column to\n"
+                 "its left in the list's order, with the list's caption and width). A list or layout without\n"
+                 "keys applies by Index. Example:\n"
+                 "  kolvex-layout show layouts.dat 1 --headers Name,Street,Zip,City\n\n" +
+                 footer);
 
     CLI::App* load = app.add_subcommand("load", "Print the layout saved under KEY (null when there is none)");
     load->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
@@ -322,7 +341,17 @@ int main(int argc, char** argv) {
 
     try {
         int rc = 0;
-        if (show->parsed()) {
+        if (show->parsed() && (headersOption->count() > 0 || !keyText.empty())) {
+            if (headersOption->count() == 0 || keyText.empty()) {
+                throw UsageError{"show takes KEY and --headers together (show FILE KEY --headers KEY,KEY,...)"};
+            }
+            if (headerKeys.empty()) {
+                throw UsageError{"--headers needs the list's header keys, separated by commas"};
+            }
+            const int32_t key = ParseKey(keyText);
+            kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(file, key, fromRegistry),
+                                               kolvex::layouttool::SplitHeaderKeys(headerKeys), json);
+        } else if (show->parsed()) {
             rc = Show(ShownPath(file, fromRegistry), json);
         } else if (load->parsed()) {
             rc = Load(file, ParseKey(keyText), json, fromRegistry);
