@@ -48,7 +48,7 @@ TEST_F(ToolConventions, MistakesAndFailuresAreNamedOnOneLineWithTheirStatus) {
         {"kolvex-layout", {"--bogus"}, "", 2, "kolvex-layout: error: unknown option --bogus"},
         {"kolvex-layout", {"show", "--bogus", layouts}, "", 2, "kolvex-layout: error: unknown option --bogus"},
         {"kolvex-layout", {"load", layouts, "1", "--jsn=1"}, "", 2, "kolvex-layout: error: unknown option --jsn"},
-        {"kolvex-layout", {"show", layouts, "extra"}, "", 2, "kolvex-layout: error: unexpected argument \"extra\""},
+        {"kolvex-layout", {"load", layouts, "1", "extra"}, "", 2, "kolvex-layout: error: unexpected argument \"extra\""},
         {"kolvex-layout", {}, "", 2, "kolvex-layout: error: missing command (the commands are show, load and save)"},
         {"kolvex-layout", {"frobnicate"}, "", 2,
          "kolvex-layout: error: unknown command \"frobnicate\" (the commands are show, load and save)"},
