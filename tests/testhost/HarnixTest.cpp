@@ -205,7 +205,11 @@ TEST_P(HarnixScripts, ALayoutThatCannotBeReadAtTheStartIsShownAndTheScriptGoesOn
     HarnixResult r = Run("dump\n");
     EXPECT_EQ(r.nStatus, 1) << Describe(r);
     EXPECT_NE(r.sOut.find(kDesigned), std::string::npos) << Describe(r);
-    const std::string what = "Loading the layout of QzListAddon1 on frmTestHost: Subscript out of range";
+    const std::string what = "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 "
+                             "could not be used (Subscript out of range: 'TestFile.dat': the directory counts "
+                             "52 layouts, a damaged count (a layout file holds 0 to 51 layouts)). The list shows "
+                             "its designed columns; the file keeps that layout until the columns are changed. "
+                             "(error 9)";
     if (GetParam() == EBackend::ebQt) {
         EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r);
     } else {
@@ -260,16 +264,22 @@ TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
     };
     const Case cases[] = {
         {"two keys naming one record, the field chooser's OK too", flipped, "dump\n" + kHideAndReorder,
-         "Loading the layout of QzListAddon1 on frmTestHost: Bad record number: 'TestFile.dat': directory "
-         "entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could not be used "
+         "(Bad record number: 'TestFile.dat': directory entries 0 (key 1) and 1 (key 2) both name record 2, "
+         "which holds one layout). The list shows its designed columns; the file keeps that layout until the "
+         "columns are changed. (error 63)",
          kDesigned, flipped},
         {"a width the list refuses", refused, "dump\n",
-         "Applying the layout of QzListAddon1 on frmTestHost: Invalid property value: the list refused the "
-         "width -5 of column 2 (\"Column2\", key \"Column2\")",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could be used only "
+         "in part (the list refused the width -5 of column 2 (\"Column2\", key \"Column2\")). The list shows "
+         "the rest of it, with its own values for those; closing the form saves the layout as shown. "
+         "(error 380)",
          applied, kept},
         {"a layout cut short by the file's end", cut, "dump\n",
-         "Loading the layout of QzListAddon1 on frmTestHost: Input past end of file: 'TestFile.dat': record 2 "
-         "(key 1) is cut short by the file's end: the file holds 2692 of its 5308 bytes",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could not be used "
+         "(Input past end of file: 'TestFile.dat': record 2 (key 1) is cut short by the file's end: the file "
+         "holds 2692 of its 5308 bytes). The list shows its designed columns; the file keeps that layout until "
+         "the columns are changed. (error 62)",
          kDesigned, cut},
     };
     for (const Case& c : cases) {
