@@ -380,6 +380,15 @@ TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
     EXPECT_NE(bad.sErr.find("harnix: error: cannot load the form"), std::string::npos) << Describe(bad);
 }
 
+// Design mode closed without a change gives the form back byte for byte, its spelling kept.
+TEST_P(HarnixScripts, ADesignModeCloseWithoutAChangeLeavesTheFormAsItWas) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult r = Run("dump\n", {"--design", "--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(kxtest::ReadText(form.string()), kxtest::ReadText(Harnix::BuiltInForm().string()));
+}
+
 TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
     const std::filesystem::path form = Dir() / "Designed.kxform";
     std::filesystem::copy_file(Harnix::BuiltInForm(), form);
@@ -496,8 +505,12 @@ TEST(HarnixQt, RunModeShowsNoFaceWhateverTheStoredSize) {
     ASSERT_EQ(before.nStatus, 0) << Describe(before);
     HarnixResult design = h.Run(EBackend::ebQt, {"--design", "--form", form.string()}, "screenshot design.png\n");
     ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    // The designer's own sizing is no change: the form keeps its bytes. A stored size, too:
+    EXPECT_EQ(kxtest::ReadText(form.string()), kxtest::ReadText(Harnix::BuiltInForm().string()));
     auto stored = nlohmann::json::parse(kxtest::ReadText(form.string()));
-    ASSERT_EQ(stored["controls"][1]["settings"].value("Width", 0), 550) << stored.dump(2);
+    stored["controls"][1]["settings"]["Width"] = 550;
+    stored["controls"][1]["settings"]["Height"] = 550;
+    std::ofstream(form) << stored.dump(2);
     HarnixResult after = h.Run(EBackend::ebQt, {"--form", form.string()}, "screenshot after.png\n");
     ASSERT_EQ(after.nStatus, 0) << Describe(after);
     const auto shot = [&](const char* p_sFile) { return kxtest::ReadBytes((h.Dir() / p_sFile).string()); };
