@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/forms/FileDialog.h"
 
 #include "platform/container/PropertyPages.h"
 #include "platform/listview/ColumnHeader.h"
@@ -68,6 +71,32 @@ int32_t HeadlessHands::MsgBox(const kx::forms::MsgBoxRequest& p_oRequest) {
     int32_t answer = HeadlessBackend::MsgBox(p_oRequest);
     m_oRunner.PrintMsgBox(p_oRequest.sTitle.empty() ? "Harnix" : p_oRequest.sTitle, p_oRequest.sPrompt);
     return answer;
+}
+
+bool HeadlessHands::ShowOpen(kx::forms::FileDialog& p_dlg) {
+    // Like a modal window: the next actions run while it is open, file or file-cancel ends it.
+    FileDialogState state{true, std::nullopt};
+    FileDialogState* outer = std::exchange(m_pFileDialog, &state);
+    RunWhile([&] { return state.bOpen; }, "the file dialog");
+    m_pFileDialog = outer;
+    if (!state.sPicked) {
+        return false;
+    }
+    p_dlg.SetFileName(*state.sPicked);
+    return true;
+}
+
+bool HeadlessHands::FileDialogOpen() const {
+    return m_pFileDialog != nullptr && m_pFileDialog->bOpen;
+}
+
+void HeadlessHands::PickFile(const std::string& p_sPath) {
+    m_pFileDialog->sPicked = p_sPath;
+    m_pFileDialog->bOpen = false;
+}
+
+void HeadlessHands::CancelFile() {
+    m_pFileDialog->bOpen = false;
 }
 
 bool HeadlessHands::MenuOpen() const {

@@ -31,6 +31,8 @@ enum class EAction : uint8_t {
     eaDump,
     eaDumpModel,
     eaScreenshot,
+    eaFile,
+    eaFileCancel,
 };
 
 struct ScriptAction {
