@@ -123,6 +123,9 @@ private:
     int32_t m_nHiddenCount = 0;
     [[maybe_unused]] kx::VBool m_bResizing = kx::vbFalse; // the header reactions track resizes with it
     kx::VBool m_bKilled = kx::vbFalse;
+    // The error of the last save, already on its way to a report; empty after a save that
+    // worked. The end's save failing alike is not reported a second time.
+    std::string m_sLastSaveFailure;
     kx::VBool m_bSizeSet = kx::vbFalse;
     std::shared_ptr<ColClickCatcher> m_oCatcher; // created in run mode only
     std::shared_ptr<frmPopup> m_frmPopup;        // the hidden form holding the header's popup menu

@@ -57,12 +57,18 @@ void HeadlessHands::ShowModal(Form& p_frm) {
 }
 
 void HeadlessHands::PopupMenu(Form& p_frm, kx::forms::Menu& p_mn) {
-    ExpectPopup([this](kx::forms::Menu& p_m, kx::headless::ScriptedUser&) {
+    ExpectPopup([this](kx::forms::Menu& p_m, kx::headless::ScriptedUser& u) {
         m_aMenus.push_back(&p_m);
         m_bDismissed = false;
+        m_sChosen.clear();
         RunWhile([&] { return OpenMenu() == &p_m && !m_bDismissed; }, "the popup menu");
         m_bDismissed = false;
         m_aMenus.pop_back();
+        // The chosen item's Click runs once the menu has closed, outside the script's action,
+        // as on a real backend: what it raises goes to whoever showed the menu.
+        if (!m_sChosen.empty() && !m_oRunner.Failed()) {
+            u.ChooseItem(p_m, std::exchange(m_sChosen, {}));
+        }
     });
     HeadlessBackend::PopupMenu(p_frm, p_mn);
 }
@@ -143,8 +149,12 @@ void HeadlessHands::DragHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, 
 void HeadlessHands::ChooseMenuItem(const std::string& p_sCaption) {
     kx::forms::Menu& mn = *m_aMenus.back();
     for (const auto& item : mn.Items()) {
-        if (item->Caption() == p_sCaption) {
-            User().ChooseItem(mn, item->Name());
+        if (item->Caption() == p_sCaption && item->Visible() != 0) {
+            if (item->Enabled() == 0) {
+                throw std::runtime_error("the menu item \"" + p_sCaption + "\" is disabled");
+            }
+            m_sChosen = item->Name();
+            m_bDismissed = true;
             return;
         }
     }

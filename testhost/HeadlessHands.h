@@ -61,6 +61,7 @@ private:
     std::vector<kx::forms::Form*> m_aModals;
     std::vector<kx::forms::Menu*> m_aMenus;
     bool m_bDismissed = false;
+    std::string m_sChosen; // the item chosen in the open menu, run once it has closed
     // The open file dialog: open, and what the user picked.
     struct FileDialogState {
         bool bOpen = false;

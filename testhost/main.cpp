@@ -91,16 +91,16 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         qtHands = std::make_unique<kolvex::QtHands>(*qt, runner, loader, p_o.bDesign, scripted);
     }
 
-    // Errors with no caller left (a save that fails as the form closes) are shown to the
-    // user, and the program's status says so.
+    // Errors with no caller left (a save that fails as the form closes, or after the field
+    // chooser's OK: the header hook hands those on to this reporter too) are printed on
+    // stderr, shown to the user in a window, and the program's status says so.
     bool reported = false;
     kx::forms::SetErrorReporter([&](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
         reported = true;
         std::string text =
             p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
-        if (p_o.bHeadless) {
-            std::cerr << "harnix: " << text << '\n';
-        } else {
+        std::cerr << "harnix: " << text << std::endl;
+        if (!p_o.bHeadless) {
             kx::forms::CurrentBackend().MsgBox({text, kx::forms::vbCritical, "Harnix"});
         }
     });

@@ -60,6 +60,15 @@ private:
     TempDir m_io;
 };
 
+// How often a text occurs in another.
+inline int Count(const std::string& p_sIn, const std::string& p_sWhat) {
+    int n = 0;
+    for (size_t at = p_sIn.find(p_sWhat); at != std::string::npos; at = p_sIn.find(p_sWhat, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 // A 32-bit little-endian number of a file's bytes.
 inline int32_t LongAt(const std::vector<unsigned char>& p_a, size_t p_nAt) {
     return static_cast<int32_t>(

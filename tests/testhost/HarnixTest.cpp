@@ -176,15 +176,39 @@ TEST_P(HarnixScripts, AScriptThatCannotBeReadRunsNothing) {
     EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat")); // the form never loaded
 }
 
-TEST_P(HarnixScripts, AFailingSaveAtTheEndIsShownAndFailsTheRun) {
-    std::filesystem::create_directory(Dir() / "TestFile.dat");
-    HarnixResult r = Run("dump\n");
-    EXPECT_EQ(r.nStatus, 1) << Describe(r);
-    const std::string what = "Terminate of QzListAddon1 on frmTestHost: Path/File access error";
-    if (GetParam() == EBackend::ebQt) {
-        EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r); // a message box
-    } else {
-        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+// A save that fails is reported once, whichever save it was: on stderr on both backends,
+// in a message box as well on Qt; the run fails. The form's end, saving again for the same
+// cause, adds no second report.
+TEST_P(HarnixScripts, AFailingSaveIsReportedOnceOnStderrAndFailsTheRun) {
+    struct Case {
+        std::vector<std::string> aArgs;
+        std::string sScript;
+        std::string sWhere;
+    };
+    const Case cases[] = {
+        {{}, "dump\n", "Terminate of QzListAddon1 on frmTestHost"},
+        {{}, kHideAndReorder + "dump\n", "WindowProc of window "},
+        {{"--design"}, "dump\n", "WriteProperties of QzListAddon1 on frmTestHost"},
+        {{"--design"}, "properties\ntab Columns\nuntick lvColumns Column2\nclick OK\n",
+         "WriteProperties of QzListAddon1 on frmTestHost"},
+    };
+    const std::string what = "Path/File access error: 'TestFile.dat' (Is a directory) (error 75)";
+    for (const Case& c : cases) {
+        Harnix fresh;
+        std::filesystem::create_directory(fresh.Dir() / "TestFile.dat");
+        std::vector<std::string> args = c.aArgs;
+        if (!args.empty()) {
+            std::filesystem::copy_file(Harnix::BuiltInForm(), fresh.Dir() / "Designed.kxform");
+            args.insert(args.end(), {"--form", (fresh.Dir() / "Designed.kxform").string()});
+        }
+        HarnixResult r = fresh.Run(GetParam(), args, c.sScript);
+        const std::string at = c.sScript + Describe(r);
+        EXPECT_EQ(r.nStatus, 1) << at;
+        EXPECT_EQ(kxtest::Count(r.sErr, what), 1) << at;
+        EXPECT_NE(r.sErr.find("harnix: " + c.sWhere), std::string::npos) << at;
+        EXPECT_EQ(kxtest::Count(r.sOut, "msgbox\tHarnix\t" + c.sWhere), GetParam() == EBackend::ebQt ? 1 : 0)
+            << at;
+        EXPECT_EQ(kxtest::Count(r.sErr, "script line"), 0) << at; // no action failed
     }
 }
 
