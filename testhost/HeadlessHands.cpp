@@ -10,6 +10,7 @@
 #include "platform/listview/ColumnHeader.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/loop/VirtualClock.h"
+#include "testhost/EndSignals.h"
 
 namespace kolvex {
 
@@ -21,7 +22,8 @@ HeadlessHands::HeadlessHands(ScriptRunner& p_oRunner, kx::container::ClassLoader
 }
 
 void HeadlessHands::RunWhile(const std::function<bool()>& p_fnOpen, const std::string& p_sWhat) {
-    while (!m_oRunner.Failed() && p_fnOpen()) {
+    // An end signal stops the script: what is open closes, the form last, as by its close box.
+    while (!m_oRunner.Failed() && EndSignal() == 0 && p_fnOpen()) {
         if (!m_oRunner.HasNext()) {
             if (!p_sWhat.empty()) {
                 m_oRunner.Fail("the script ended with " + p_sWhat + " open");
@@ -38,7 +40,7 @@ void HeadlessHands::Run(Form& p_frmMain) {
     if (p_frmMain.IsLoaded() && !m_oRunner.Failed()) {
         User().Close(p_frmMain);
     }
-    if (m_oRunner.HasNext()) {
+    if (m_oRunner.HasNext() && EndSignal() == 0) {
         m_oRunner.Fail("the main form was closed: nothing is left for the next action");
     }
 }

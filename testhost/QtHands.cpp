@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
@@ -30,6 +31,7 @@
 #include "platform/listview/ColumnHeader.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/qt/FormWindow.h"
+#include "testhost/EndSignals.h"
 
 namespace kolvex {
 
@@ -101,8 +103,18 @@ int QtHands::Run(Form& p_frmMain) {
     if (m_bDesign) {
         InstallDesignWays();
     }
+    std::unique_ptr<QSocketNotifier> ends;
+    if (const int fd = InstallEndSignals(); fd >= 0) {
+        ends = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(ends.get(), &QSocketNotifier::activated, &m_oContext, [this] {
+            if (EndSignal() != 0 && !m_bEnding) {
+                m_bEnding = true;
+                Arm(); // the steps close what is open, the form last
+            }
+        });
+    }
     int rc = m_oUi.Run(); // a script's steps are under way since the hands were made
-    if (m_oRunner.HasNext()) {
+    if (m_oRunner.HasNext() && EndSignal() == 0) {
         m_oRunner.Fail("the main form was closed: nothing is left for the next action");
     }
     return rc;
@@ -164,6 +176,12 @@ void QtHands::Step() {
         } else {
             Waiting("the message box " + box->windowTitle().toStdString() + " to show");
         }
+        return;
+    }
+    if (m_bEnding) {
+        // Ended from outside: every window closes as by its close box, the form last.
+        Rescue();
+        Waiting("the open windows to close");
         return;
     }
     QWidget* active = ActiveWindow();
@@ -239,7 +257,7 @@ void QtHands::Waiting(const std::string& p_sFor) {
         return;
     }
     m_oWaiting.invalidate();
-    if (!m_oRunner.Failed()) {
+    if (!m_oRunner.Failed() && !m_bEnding) {
         m_oRunner.Fail("waited " + std::to_string(m_nWaitMs / 1000) + " s for " + p_sFor + " in vain");
         return; // the next steps close what is open
     }

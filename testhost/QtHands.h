@@ -97,6 +97,7 @@ private:
     std::vector<QPointer<QWidget>> m_aActing; // windows with an action under way, oldest first
     std::set<QWidget*> m_aAnswered;           // message boxes already answered
     bool m_bClosing = false;                  // the main form was told to close
+    bool m_bEnding = false;                   // an end signal came: everything closes
     bool m_bRightDown = false;                // a right press opened a menu and is not released yet
     QPointer<QWidget> m_wRightDownOn;
     QPointer<QWidget> m_wActivating; // the window acted on, asked to become active

@@ -90,10 +90,16 @@ private:
     bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
     bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);
     void Report(const std::string& p_sWhat);
+    // A form's window destroyed from outside (by another client of the window system, not
+    // by Qt): its form unloads as by its close box, so that the program does not run on
+    // without it.
+    void WindowDestroyed(uintptr_t p_nNativeId);
+    class WindowWatch;
 
     std::unique_ptr<QApplication> m_oApp;
     forms::Backend* m_oPrevious = nullptr;
     EventHook m_oAppHook;
+    std::unique_ptr<WindowWatch> m_oWatch;
     std::set<forms::Form*> m_aForms; // the forms that have peers
     std::vector<std::string> m_aErrors;
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
