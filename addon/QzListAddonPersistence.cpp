@@ -3,8 +3,10 @@
 #include "addon/QzListAddon.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "addon/FollowList.h"
 #include "model/IniBrowser.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
@@ -84,44 +86,65 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
         ApplyColumnsToList();
         return;
     }
-    // A stored layout the list refuses (a negative width in a hand-edited file, say) must not
-    // cost the user the form: the list is put back as it was, the refusal is reported once,
-    // and the list's own columns serve.
+    // A stored layout the list refuses in part (a negative width, say, which the Columns page
+    // accepts) is applied in the rest: each refused value is skipped, the column keeping
+    // the list's own, and reported once. Should applying fail otherwise, the form is not
+    // lost either: the list is put back as it was and its own columns serve, while the file
+    // keeps the stored layout.
     const std::vector<HeaderState> before = HeadersOf(*m_oList);
+    std::string refused;
     try {
-        ApplyColumnsToList();
+        refused = ApplyAcceptedColumns();
     } catch (const kx::AutomationError&) {
         ReportLayoutFailure(*this, "Applying");
         PutBack(before);
         BuildColumnsfromList();
         ApplyColumnsToList();
+        m_bKeepStored = true;
+        return;
+    }
+    try {
+        RaiseIfRefused(refused);
+    } catch (const kx::AutomationError&) {
+        ReportLayoutFailure(*this, "Applying");
     }
 }
 
 void QzListAddon::LoadColumns() {
     IniBrowser ini;
+    bool unread = false;
     if (IsKxControlInRunMode() != kx::vbFalse) {
         try {
             m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
         } catch (const kx::AutomationError&) {
             // A layout file that cannot be read (damaged, or refused) must not cost the user
             // the form or the list: it is reported once and the list's own columns serve.
+            // Nor may the layout be lost: no save replaces it until the user changes the
+            // layout (the file may be mended meanwhile).
             ReportLayoutFailure(*this, "Loading");
             m_oColumns.reset();
+            unread = true;
         }
     }
     // A layout that reads back empty (a save that failed half-way left its directory entry)
     // would leave nothing to manage: the list's own columns serve, as without a layout.
     if (!m_oColumns || m_oColumns->Count() == 0) {
         BuildColumnsfromList();
+        m_bKeepStored = unread;
         return;
     }
-    // The captions always come from the list; the first column it lacks ends the refresh.
     if (!m_oList) {
         return;
     }
+    // A list whose columns changed since the layout was saved: the layout follows it by key.
+    const HeaderFollowing followed = FollowList(m_oColumns, *m_oList);
+    // The captions always come from the list; the first column it lacks ends the refresh,
+    // but for a column the list no longer has, which waits for its return.
     const auto& headers = m_oList->ColumnHeaders();
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (followed.IsGone(*col)) {
+            continue;
+        }
         if (col->Index() < 1 || col->Index() > headers->Count()) {
             return;
         }
@@ -131,7 +154,7 @@ void QzListAddon::LoadColumns() {
 
 void QzListAddon::SaveColumns() {
     IniBrowser ini;
-    if (m_oColumns) {
+    if (m_oColumns && !m_bKeepStored) {
         try {
             m_nFileKey = ini.SaveInfo(m_sIniFile, m_nFileKey, m_oColumns, m_bPathFromReg != kx::vbFalse);
         } catch (const kx::AutomationError& e) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "pages/ParentControls.h"
 #include "pages/PlaceControl.h"
@@ -166,6 +167,17 @@ void ppColumnHeaders::LoadRowSets() {
         // Giving the add-on its own list name makes it build its model from the list.
         kx::LetProperty(addOn, "ListName", kx::GetProperty(addOn, "ListName"));
         columns = kx::GetProperty(addOn, "Columns").ToObjectOf<LColumns>();
+    } else if (m_oList) {
+        // The designer changed the list's columns since the model was made: the model follows
+        // them by key, and the add-on's properties count as changed.
+        std::shared_ptr<LColumns> followed = columns;
+        if (FollowList(followed, *m_oList).bChanged) {
+            if (followed != columns) {
+                kx::SetProperty(addOn, "Columns", kx::Variant(followed));
+                columns = std::move(followed);
+            }
+            SignalIniFile();
+        }
     }
     if (columns) {
         m_oEditor->LoadRowSets(*columns);

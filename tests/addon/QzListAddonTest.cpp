@@ -148,8 +148,13 @@ TEST(QzListAddon, ListNameAttachesTheListOfThatNameAndBuildsAModelInDesignModeOn
         EXPECT_TRUE(addon.FindListView() == false);
         addon.SetListName("lvA");
         EXPECT_EQ(addon.List(), lvA);
-        if (!userMode) { // a model already there is not rebuilt
-            EXPECT_EQ(addon.Columns()->Count(), 5);
+        if (!userMode) { // a model already there is not rebuilt: it follows the list by key
+            ASSERT_EQ(addon.Columns()->Count(), 7);
+            std::vector<std::string> indexes;
+            for (const auto& col : *addon.Columns()) {
+                indexes.push_back(col->Key() + ":" + std::to_string(col->Index()));
+            }
+            EXPECT_EQ(indexes, (std::vector<std::string>{"K1:0", "K2:0", "K3:0", "K4:0", "K5:0", "a1:1", "a2:2"}));
         }
         EXPECT_EQ(signals, (std::vector<std::string>{"ListName", "ListName", "ListName", "ListName"}));
     }
@@ -254,10 +259,10 @@ TEST(QzListAddon, ApplyHidesParksAndPlacesTheColumns) {
         {"a Visible neither 0 nor -1 is left alone",
          {{"C1", 1, 1, 1, 10}, {"C2", 2, -1, 2, 20}, {"C3", 3, -1, 1, 30}, {"C4", 4, -1, 3, 40},
           {"C5", 5, -1, 4, 50}},
-         // Places are written one column after another in model order, each shifting the others.
-         {3, 1, 4, 5, 2},
+         // The shown ones take the places asked, leftmost first; column 1 is pushed along.
+         {3, 2, 4, 5, 1},
          {1440, 20, 30, 40, 50},
-         {"C1:1:1", "C2:-1:5", "C3:-1:1", "C4:-1:3", "C5:-1:4"},
+         {"C1:1:1", "C2:-1:2", "C3:-1:1", "C4:-1:3", "C5:-1:4"},
          0},
     };
     for (const Case& c : cases) {
@@ -277,6 +282,29 @@ TEST(QzListAddon, ApplyWritesTextsBackAndKeepsIconAndAlignment) {
     EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Text(), "Column2"); // hidden: only width and place
     EXPECT_EQ(h1->Icon().ToLong(), 0);
     EXPECT_EQ(h1->Alignment(), kx::listview::lvwColumnLeft);
+}
+
+// A value the list refuses (a width below 0, which the Columns page accepts; a place before
+// the first) is skipped: that column keeps the list's own, in the model too, everything else
+// is applied, and then one 380 names every refused value.
+TEST(QzListAddon, ARefusedValueIsSkippedTheRestAppliedAndAllNamedOnce) {
+    AddonHost host(true);
+    auto lv = AddList(*host.form, "ListView1", FiveHeaders());
+    QzListAddon& addon = host.Place();
+    addon.SetListName("ListView1");
+    auto model = ModelOf({{"C1", 1, 0, 1}, {"C2", 2, -1, 1, -5}, {"C3", 3, -1, -7}, {"C4", 4, -1, 2},
+                          {"C5", 5, -1, 3}});
+    addon.SetColumns(model);
+    std::string description;
+    EXPECT_EQ(kxtest::ErrorOf([&] { addon.ApplyColumnsToList(); }, &description), kx::rteInvalidPropertyValue);
+    EXPECT_EQ(description, "Invalid property value: the list refused the width -5 of column 2 (\"C2\", key \"C2\"); "
+                           "the place -7 of column 3 (\"C3\", key \"C3\")");
+    EXPECT_EQ(DisplayOrder(*lv), (std::vector<int32_t>{1, 2, 4, 5, 3}));
+    EXPECT_EQ(Widths(*lv), (std::vector<float>{0, 1440, 1000, 1000, 1000}));
+    EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"C1:0:1", "C2:-1:1", "C3:-1:4", "C4:-1:2", "C5:-1:3"}));
+    kx::Variant second(int32_t{2});
+    EXPECT_EQ(model->Item(second)->Width(), 1440);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Text(), "C2");
 }
 
 TEST(QzListAddon, AnOverflowingPlaceIsError6) {

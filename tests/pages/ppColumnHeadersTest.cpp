@@ -365,7 +365,8 @@ TEST_F(ColumnsPage, WhatTheWidthBoxStores) {
 }
 
 TEST_F(ColumnsPage, TheModelColumnOfAHeaderIsFoundByKey) {
-    // Model order differs from the headers'; one caption is empty, one header has no column.
+    // Model order differs from the headers'; one caption is empty, one header was added to
+    // the list after the model was made.
     list->ColumnHeaders()->Add(0, "kNew", "Added", 1234.5f);
     addOn->oColumns = Model({
         {"kDate", "Date", 3, kx::vbTrue, 3, 2100},
@@ -378,14 +379,14 @@ TEST_F(ColumnsPage, TheModelColumnOfAHeaderIsFoundByKey) {
         user.Click(Button("btIndexUp"));
         EXPECT_EQ(Shown(), "3|Date|2100");
         user.Click(Button("btIndexUp"));
-        EXPECT_EQ(Shown(), "4|Added|1234"); // no model column: the header's own caption and width
+        EXPECT_EQ(Shown(), "4|Added|1234"); // the model took the new header's caption and width
         user.Type(Box("txtWidth"), "50");
         user.Click(Button("btIndexDown"));
         EXPECT_EQ(Shown(), "3|Date|2100");
-        user.Click(*sheet.CancelButton());
+        user.Click(*sheet.OkButton());
     });
     EXPECT_EQ(StateOf(addOn->oColumns),
-              (std::vector<std::string>{"Date -1 3 2100", " -1 1 1500", "Size -1 2 900"}));
+              (std::vector<std::string>{"Date -1 3 2100", " -1 1 1500", "Size -1 2 900", "Added -1 4 50"}));
 }
 
 TEST_F(ColumnsPage, TicksAndOrderReachTheModelOnApplyOnly) {

@@ -325,7 +325,33 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
     };
     const Bytes good = LayoutFile(2, {{1, 2}});
     const std::string one = R"([{"Key": "a"}])";
+    // Three layouts, one bit of the directory flipped: key 2's record 3 reads as 2, key 1's.
+    Bytes flipped = LayoutFile(4, {{1, 2}, {2, 3}, {3, 4}});
+    flipped[8] ^= 0x01;
+    const std::string sharedRecord =
+        "directory entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout";
+    Bytes cutLayout = LayoutFile(3, {{1, 2}, {2, 3}});
+    cutLayout.resize(2 * kRecord + 10);
+    Bytes cutDirectory = LayoutFile(1, {{1, 2}});
+    cutDirectory.resize(40);
     const std::vector<Case> cases{
+        {"two entries naming one record", flipped, {"show", kFile}, "", 1,
+         "kolvex-layout: FILE: damaged: " + sharedRecord + "\n"},
+        {"two entries naming one record", flipped, {"show", kFile, "--json"}, "", 1, "damaged: " + sharedRecord},
+        {"two entries naming one record", flipped, {"load", kFile, "1"}, "", 1,
+         "error 63: Bad record number: 'FILE': " + sharedRecord + "\n"},
+        {"two entries naming one record", flipped, {"save", kFile, "2"}, one, 1,
+         "error 63: Bad record number: 'FILE': " + sharedRecord + "\n"},
+        {"a layout cut short", cutLayout, {"show", kFile}, "", 1,
+         "kolvex-layout: FILE: damaged: record 3 (key 2) is cut short by the file's end: the file holds 10 of "
+         "its 5308 bytes\n"},
+        {"a layout cut short", cutLayout, {"load", kFile, "2"}, "", 1,
+         "error 62: Input past end of file: 'FILE': record 3 (key 2) is cut short by the file's end"},
+        {"a layout cut short", cutLayout, {"save", kFile, "0"}, one, 1,
+         "error 62: Input past end of file: 'FILE': record 3 (key 2) is cut short"},
+        {"a directory cut short", cutDirectory, {"show", kFile}, "", 1,
+         "damaged: the directory (record 1) is cut short by the file's end: the file holds 40 of its 5308 "
+         "bytes\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile}, "", 1,
          "kolvex-layout: FILE: damaged: directory entry 0 (key 1) names record 1, the directory itself\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile, "--json"}, "", 1,
@@ -400,6 +426,34 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
     }
 }
 
+// One flipped bit (byte 8, bit 0) in a file of three layouts saved by the tool: show flags
+// both keys of the shared record, lists the third, and exits 1.
+TEST_F(KolvexLayoutTest, ShowFlagsBothKeysOfASharedRecordAndListsTheOthers) {
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(Run({"save", m_sFile, "0"}, R"([{"Key": "k)" + std::to_string(i) + R"("}])").nStatus, 0);
+    }
+    Bytes file = kxtest::ReadBytes(m_sFile);
+    file[8] ^= 0x01;
+    kxtest::WriteBytes(m_sFile, file);
+    Result r = Run({"show", m_sFile});
+    EXPECT_EQ(r.nStatus, 1);
+    EXPECT_EQ(r.sOut.rfind(m_sFile + ": 3 layouts\n"
+                                      "key 1, record 2: damaged\n"
+                                      "key 2, record 2: damaged\n"
+                                      "key 3, record 4: 1 column\n",
+                           0),
+              0u)
+        << r.sOut;
+    EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
+                          ": damaged: directory entries 0 (key 1) and 1 (key 2) both name record 2, which holds "
+                          "one layout\n");
+    Json json = Json::parse(Run({"show", m_sFile, "--json"}).sOut);
+    EXPECT_EQ(json["layouts"][0]["damaged"], true);
+    EXPECT_EQ(json["layouts"][1]["damaged"], true);
+    EXPECT_FALSE(json["layouts"][2].contains("damaged"));
+    EXPECT_EQ(json["damage"].size(), 1u);
+}
+
 TEST_F(KolvexLayoutTest, ShowRemarksOnWhatTheFormatTolerates) {
     Bytes file = LayoutFile(2, {{1, 2}, {4, 9}});
     file.resize(file.size() + 7, 0);
@@ -407,12 +461,12 @@ TEST_F(KolvexLayoutTest, ShowRemarksOnWhatTheFormatTolerates) {
     Result r = Run({"show", m_sFile});
     EXPECT_EQ(r.nStatus, 0) << r.sErr;
     EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
-                          ": remark: the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
-                          "the missing bytes read as zero\n"
+                          ": remark: record 9 (key 4) lies beyond the end of the file; it reads as zero bytes, no "
+                          "columns\n"
                           "kolvex-layout: " +
                           m_sFile +
-                          ": remark: record 9 (key 4) lies beyond the end of the file; the missing bytes read as "
-                          "zero\n");
+                          ": remark: the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
+                          "no layout lies in the part record at its end\n");
     EXPECT_NE(r.sOut.find("key 4, record 9: 0 columns"), std::string::npos) << r.sOut;
     Result json = Run({"show", m_sFile, "--json"});
     EXPECT_EQ(json.nStatus, 0);
@@ -448,4 +502,58 @@ TEST_F(KolvexLayoutTest, LoadOfAFolderFailsAsShowDoes) {
     EXPECT_EQ(show.nStatus, 1);
     EXPECT_EQ(load.sErr, show.sErr);
     EXPECT_EQ(load.sOut, "");
+}
+
+// show --headers: what the add-on would apply of a stored layout to a list with those keys.
+TEST_F(KolvexLayoutTest, ShowWithHeadersTellsWhatMatchesWhatIsNewAndWhatIsGone) {
+    const char* five = R"([
+      {"Key": "A", "Text": "A", "Index": 1, "Width": 1100, "Visible": -1, "Position": 2},
+      {"Key": "B", "Text": "B", "Index": 2, "Width": 1200, "Visible": -1, "Position": 3},
+      {"Key": "C", "Text": "C", "Index": 3, "Width": 1300, "Visible": 0, "Position": 1},
+      {"Key": "D", "Text": "D", "Index": 4, "Width": 1400, "Visible": -1, "Position": 4},
+      {"Key": "E", "Text": "E", "Index": 5, "Width": 1500, "Visible": -1, "Position": 1}])";
+    ASSERT_EQ(Run({"save", m_sFile, "1"}, five).nStatus, 0);
+    const std::vector<unsigned char> before = kxtest::ReadBytes(m_sFile);
+
+    Result text = Run({"show", m_sFile, "1", "--headers", "A,X,c,D,E"});
+    ASSERT_EQ(text.nStatus, 0) << text.sErr;
+    EXPECT_EQ(text.sOut, "key 1 on a list of 5 headers: the layout follows the list by key\n"
+                         "shown: E A X D; hidden: C\n"
+                         "Key\tText\tTag\tIndex\tWidth\tVisible\tPosition\tMatch\n"
+                         "A\tA\t\t1\t1100\t-1\t2\tkept\n"
+                         "B\tB\t\t0\t1200\t-1\t3\tgone (was index 2), kept for its return\n"
+                         "C\tC\t\t3\t1300\t0\t1\tkept\n"
+                         "D\tD\t\t4\t1400\t-1\t4\tkept\n"
+                         "E\tE\t\t5\t1500\t-1\t1\tkept\n"
+                         "X\t(list's)\t\t2\t(list's)\t-1\t3\tnew, shown after A\n");
+
+    Result json = Run({"show", m_sFile, "1", "--headers", "E,,A,A", "--json"});
+    ASSERT_EQ(json.nStatus, 0) << json.sErr;
+    Json shown = Json::parse(json.sOut);
+    EXPECT_EQ(shown["byKey"], true);
+    EXPECT_EQ(shown["repeatedHeaders"], Json::array({4}));
+    ASSERT_EQ(shown["columns"].size(), 5u);
+    EXPECT_EQ(shown["columns"][0]["match"], "moved");
+    EXPECT_EQ(shown["columns"][0]["Index"], 3);
+    EXPECT_EQ(shown["columns"][4]["match"], "moved");
+    EXPECT_EQ(shown["columns"][4]["Index"], 1);
+    EXPECT_EQ(shown["columns"][4]["storedIndex"], 5);
+    EXPECT_EQ(shown["columns"][1]["match"], "gone");
+
+    Result keyless = Run({"show", m_sFile, "1", "--headers", ",,", "--json"});
+    EXPECT_EQ(Json::parse(keyless.sOut)["byKey"], false);
+    Result none = Run({"show", m_sFile, "4", "--headers", "A"});
+    EXPECT_EQ(none.nStatus, 0);
+    EXPECT_EQ(none.sOut, "no layout under key 4: on a list of 1 header the add-on builds the model from the "
+                         "list's headers\n");
+    EXPECT_EQ(kxtest::ReadBytes(m_sFile), before); // show writes nothing
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"show", m_sFile, "1"}, {"show", m_sFile, "--headers", "A"}, {"show", m_sFile, "1", "--headers"},
+             {"show", m_sFile, "one", "--headers", "A"}}) {
+        Result bad = Run(args);
+        EXPECT_EQ(bad.nStatus, 2) << args.back();
+        EXPECT_EQ(bad.sOut, "") << args.back();
+        EXPECT_FALSE(bad.sErr.empty()) << args.back();
+    }
 }

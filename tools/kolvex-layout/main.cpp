@@ -20,6 +20,7 @@
 #include "platform/files/RecordFile.h"
 #include "tools/common/Commands.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
+#include "tools/kolvex-layout/HeadersReport.h"
 #include "tools/kolvex-layout/SaveCheck.h"
 
 namespace {
@@ -77,16 +78,36 @@ int Show(const std::string& p_sFile, bool p_bJson) {
     std::vector<std::string> damage, remarks;
     kx::files::RecordFile file(p_sFile, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
     const uintmax_t size = std::filesystem::file_size(p_sFile);
-    if (size % kSize != 0) {
-        remarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
-                          std::to_string(kSize) + "-byte records; the missing bytes read as zero");
-    }
+    // A record the file's end cuts short is damage; one wholly past the end reads as zero bytes.
+    bool cutShort = false;
+    auto read = [&](int32_t p_nRecord, TLayoutRecord& p_oRecord, const std::string& p_sWhat) {
+        const size_t held = file.Read(p_nRecord, p_oRecord.Bytes());
+        if (held != 0 && held != TLayoutRecord::kSize) {
+            damage.push_back(IniBrowser::CutShortDamage(p_sWhat, held));
+            cutShort = true;
+            return false;
+        }
+        return true;
+    };
     TLayoutRecord directory;
-    file.Read(IniBrowser::kDirectoryRecord, directory.Bytes());
+    read(IniBrowser::kDirectoryRecord, directory, "the directory (record 1)");
     const int32_t count = directory.Count();
     if (count < 0 || count > kEntries) {
         damage.push_back("the directory counts " + std::to_string(count) +
                          " layouts, a damaged count (a layout file holds 0 to 51 layouts)");
+    }
+    // Two entries naming one layout record: each key's operations fail.
+    std::vector<bool> shared(static_cast<size_t>(kEntries), false);
+    for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
+        for (int32_t j = 0; j < i; ++j) {
+            const int32_t record = directory.Position(i);
+            if (record >= IniBrowser::kFirstLayoutRecord && record <= IniBrowser::kLastLayoutRecord &&
+                directory.Position(j) == record) {
+                damage.push_back(IniBrowser::SharedRecordDamage(directory, j, i));
+                shared[static_cast<size_t>(i)] = shared[static_cast<size_t>(j)] = true;
+                break;
+            }
+        }
     }
     for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
         Entry entry{directory.Index(i), directory.Position(i), nullptr};
@@ -99,15 +120,16 @@ int Show(const std::string& p_sFile, bool p_bJson) {
         } else if (entry.nRecord < 0 || entry.nRecord > IniBrowser::kLastLayoutRecord) {
             damage.push_back(named + ", but layouts are in records 2 to 52");
             entry.bDamaged = true;
+        } else if (shared[static_cast<size_t>(i)]) {
+            entry.bDamaged = true;
         } else if (entry.nRecord != 0) {
-            if (static_cast<uintmax_t>(entry.nRecord) * kSize > size) {
-                remarks.push_back(record + " lies beyond the end of the file" +
-                                  (static_cast<uintmax_t>(entry.nRecord - 1) * kSize < size ? " in part" : "") +
-                                  "; the missing bytes read as zero");
+            if (static_cast<uintmax_t>(entry.nRecord - 1) * kSize >= size) {
+                remarks.push_back(record + " lies beyond the end of the file; it reads as zero bytes, no columns");
             }
             TLayoutRecord layout;
-            file.Read(entry.nRecord, layout.Bytes());
-            if (layout.Count() < 0 || layout.Count() > kEntries) {
+            if (!read(entry.nRecord, layout, record)) {
+                entry.bDamaged = true;
+            } else if (layout.Count() < 0 || layout.Count() > kEntries) {
                 damage.push_back(record + " counts " + std::to_string(layout.Count()) +
                                  " columns, a damaged count (a layout holds 0 to 51 columns)");
                 entry.bDamaged = true;
@@ -123,6 +145,11 @@ int Show(const std::string& p_sFile, bool p_bJson) {
         entries.push_back(std::move(entry));
     }
     file.Close();
+    // A part record at the end that no entry names holds no layout.
+    if (size % kSize != 0 && !cutShort) {
+        remarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
+                          std::to_string(kSize) + "-byte records; no layout lies in the part record at its end");
+    }
 
     if (p_bJson) {
         Json layouts = Json::array();
@@ -169,7 +196,8 @@ std::string PathOf(const std::string& p_sFile, bool p_bFromRegistry) {
     return p_bFromRegistry ? kolvex::GetPathFromReg(p_sFile) : p_sFile;
 }
 
-int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
+// The layout under the key as the add-on loads it; a missing file or location is told.
+std::shared_ptr<LColumns> LoadLayout(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
     // No file is no layout, as the add-on sees it; a mistyped name should still show.
     if (path.empty()) {
@@ -185,7 +213,11 @@ int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromR
         kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
     }
     IniBrowser browser;
-    std::shared_ptr<LColumns> columns = browser.LoadInfo(path, p_nKey);
+    return browser.LoadInfo(path, p_nKey);
+}
+
+int Load(const std::string& p_sFile, int32_t p_nKey, bool p_bJson, bool p_bFromRegistry) {
+    std::shared_ptr<LColumns> columns = LoadLayout(p_sFile, p_nKey, p_bFromRegistry);
     if (p_bJson) {
         std::cout << kolvex::layouttool::ColumnsToJson(columns).dump(2, ' ', false,
                                                                      Json::error_handler_t::replace)
@@ -254,7 +286,20 @@ int main(int argc, char** argv) {
 
     CLI::App* show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
     show->add_option("FILE", file, "The layout file")->required();
+    show->add_option("KEY", keyText, "With --headers: the layout key");
+    std::string headerKeys;
+    CLI::Option* headersOption =
+        show->add_option("--headers", headerKeys,
+                         "KEY,KEY,...: show what the add-on applies of the layout under KEY to a list whose "
+                         "headers carry these keys, in the list's order (an empty item: a header without key)");
     show->add_flag("--json", json, "Print JSON");
+    show->footer("With --headers, each stored column is kept (its header is where it was), moved (its header\n"
+                 "has another Index now), gone (no header has its key: it stays in the file, applied to\n"
+                 "nothing) or new (a header no stored column names: shown after the nearest shown column to\n"
+                 "its left in the list's order, with the list's caption and width). A list or layout without\n"
+                 "keys applies by Index. Example:\n"
+                 "  kolvex-layout show layouts.dat 1 --headers Name,Street,Zip,City\n\n" +
+                 footer);
 
     CLI::App* load = app.add_subcommand("load", "Print the layout saved under KEY (null when there is none)");
     load->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
@@ -289,7 +334,17 @@ int main(int argc, char** argv) {
 
     try {
         int rc = 0;
-        if (show->parsed()) {
+        if (show->parsed() && (headersOption->count() > 0 || !keyText.empty())) {
+            if (headersOption->count() == 0 || keyText.empty()) {
+                throw UsageError{"show takes KEY and --headers together (show FILE KEY --headers KEY,KEY,...)"};
+            }
+            if (headerKeys.empty()) {
+                throw UsageError{"--headers needs the list's header keys, separated by commas"};
+            }
+            const int32_t key = ParseKey(keyText);
+            kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(file, key, false),
+                                               kolvex::layouttool::SplitHeaderKeys(headerKeys), json);
+        } else if (show->parsed()) {
             rc = Show(file, json);
         } else if (load->parsed()) {
             rc = Load(file, ParseKey(keyText), json, fromRegistry);
