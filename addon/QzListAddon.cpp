@@ -15,6 +15,7 @@
 namespace kolvex {
 
 QzListAddon::QzListAddon() : UserControl("QzListAddon") {
+    SetInvisibleAtRuntime(true); // its face is for the designer; the list is what users see
     Image1 = AddControl<kx::forms::Image>("Image1");
     Image1->SetLeft(0);
     Image1->SetTop(0);

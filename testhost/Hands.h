@@ -60,6 +60,10 @@ public:
     virtual void OpenProperties() = 0;
     // A PNG of the active window.
     virtual void Screenshot(const std::string& p_sFile) = 0;
+    // Where the active window is on its screen, in pixels: "window NAME LEFT TOP WIDTH
+    // HEIGHT" of its frame and "screen LEFT TOP WIDTH HEIGHT" of the screen's available
+    // area, tab-separated, then "end".
+    virtual std::string WindowPlace() = 0;
 };
 
 } // namespace kolvex

@@ -226,4 +226,8 @@ void HeadlessHands::Screenshot(const std::string&) {
     throw std::runtime_error("screenshot needs the Qt backend (harnix without --headless)");
 }
 
+std::string HeadlessHands::WindowPlace() {
+    throw std::runtime_error("dump-window needs the Qt backend (harnix without --headless)");
+}
+
 } // namespace kolvex

@@ -51,6 +51,7 @@ public:
     void CancelFile() override;
     void OpenProperties() override;
     void Screenshot(const std::string& p_sFile) override;
+    std::string WindowPlace() override;
 
 private:
     // Runs actions while the window is open; the script's end then is an error.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #define QTEST_QPA_MOUSE_HANDLING // mouse events go through the window system, as a user's do
@@ -15,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QStyle>
@@ -31,6 +34,7 @@
 #include "platform/listview/ColumnHeader.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/qt/FormWindow.h"
+#include "platform/qt/ItemGeometry.h"
 #include "testhost/EndSignals.h"
 
 namespace kolvex {
@@ -81,6 +85,38 @@ QPoint InSight(const QHeaderView& p_h, QPoint p_pt) {
         Cannot("that place of the header is out of sight (scroll or widen the list)");
     }
     return p_pt;
+}
+
+// A user scrolls the list sideways until the part of the header from x to x + width (in
+// the header's own length, not the viewport) is in sight; answers false when it is wider
+// than the list.
+bool ScrollIntoSight(QTreeWidget& p_tree, int p_nX, int p_nWidth) {
+    QHeaderView& h = *p_tree.header();
+    const int shown = h.viewport()->width();
+    if (p_nWidth > shown) {
+        return false;
+    }
+    QScrollBar* bar = p_tree.horizontalScrollBar();
+    const int offset = h.offset();
+    if (p_nX < offset) {
+        bar->setValue(p_nX);
+    } else if (p_nX + p_nWidth > offset + shown) {
+        bar->setValue(p_nX + p_nWidth - shown);
+    }
+    QApplication::processEvents(); // the header follows the scroll bar
+    return h.offset() <= p_nX && p_nX + p_nWidth <= h.offset() + shown;
+}
+
+// Where on the header a press grabs the right divider of a section, or none: as close to
+// the divider as Qt takes it for that section's.
+std::optional<QPoint> DividerGrip(const QHeaderView& p_h, int p_nLogical) {
+    const int edge = p_h.sectionViewportPosition(p_nLogical) + p_h.sectionSize(p_nLogical);
+    for (int x : {edge - 1, edge, edge + 1, edge - 2, edge + 2, edge - 3, edge + 3}) {
+        if (p_h.viewport()->rect().contains(x, 0) && kx::qt::DividerAt(p_h, x) == p_nLogical) {
+            return QPoint(x, p_h.height() / 2);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -358,7 +394,9 @@ QWidget* QtHands::Usable(const kx::forms::Control& p_ctl, const char* p_sAction)
 }
 
 void QtHands::RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "right-click the header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "right-click the header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
+    ScrollIntoSight(*tree, h->sectionPosition(p_nColumn - 1), h->sectionSize(p_nColumn - 1));
     QPointer<QWidget> vp = h->viewport();
     QPoint at = InSight(*h, Middle(*h, p_nColumn - 1));
     m_bRightDown = true;
@@ -379,23 +417,32 @@ void QtHands::ReleaseRightButton(QMenu* p_pMenu) {
 }
 
 void QtHands::LeftDownHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "press the header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "press the header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
+    ScrollIntoSight(*tree, h->sectionPosition(p_nColumn - 1), h->sectionSize(p_nColumn - 1));
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, InSight(*h, Middle(*h, p_nColumn - 1)));
 }
 
 void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nPixels) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "resize a header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "resize a header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
     const int logical = p_nColumn - 1;
     const int size = h->sectionSize(logical);
     if (size == p_nPixels) {
         return; // the divider would not move
     }
-    const int left = h->sectionViewportPosition(logical);
-    // A divider of width 0 is grabbed just inside the next section's left edge.
-    const int x0 = size == 0 ? left + 1 : left + size - 1;
-    const int y = h->height() / 2;
+    // The divider in sight first, with room to grab it either side.
+    ScrollIntoSight(*tree, h->sectionPosition(logical) + size - 4, 8);
+    // Next to the divider, on whichever side Qt takes it for this section's: a narrow
+    // section's own edge lies within the grip of the divider before it.
+    std::optional<QPoint> grip = DividerGrip(*h, logical);
+    if (!grip) {
+        Cannot("the divider of " + p_lv.ColumnHeaders()->Item(p_nColumn)->Text() +
+               " lies too close to another one to be grabbed");
+    }
+    const int x0 = grip->x();
+    const int y = grip->y();
     QPointer<QWidget> vp = h->viewport();
-    InSight(*h, QPoint(x0, y));
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x0, y));
     for (int step = 1; step <= 3 && vp; ++step) {
         QTest::mouseMove(vp, QPoint(x0 + (p_nPixels - size) * step / 3, y));
@@ -406,8 +453,13 @@ void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int3
 }
 
 void QtHands::DragHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nOver, int16_t) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "drag a header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "drag a header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
     const int over = p_nOver - 1;
+    // Where it is taken and where it is let go in sight at once, if the list is wide enough.
+    const int take = h->sectionPosition(p_nColumn - 1) + h->sectionSize(p_nColumn - 1) / 2;
+    const int drop = h->sectionPosition(over) + std::max(1, h->sectionSize(over) / 4);
+    ScrollIntoSight(*tree, std::min(take, drop), std::abs(take - drop) + 1);
     const QPoint from = InSight(*h, Middle(*h, p_nColumn - 1));
     // Over the left half of the section there, clear of its left divider.
     const int quarter = std::max(1, h->sectionSize(over) / 4);
@@ -466,14 +518,7 @@ void QtHands::DismissMenu() {
 void QtHands::Tick(kx::listview::ListView& p_lv, int32_t p_nItem, bool) {
     QTreeWidget* tree = TreeOf(Usable(p_lv, "tick an entry of"), p_lv.Name());
     QTreeWidgetItem* row = RowOf(tree, p_nItem);
-    // Where the style draws the row's check box.
-    QStyleOptionViewItem opt;
-    opt.initFrom(tree->viewport());
-    opt.rect = tree->visualItemRect(row);
-    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    opt.text = row->text(0);
-    QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kx::qt::CheckBoxRect(*tree, row).center());
 }
 
 void QtHands::Select(kx::listview::ListView& p_lv, int32_t p_nItem) {
@@ -605,6 +650,21 @@ void QtHands::Screenshot(const std::string& p_sFile) {
         return;
     }
     m_oUi.SaveScreenshot(*modal, p_sFile);
+}
+
+std::string QtHands::WindowPlace() {
+    QWidget* active = ActiveWindow();
+    if (active == nullptr || !active->isVisible()) {
+        Cannot("no window is shown");
+    }
+    auto text = [](const QRect& p_r) {
+        return std::to_string(p_r.left()) + '\t' + std::to_string(p_r.top()) + '\t' + std::to_string(p_r.width()) +
+               '\t' + std::to_string(p_r.height());
+    };
+    QScreen* screen = active->screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    return "window\t" + active->objectName().toStdString() + '\t' + text(active->frameGeometry()) + "\nscreen\t" +
+           text(area) + "\nend\n";
 }
 
 void QtHands::ShowProperties() {

@@ -60,6 +60,7 @@ public:
     void CancelFile() override;
     void OpenProperties() override;
     void Screenshot(const std::string& p_sFile) override;
+    std::string WindowPlace() override;
 
 private:
     void Arm();

@@ -31,6 +31,7 @@ enum class EAction : uint8_t {
     eaDump,
     eaDumpModel,
     eaScreenshot,
+    eaDumpWindow,
     eaFile,
     eaFileCancel,
 };

@@ -200,6 +200,9 @@ void ScriptRunner::Do(const ScriptAction& p_oAction) {
     case EAction::eaScreenshot:
         m_pHands->Screenshot(args[0]);
         return;
+    case EAction::eaDumpWindow:
+        m_oOut << m_pHands->WindowPlace();
+        return;
     case EAction::eaMenu:
     case EAction::eaMenuDismiss:
         if (!m_pHands->MenuOpen()) {

@@ -57,6 +57,11 @@ public:
     // Writes a PNG picture of a shown form's client area; raises when it cannot.
     void SaveScreenshot(const forms::Form& p_frm, const std::string& p_sPath) const;
 
+    // The window a new window opens over: the modal window on top, else the active one,
+    // else the one active last that is still shown (without a window manager no window may
+    // be active once a dialog has closed); none when no window is shown. Never p_wExcept.
+    QWidget* OwnerWindow(const QWidget* p_wExcept = nullptr) const;
+
     // The errors of the system's handlers that reached the toolkit's edge, in order.
     const std::vector<std::string>& Errors() const { return m_aErrors; }
     void ClearErrors() { m_aErrors.clear(); }
@@ -81,7 +86,6 @@ private:
     FormPeer* EnsurePeers(forms::Form& p_frm);
     ControlPeer* EnsurePeer(forms::Control& p_ctl);
     void DropPeers(forms::Form& p_frm);
-    QWidget* ActiveWindow() const;
     QPoint PointerPos() const;
     void ShowWindow(forms::Form& p_frm, bool p_bModal);
     void SyncFocus();
@@ -103,6 +107,7 @@ private:
     std::set<forms::Form*> m_aForms; // the forms that have peers
     std::vector<std::string> m_aErrors;
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
+    std::vector<QPointer<QWidget>> m_aActivated;                 // windows in the order last active
     QPoint m_ptPointer;
     bool m_bPointerKnown = false;
     bool m_bRunning = false;

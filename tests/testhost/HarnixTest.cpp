@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -538,6 +541,86 @@ TEST(HarnixQt, ScreenshotsArePicturesOfTheActiveWindow) {
     HarnixResult headless = h.Run(EBackend::ebHeadless, {}, "screenshot form.png\n");
     EXPECT_EQ(headless.nStatus, 1);
     EXPECT_NE(headless.sErr.find("screenshot needs the Qt backend"), std::string::npos) << Describe(headless);
+}
+
+// What dump-window printed: each window's frame and the screen's free area, in order.
+struct Place {
+    std::string sWindow;
+    int nLeft, nTop, nWidth, nHeight;
+    int nAreaLeft, nAreaTop, nAreaWidth, nAreaHeight;
+    bool Whole() const {
+        return nLeft >= nAreaLeft && nTop >= nAreaTop && nLeft + nWidth <= nAreaLeft + nAreaWidth &&
+               nTop + nHeight <= nAreaTop + nAreaHeight;
+    }
+};
+
+std::vector<Place> PlacesIn(const std::string& p_sOut) {
+    std::vector<Place> places;
+    std::istringstream in(p_sOut);
+    std::string word;
+    while (in >> word) {
+        if (word == "window") {
+            places.emplace_back();
+            Place& p = places.back();
+            in >> p.sWindow >> p.nLeft >> p.nTop >> p.nWidth >> p.nHeight;
+        } else if (word == "screen" && !places.empty()) {
+            Place& p = places.back();
+            in >> p.nAreaLeft >> p.nAreaTop >> p.nAreaWidth >> p.nAreaHeight;
+        }
+    }
+    return places;
+}
+
+// With Harnix's window in the screen's top left corner (where it is without a window
+// manager), the field chooser and the property sheet, larger than it, open whole on the
+// screen at every opening. Also run on a small X display without a window manager, where
+// the test's QT_QPA_PLATFORM says so.
+TEST(HarnixQt, DialogsOpenWholeOnTheScreenEveryTime) {
+    Harnix h;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", platform != nullptr ? platform : "offscreen"}};
+    std::string chooser = "header-rightclick Column1\nmenu \"Field Chooser...\"\ndump-window\nclick btCancel\n";
+    HarnixResult run = h.Run(EBackend::ebQt, {}, "dump-window\n" + chooser + chooser + chooser, env);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    const std::filesystem::path form = h.Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult design =
+        h.Run(EBackend::ebQt, {"--design", "--form", form.string()}, "properties\ndump-window\nclick Cancel\n", env);
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    std::vector<Place> places = PlacesIn(run.sOut + design.sOut);
+    ASSERT_EQ(places.size(), 5u) << run.sOut << design.sOut;
+    EXPECT_EQ(places[0].sWindow, "frmTestHost");
+    EXPECT_EQ(places[4].sWindow, "PropertySheet");
+    for (const Place& p : places) {
+        EXPECT_TRUE(p.Whole()) << p.sWindow << " at " << p.nLeft << "," << p.nTop << " " << p.nWidth << "x"
+                               << p.nHeight << "\n" << run.sOut << design.sOut;
+    }
+    // Every opening over Harnix's window, not the screen's centre.
+    EXPECT_EQ(places[1].nLeft, places[3].nLeft);
+    EXPECT_EQ(places[1].nTop, places[3].nTop);
+    EXPECT_LT(places[1].nLeft, places[0].nLeft + places[0].nWidth);
+    HarnixResult headless = h.Run(EBackend::ebHeadless, {}, "dump-window\n");
+    EXPECT_EQ(headless.nStatus, 1);
+    EXPECT_NE(headless.sErr.find("dump-window needs the Qt backend"), std::string::npos) << Describe(headless);
+}
+
+// The add-on's face is for design time: once design mode stored the form (with the face's
+// size), run mode still shows the list alone, as before.
+TEST(HarnixQt, RunModeShowsNoFaceWhateverTheStoredSize) {
+    Harnix h;
+    const std::filesystem::path form = h.Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult before = h.Run(EBackend::ebQt, {"--form", form.string()}, "screenshot before.png\n");
+    ASSERT_EQ(before.nStatus, 0) << Describe(before);
+    HarnixResult design = h.Run(EBackend::ebQt, {"--design", "--form", form.string()}, "screenshot design.png\n");
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    auto stored = nlohmann::json::parse(kxtest::ReadText(form.string()));
+    ASSERT_EQ(stored["controls"][1]["settings"].value("Width", 0), 550) << stored.dump(2);
+    HarnixResult after = h.Run(EBackend::ebQt, {"--form", form.string()}, "screenshot after.png\n");
+    ASSERT_EQ(after.nStatus, 0) << Describe(after);
+    const auto shot = [&](const char* p_sFile) { return kxtest::ReadBytes((h.Dir() / p_sFile).string()); };
+    EXPECT_EQ(shot("after.png"), shot("before.png"));
+    EXPECT_NE(shot("design.png"), shot("before.png")); // the designer does show it
 }
 
 TEST(HarnixCommandLine, UsageHelpAndNoDisplay) {
