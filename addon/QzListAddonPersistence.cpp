@@ -73,6 +73,11 @@ void ReportUnusableLayout(const QzListAddon& p_oAddon, const kx::AutomationError
                        "are changed.");
 }
 
+// Two failures alike: the same error about the same file.
+std::string FailureKey(const kx::AutomationError& p_oError) {
+    return std::to_string(p_oError.Number()) + ":" + p_oError.Description();
+}
+
 } // namespace
 
 void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
@@ -172,7 +177,13 @@ void QzListAddon::LoadColumns() {
 void QzListAddon::SaveColumns() {
     IniBrowser ini;
     if (m_oColumns && !m_bKeepStored) {
-        m_nFileKey = ini.SaveInfo(m_sIniFile, m_nFileKey, m_oColumns, m_bPathFromReg != kx::vbFalse);
+        try {
+            m_nFileKey = ini.SaveInfo(m_sIniFile, m_nFileKey, m_oColumns, m_bPathFromReg != kx::vbFalse);
+        } catch (const kx::AutomationError& e) {
+            m_sLastSaveFailure = FailureKey(e);
+            throw;
+        }
+        m_sLastSaveFailure.clear();
         PropertyChanged("FileKey");
     }
 }
@@ -209,7 +220,16 @@ void QzListAddon::KillMe() {
 }
 
 void QzListAddon::Terminate() {
-    KillMe();
+    // A save that failed and was reported (the container's store, the field chooser's OK)
+    // fails here again for the same cause: one failure, one report.
+    const std::string before = m_sLastSaveFailure;
+    try {
+        KillMe();
+    } catch (const kx::AutomationError& e) {
+        if (before.empty() || FailureKey(e) != before) {
+            throw;
+        }
+    }
 }
 
 } // namespace kolvex

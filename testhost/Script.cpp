@@ -34,6 +34,8 @@ const std::map<std::string, Shape, std::less<>>& Shapes() {
         {"dump-model", {EAction::eaDumpModel, 0, false}},
         {"screenshot", {EAction::eaScreenshot, 1, false}},
         {"dump-window", {EAction::eaDumpWindow, 0, false}},
+        {"file", {EAction::eaFile, 1, false}},
+        {"file-cancel", {EAction::eaFileCancel, 0, false}},
     };
     return shapes;
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include "platform/forms/ErrorReporter.h"
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtBackend.h"
+#include "testhost/EndSignals.h"
 #include "testhost/HeadlessHands.h"
 #include "testhost/QtHands.h"
 #include "testhost/Script.h"
@@ -31,12 +34,37 @@
 #include "tools/common/Commands.h"
 #include "tools/common/ParseArguments.h"
 
+using kolvex::EndSignal;
+using kolvex::EndSignalName;
+using kolvex::InstallEndSignals;
+
 namespace {
 
 using kolvex::tools::Error;
 constexpr int kFailed = kolvex::tools::kExitFailed;
 constexpr int kUsage = kolvex::tools::kExitUsage;
 constexpr const char* kProgram = "harnix";
+
+// The form while Qt's loop runs it, and the one being closed because the display went.
+kx::forms::Form* g_pLoopForm = nullptr;
+kx::forms::Form* g_pEndingForm = nullptr;
+
+void EndWithoutDisplay() {
+    kx::forms::Form* form = std::exchange(g_pLoopForm, nullptr);
+    if (form == nullptr || !form->IsLoaded()) {
+        return; // a normal end
+    }
+    g_pEndingForm = form;
+    Error(kProgram, "the display connection was lost: closing the form");
+    // No window can be touched any more: the run time's backend without a user takes over.
+    kx::forms::SetBackend(nullptr);
+    try {
+        form->Unload(kx::forms::vbFormControlMenu);
+    } catch (const std::exception& e) {
+        Error(kProgram, kolvex::MessageOf(e));
+    }
+    std::cout.flush();
+}
 
 struct Options {
     bool bDesign = false;
@@ -82,6 +110,9 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     if (!actions) {
         return kFailed;
     }
+    // From here on an end signal closes the form as its close box does (before, while the
+    // script is read, there is nothing to save and the signal ends Harnix at once).
+    InstallEndSignals();
     const bool scripted = !p_o.sScript.empty();
     kolvex::ScriptRunner runner(std::move(*actions), p_o.bDesign, std::cout, std::cerr);
 
@@ -98,16 +129,16 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         qtHands = std::make_unique<kolvex::QtHands>(*qt, runner, loader, p_o.bDesign, scripted);
     }
 
-    // Errors with no caller left (a save that fails as the form closes) are shown to the
-    // user, and the program's status says so.
+    // Errors with no caller left (a save that fails as the form closes, or after the field
+    // chooser's OK: the header hook hands those on to this reporter too) are printed on
+    // stderr, shown to the user in a window, and the program's status says so.
     bool reported = false;
     kx::forms::SetErrorReporter([&](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
         reported = true;
         std::string text =
             p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
-        if (p_o.bHeadless) {
-            Error(kProgram, text);
-        } else {
+        Error(kProgram, text);
+        if (!p_o.bHeadless && g_pEndingForm == nullptr) {
             kx::forms::CurrentBackend().MsgBox({text, kx::forms::vbCritical, "Harnix"});
         }
     });
@@ -141,6 +172,14 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     }
 
     int status = 0;
+    // Qt ends the process (exit status 1) when the display connection breaks, from inside
+    // its loop: the form is closed then, without the display, so that its layout is saved.
+    g_pLoopForm = p_o.bHeadless ? nullptr : form.get();
+    static bool s_bAtExit = false;
+    if (!s_bAtExit) {
+        s_bAtExit = true;
+        std::atexit(EndWithoutDisplay);
+    }
     try {
         form->Show();
         if (headless) {
@@ -152,12 +191,17 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         Error(kProgram, kolvex::MessageOf(e));
         status = kFailed;
     }
+    g_pLoopForm = nullptr;
     if (form->IsLoaded()) {
         form->Unload(); // a failed run still ends the form, which saves
     }
     form.reset();
     stored.reset();
     kx::forms::SetErrorReporter(nullptr);
+    if (const int signal = EndSignal(); signal != 0) {
+        kolvex::tools::Say(kProgram, "note", std::string("ended by ") + EndSignalName(signal) + ": the form was closed and saved");
+        return 128 + signal;
+    }
     if (runner.Failed() || reported) {
         return kFailed;
     }
@@ -171,8 +215,9 @@ int Main(int argc, char** argv) {
                  "directory.",
                  "harnix"};
     app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
-    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed;\n"
-               "2 usage error, or no display (use --headless or QT_QPA_PLATFORM=offscreen).");
+    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
+               "the display was lost; 2 usage error, or no display (use --headless or\n"
+               "QT_QPA_PLATFORM=offscreen); 143, 129 ended by SIGTERM, SIGHUP (the form closed and saved).");
     app.add_flag("--design", o.bDesign,
                  "design mode: the add-on's design face and property sheet (context "
                  "menu or F4); closing the form stores it");

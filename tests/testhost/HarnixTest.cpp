@@ -183,15 +183,39 @@ TEST_P(HarnixScripts, AScriptThatCannotBeReadRunsNothing) {
     EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat")); // the form never loaded
 }
 
-TEST_P(HarnixScripts, AFailingSaveAtTheEndIsShownAndFailsTheRun) {
-    std::filesystem::create_directory(Dir() / "TestFile.dat");
-    HarnixResult r = Run("dump\n");
-    EXPECT_EQ(r.nStatus, 1) << Describe(r);
-    const std::string what = "Terminate of QzListAddon1 on frmTestHost: Path/File access error";
-    if (GetParam() == EBackend::ebQt) {
-        EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r); // a message box
-    } else {
-        EXPECT_NE(r.sErr.find("harnix: error: " + what), std::string::npos) << Describe(r);
+// A save that fails is reported once, whichever save it was: on stderr on both backends,
+// in a message box as well on Qt; the run fails. The form's end, saving again for the same
+// cause, adds no second report.
+TEST_P(HarnixScripts, AFailingSaveIsReportedOnceOnStderrAndFailsTheRun) {
+    struct Case {
+        std::vector<std::string> aArgs;
+        std::string sScript;
+        std::string sWhere;
+    };
+    const Case cases[] = {
+        {{}, "dump\n", "Terminate of QzListAddon1 on frmTestHost"},
+        {{}, kHideAndReorder + "dump\n", "WindowProc of window "},
+        {{"--design"}, "dump\n", "WriteProperties of QzListAddon1 on frmTestHost"},
+        {{"--design"}, "properties\ntab Columns\nuntick lvColumns Column2\nclick OK\n",
+         "WriteProperties of QzListAddon1 on frmTestHost"},
+    };
+    const std::string what = "Path/File access error: 'TestFile.dat' (Is a directory) (error 75)";
+    for (const Case& c : cases) {
+        Harnix fresh;
+        std::filesystem::create_directory(fresh.Dir() / "TestFile.dat");
+        std::vector<std::string> args = c.aArgs;
+        if (!args.empty()) {
+            std::filesystem::copy_file(Harnix::BuiltInForm(), fresh.Dir() / "Designed.kxform");
+            args.insert(args.end(), {"--form", (fresh.Dir() / "Designed.kxform").string()});
+        }
+        HarnixResult r = fresh.Run(GetParam(), args, c.sScript);
+        const std::string at = c.sScript + Describe(r);
+        EXPECT_EQ(r.nStatus, 1) << at;
+        EXPECT_EQ(kxtest::Count(r.sErr, what), 1) << at;
+        EXPECT_NE(r.sErr.find("harnix: error: " + c.sWhere), std::string::npos) << at;
+        EXPECT_EQ(kxtest::Count(r.sOut, "msgbox\tHarnix\t" + c.sWhere), GetParam() == EBackend::ebQt ? 1 : 0)
+            << at;
+        EXPECT_EQ(kxtest::Count(r.sErr, "script line"), 0) << at; // no action failed
     }
 }
 
@@ -363,6 +387,113 @@ TEST_P(HarnixScripts, ColumnsPageWidthsTypedReachTheModelAndTheNextRun) {
                                       "2\tColumn2\tColumn2\t2000\t2\n"
                                       "3\tColumn3\tColumn3\t1440\t3\n"
                                       "end\n");
+}
+
+TEST_P(HarnixScripts, ColumnsPageWidthsTypedAndLeftWithoutOkGoBack) {
+    for (const char* leave : {"click Cancel", "close", "key txtWidth 27"}) {
+        Harnix fresh;
+        const std::filesystem::path form = fresh.Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        HarnixResult design = fresh.Run(GetParam(), {"--design", "--form", form.string()},
+                                        "properties\n"
+                                        "tab Columns\n"
+                                        "type txtWidth 700\n"
+                                        "untick lvColumns Column3\n" +
+                                            std::string(leave) +
+                                            "\n"
+                                            "dump-model\n"
+                                            "close\n");
+        ASSERT_EQ(design.nStatus, 0) << leave << Describe(design);
+        HarnixResult run = fresh.Run(GetParam(), {"--form", form.string()}, "dump\n");
+        ASSERT_EQ(run.nStatus, 0) << leave << Describe(run);
+        EXPECT_EQ(design.sOut + run.sOut, "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                                          "Column2\tColumn2\t2\t1440\t-1\t2\n"
+                                          "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                                          "end\n" +
+                                              kDesigned)
+            << leave;
+    }
+}
+
+// The sheet opens, is the window acted on and works each time, however it was left.
+TEST_P(HarnixScripts, ThePropertySheetOpensAgainAndAgain) {
+    std::string script;
+    std::string expected;
+    for (int round = 1; round <= 8; ++round) {
+        const std::string width = std::to_string(1000 + round);
+        script += "properties\ntab Columns\ntype txtWidth " + width + "\nclick OK\n"
+                  "properties\ntab Columns\ntype txtWidth 5\nclick Cancel\n"
+                  "properties\ntype txtIniFile Other.dat\nclose\n"
+                  "properties\nclick Apply\nkey txtIniFile 27\n"
+                  "dump-model\n";
+        expected += "_Cloumn1\tColumn1\t1\t" + width + "\t-1\t1\n"
+                    "Column2\tColumn2\t2\t1440\t-1\t2\n"
+                    "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                    "end\n";
+    }
+    auto [design, run] = DesignThenRun(script + "close\n", "dump\n");
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    EXPECT_EQ(design.sOut, expected);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.sOut, "1\t_Cloumn1\tColumn1\t1008\t1\n"
+                        "2\tColumn2\tColumn2\t1440\t2\n"
+                        "3\tColumn3\tColumn3\t1440\t3\n"
+                        "end\n");
+}
+
+// The General page's "..." opens the file dialog: the script picks a file or cancels it,
+// and the sheet is the window acted on again afterwards.
+TEST_P(HarnixScripts, TheFileDialogIsAnsweredByTheScript) {
+    struct Case {
+        std::string sAnswer;
+        std::string sIniFile; // stored after OK; relative to the folder when it is a file of it
+    };
+    const Case cases[] = {
+        {"file Pick.dat", "Pick.dat"},
+        {"file ./sub/../Pick.dat", "Pick.dat"},
+        {"file-cancel", "TestFile.dat"},
+    };
+    for (const Case& c : cases) {
+        Harnix fresh;
+        const std::filesystem::path form = fresh.Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        std::filesystem::create_directory(fresh.Dir() / "sub");
+        std::ofstream(fresh.Dir() / "Pick.dat").flush();
+        HarnixResult r = fresh.Run(GetParam(), {"--design", "--form", form.string()},
+                                   "properties\nclick Command1\n" + c.sAnswer +
+                                       "\nclick OK\nproperties\nclick Cancel\nclose\n");
+        ASSERT_EQ(r.nStatus, 0) << c.sAnswer << Describe(r);
+        nlohmann::json stored = nlohmann::json::parse(std::ifstream(form));
+        const std::string iniFile = stored.at("controls").at(1).at("properties").at("IniFile");
+        const std::filesystem::path expected =
+            c.sIniFile == "TestFile.dat" ? std::filesystem::path(c.sIniFile) : fresh.Dir() / c.sIniFile;
+        EXPECT_EQ(iniFile, expected.string()) << c.sAnswer;
+    }
+}
+
+TEST_P(HarnixScripts, AFileDialogTheScriptDoesNotAnswerEndsItWithItsLine) {
+    struct Case {
+        std::string sScript;
+        std::string sMessage;
+    };
+    const std::string open = "properties\nclick Command1\n";
+    const Case cases[] = {
+        {open, "line 2: the script ended with the file dialog open"},
+        {open + "close\n", "line 3: the file dialog is open: only file and file-cancel act on it"},
+        {open + "click OK\n", "line 3: the file dialog is open: only file and file-cancel act on it"},
+        {open + "file Missing.dat\n", "line 3: there is no file \"Missing.dat\" to pick"},
+        {open + "file .\n", "line 3: there is no file \".\" to pick"},
+        {"properties\nfile-cancel\n", "line 2: no file dialog is open"},
+        {"file Designed.kxform\n", "line 1: no file dialog is open"},
+    };
+    for (const Case& c : cases) {
+        Harnix fresh;
+        const std::filesystem::path form = fresh.Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        HarnixResult r = fresh.Run(GetParam(), {"--design", "--form", form.string()}, c.sScript);
+        EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+    }
 }
 
 TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
