@@ -55,14 +55,11 @@ void ReportStoredLayout(const QzListAddon& p_oAddon, const kx::AutomationError& 
                                  ? "the file that the registry value " + p_oAddon.IniFile() + " names"
                                  : p_oAddon.IniFile();
     const kx::forms::Form* form = p_oAddon.ParentForm();
-    try {
-        throw kx::AutomationError(p_oError.Number(), p_oError.Source(),
-                                  "The column layout saved in " + file + " under key " +
-                                      std::to_string(p_oAddon.FileKey()) + " " + p_sHappened + " (" + p_sCause +
-                                      "). " + p_sDone);
-    } catch (const kx::AutomationError&) {
-        kx::forms::ReportCurrentError(p_oAddon.Name() + (form != nullptr ? " on " + form->Name() : std::string()));
-    }
+    kx::forms::ReportError(p_oAddon.Name() + (form != nullptr ? " on " + form->Name() : std::string()),
+                           kx::AutomationError(p_oError.Number(), p_oError.Source(),
+                                               "The column layout saved in " + file + " under key " +
+                                                   std::to_string(p_oAddon.FileKey()) + " " + p_sHappened + " (" +
+                                                   p_sCause + "). " + p_sDone));
 }
 
 // A layout that could not be read or applied: the list's own columns serve, and the file
