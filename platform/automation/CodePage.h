@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 class AnsiCodec {
@@ -38,3 +40,5 @@ private:
 };
 
 } // namespace kx
+
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 #include "platform/automation/Object.h"
 #include "platform/automation/TypeDescription.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 using ObjectCreator = std::function<ObjectRef()>;
@@ -105,3 +107,5 @@ using DllGetTypeLibraryFn = const TypeLibraryDescription* (*)();
     DllGetTypeLibrary() {                                                                                    \
         return kx::container::ServeGetTypeLibrary(LIBRARY_FN);                                               \
     }
+
+#pragma GCC visibility pop

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/automation/AutomationError.h"
-#include "platform/container/AtomicFile.h"
+#include "platform/container/internal/AtomicFile.h"
 #include "platform/container/PropertyBag.h"
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Frame.h"

@@ -19,6 +19,8 @@
 #include "platform/container/UserControl.h"
 #include "platform/forms/Form.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 enum class EFormMode : uint8_t { fmRun, fmDesign };
@@ -68,3 +70,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

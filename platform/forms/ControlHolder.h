@@ -9,6 +9,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class ControlHolder {
@@ -44,3 +46,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 
 #include "platform/automation/AutomationError.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 // p_sWhere says what was being done ("Terminate of QzListAddon1 on frmTestHost").
@@ -22,3 +24,5 @@ ErrorReporter SetErrorReporter(ErrorReporter p_fnReporter);
 void ReportCurrentError(const std::string& p_sWhere) noexcept;
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

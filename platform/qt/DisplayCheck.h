@@ -5,9 +5,13 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace kx::qt {
 
 // Empty when a platform Qt would pick can start; else why none can.
 std::string WhyNoDisplay();
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

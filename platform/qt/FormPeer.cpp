@@ -1,4 +1,4 @@
-#include "platform/qt/FormPeer.h"
+#include "platform/qt/internal/FormPeer.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "platform/forms/Form.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -1,9 +1,9 @@
-#include "platform/qt/ListViewPeer.h"
+#include "platform/qt/internal/ListViewPeer.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

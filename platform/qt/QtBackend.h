@@ -24,6 +24,8 @@
 #include "platform/forms/Backend.h"
 #include "platform/qt/EventHook.h"
 
+#pragma GCC visibility push(default)
+
 class QAction;
 
 namespace kx::forms {
@@ -100,3 +102,5 @@ private:
 };
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

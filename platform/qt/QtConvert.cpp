@@ -1,4 +1,4 @@
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 #include <cmath>
 

@@ -12,11 +12,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/registry/SqliteLibrary.h"
+#include "platform/registry/internal/SqliteLibrary.h"
 
 #include "platform/automation/CaseFold.h"
 #include "platform/automation/CodePage.h"
-#include "platform/registry/SqliteStatement.h"
+#include "platform/registry/internal/SqliteStatement.h"
 #include "platform/registry/Utf8Text.h"
 
 namespace kx::registry {

@@ -18,6 +18,8 @@
 
 #include "platform/registry/RegistryTypes.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 struct RegValue {
@@ -70,3 +72,5 @@ private:
 };
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop
