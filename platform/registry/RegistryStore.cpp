@@ -196,7 +196,7 @@ void RequireRights(uint32_t p_nHeld, uint32_t p_nNeeded) {
 
 } // namespace
 
-struct RegistryStore::Impl {
+struct [[gnu::visibility("hidden")]] RegistryStore::Impl {
     // What an open handle refers to.
     struct KeyEntry {
         bool bClasses = false;         // a key of the merged HKEY_CLASSES_ROOT view

@@ -67,7 +67,7 @@ private:
     RegistryStore();
     ~RegistryStore();
 
-    struct Impl;
+    struct [[gnu::visibility("hidden")]] Impl; // not exported
     std::unique_ptr<Impl> m_pImpl;
 };
 
