@@ -75,6 +75,7 @@ void QzListAddon::SetPathFromReg(kx::VBool p_bPathFromReg) {
 void QzListAddon::SetIniFile(std::string p_sIniFile) {
     if (p_sIniFile != m_sIniFile) { // letter case counts: another name is another file's key
         m_nFileKey = 0;
+        m_bKeepStored = false; // a save now goes under a fresh key
     }
     m_sIniFile = std::move(p_sIniFile);
     PropertyChanged("IniFile");
@@ -162,9 +163,45 @@ std::shared_ptr<kx::listview::ColumnHeader> QzListAddon::HeaderOf(const LColumn&
 }
 
 void QzListAddon::ApplyColumnsToList() {
-    if (!m_oColumns || !m_oList) {
-        return;
+    RaiseIfRefused(ApplyAcceptedColumns());
+}
+
+void QzListAddon::RaiseIfRefused(const std::string& p_sRefused) {
+    if (!p_sRefused.empty()) {
+        kx::RaiseRunTime(kx::rteInvalidPropertyValue,
+                         kx::RunTimeErrorText(kx::rteInvalidPropertyValue) + ": " + p_sRefused);
     }
+}
+
+namespace {
+
+// A value the list refused is skipped: the column keeps the list's own, and the rest of the
+// layout still reaches the list.
+template <typename Write>
+bool Accepted(Write p_fnWrite) {
+    try {
+        p_fnWrite();
+        return true;
+    } catch (const kx::AutomationError& e) {
+        if (e.Number() != kx::rteInvalidPropertyValue) {
+            throw;
+        }
+        return false;
+    }
+}
+
+} // namespace
+
+std::string QzListAddon::ApplyAcceptedColumns() {
+    if (!m_oColumns || !m_oList) {
+        return {};
+    }
+    std::string refused;
+    auto refuse = [&refused](const LColumn& p_oCol, const char* p_sWhat, int32_t p_nValue) {
+        refused += std::string(refused.empty() ? "the list refused " : "; ") + "the " + p_sWhat + " " +
+                   std::to_string(p_nValue) + " of column " + std::to_string(p_oCol.Index()) + " (\"" +
+                   p_oCol.Text() + "\", key \"" + p_oCol.Key() + "\")";
+    };
     // Columns the list lacks (a model made for a wider list) are skipped on every step:
     // not counted as hidden, not written, and left in the model as they are.
     int32_t hidden = 0;
@@ -189,7 +226,12 @@ void QzListAddon::ApplyColumnsToList() {
         if (!header) {
             continue;
         }
-        header->SetWidth(static_cast<float>(col->Width()));
+        // A refused width leaves the list's own in the model too, so that a save keeps what
+        // the user sees.
+        if (!Accepted([&] { header->SetWidth(static_cast<float>(col->Width())); })) {
+            refuse(*col, "width", col->Width());
+            col->SetWidth(kx::RoundToLong(header->Width()));
+        }
         header->SetText(col->Text());
         header->SetIcon(header->Icon());
         header->SetAlignment(header->Alignment());
@@ -197,8 +239,13 @@ void QzListAddon::ApplyColumnsToList() {
         if (__builtin_add_overflow(hidden, col->Position(), &place)) {
             kx::RaiseRunTime(kx::rteOverflow);
         }
-        // A place below 1 goes to the list as 0, which it refuses like any other such place.
-        header->SetPosition(static_cast<int16_t>(place > count ? count : (place < 1 ? 0 : place)));
+        // A place below 1 goes to the list as 0, which it refuses like any other such place;
+        // the model then takes the list's place below.
+        if (!Accepted([&] {
+                header->SetPosition(static_cast<int16_t>(place > count ? count : (place < 1 ? 0 : place)));
+            })) {
+            refuse(*col, "place", col->Position());
+        }
     }
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
         if (col->Visible() != kx::vbTrue) {
@@ -209,6 +256,7 @@ void QzListAddon::ApplyColumnsToList() {
         }
     }
     m_oList->Refresh();
+    return refused;
 }
 
 const kx::MemberTable& QzListAddon::ClassMembers() {

@@ -67,6 +67,9 @@ public:
     // stays when none matches.
     bool FindListView();
     // Applies the model to the attached list. Columns whose Index the list lacks are skipped.
+    // A value the list refuses (a width below 0, a place before the first) is skipped too:
+    // the column keeps the list's own, in the model as well; everything else is applied, and
+    // then 380 names each refused value.
     void ApplyColumnsToList();
     int32_t FileKey() const { return m_nFileKey; }
     void SetFileKey(int32_t p_nFileKey) { m_nFileKey = p_nFileKey; }
@@ -109,9 +112,19 @@ private:
     // The field chooser was confirmed: apply, and in run mode save.
     void RefreshList() override;
 
+    // ApplyColumnsToList's work: answers what the list refused ("" when nothing).
+    std::string ApplyAcceptedColumns();
+    // 380 naming the refused values, when there are any.
+    static void RaiseIfRefused(const std::string& p_sRefused);
+
     // Loading and saving the layout (QzListAddonPersistence.cpp).
     void LoadColumns();
+    // Saves the model, unless the stored layout could not be read or applied and the user
+    // has not changed the layout since.
     void SaveColumns();
+    // The user changed the layout on the list: a save may now replace a stored layout that
+    // could not be read.
+    void UserChangedLayout() { m_bKeepStored = false; }
 
     std::shared_ptr<LColumns> m_oColumns;
     std::shared_ptr<kx::listview::ListView> m_oList;
@@ -125,6 +138,9 @@ private:
     int32_t m_nHiddenCount = 0;
     kx::VBool m_bResizing = kx::vbFalse; // a resize is under way: its later steps only keep hidden columns closed
     kx::VBool m_bKilled = kx::vbFalse;
+    // The stored layout could not be read or applied: the file keeps it until the user
+    // changes the layout or the add-on's file changes.
+    bool m_bKeepStored = false;
     kx::VBool m_bSizeSet = kx::vbFalse;
     std::shared_ptr<ColClickCatcher> m_oCatcher; // created in run mode only
     std::shared_ptr<frmPopup> m_frmPopup;        // the hidden form holding the header's popup menu

@@ -76,6 +76,7 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     if (resizing) {
         m_bResizing = kx::vbTrue;
     }
+    UserChangedLayout();
     const EventLock lock(m_oCatcher.get());
     if (!m_oColumns) {
         return;
@@ -100,6 +101,7 @@ void QzListAddon::LeftMouseDown() {
 void QzListAddon::ListShow() {}
 
 void QzListAddon::ColumnDroped() {
+    UserChangedLayout();
     const EventLock lock(m_oCatcher.get());
     if (!m_oColumns) {
         return;
@@ -128,10 +130,13 @@ void QzListAddon::ListDestroyed() {
 void QzListAddon::Resizing() {}
 
 void QzListAddon::RefreshList() {
-    ApplyColumnsToList();
+    UserChangedLayout();
+    // What the list refuses is reported after the save, which keeps what the user sees.
+    const std::string refused = ApplyAcceptedColumns();
     if (IsKxControlInRunMode() != kx::vbFalse) {
         SaveColumns();
     }
+    RaiseIfRefused(refused);
 }
 
 } // namespace kolvex

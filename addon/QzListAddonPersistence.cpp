@@ -3,6 +3,7 @@
 #include "addon/QzListAddon.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "model/IniBrowser.h"
@@ -79,36 +80,51 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
         ApplyColumnsToList();
         return;
     }
-    // A stored layout the list refuses (a negative width in a hand-edited file, say) must not
-    // cost the user the form: the list is put back as it was, the refusal is reported once,
-    // and the list's own columns serve.
+    // A stored layout the list refuses in part (a negative width, say, which the Columns page
+    // accepts) is applied in the rest: each refused value is skipped, the column keeping
+    // the list's own, and reported once. Should applying fail otherwise, the form is not
+    // lost either: the list is put back as it was and its own columns serve, while the file
+    // keeps the stored layout.
     const std::vector<HeaderState> before = HeadersOf(*m_oList);
+    std::string refused;
     try {
-        ApplyColumnsToList();
+        refused = ApplyAcceptedColumns();
     } catch (const kx::AutomationError&) {
         ReportLayoutFailure(*this, "Applying");
         PutBack(before);
         BuildColumnsfromList();
         ApplyColumnsToList();
+        m_bKeepStored = true;
+        return;
+    }
+    try {
+        RaiseIfRefused(refused);
+    } catch (const kx::AutomationError&) {
+        ReportLayoutFailure(*this, "Applying");
     }
 }
 
 void QzListAddon::LoadColumns() {
     IniBrowser ini;
+    bool unread = false;
     if (IsKxControlInRunMode() != kx::vbFalse) {
         try {
             m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
         } catch (const kx::AutomationError&) {
             // A layout file that cannot be read (damaged, or refused) must not cost the user
             // the form or the list: it is reported once and the list's own columns serve.
+            // Nor may the layout be lost: no save replaces it until the user changes the
+            // layout (the file may be mended meanwhile).
             ReportLayoutFailure(*this, "Loading");
             m_oColumns.reset();
+            unread = true;
         }
     }
     // A layout that reads back empty (a save that failed half-way left its directory entry)
     // would leave nothing to manage: the list's own columns serve, as without a layout.
     if (!m_oColumns || m_oColumns->Count() == 0) {
         BuildColumnsfromList();
+        m_bKeepStored = unread;
         return;
     }
     // The captions always come from the list; the first column it lacks ends the refresh.
@@ -126,7 +142,7 @@ void QzListAddon::LoadColumns() {
 
 void QzListAddon::SaveColumns() {
     IniBrowser ini;
-    if (m_oColumns) {
+    if (m_oColumns && !m_bKeepStored) {
         m_nFileKey = ini.SaveInfo(m_sIniFile, m_nFileKey, m_oColumns, m_bPathFromReg != kx::vbFalse);
         PropertyChanged("FileKey");
     }

@@ -24,15 +24,29 @@ RecordFile OpenLayoutFile(const std::string& p_sPath, EOpenMode p_eMode) {
     return {p_sPath, TLayoutRecord::kSize, p_eMode};
 }
 
-TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord) {
-    TLayoutRecord record;
-    p_oFile.Read(p_nRecord, record.Bytes());
-    return record;
-}
-
 // A run-time error whose description names the file and what is wrong with it.
 [[noreturn]] void RaiseInFile(int32_t p_nNumber, const std::string& p_sFile, const std::string& p_sWhat) {
     kx::RaiseRunTime(p_nNumber, kx::RunTimeErrorText(p_nNumber) + ": '" + p_sFile + "': " + p_sWhat);
+}
+
+// A record wholly past the file's end reads as zero bytes, as the format says; one the end
+// cuts short (a write that a full disk stopped) is damage: its missing part would read as
+// zero bytes and load as something nobody saved. p_sWhat names the record.
+TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord, const std::string& p_sWhat) {
+    TLayoutRecord record;
+    size_t held = p_oFile.Read(p_nRecord, record.Bytes());
+    if (held != 0 && held != TLayoutRecord::kSize) {
+        RaiseInFile(kx::rteInputPastEnd, p_oFile.Path(), IniBrowser::CutShortDamage(p_sWhat, held));
+    }
+    return record;
+}
+
+TLayoutRecord ReadDirectory(const RecordFile& p_oFile) {
+    return ReadRecord(p_oFile, kDirectoryRecord, "the directory (record 1)");
+}
+
+std::string RecordOfKey(int32_t p_nRecord, int32_t p_nKey) {
+    return "record " + std::to_string(p_nRecord) + " (key " + std::to_string(p_nKey) + ")";
 }
 
 // A count outside 0 to 51 cannot have been written by the system. A negative one fails at
@@ -59,6 +73,29 @@ void CheckEntryRecord(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const
                     std::to_string(p_oDirectory.Index(p_nEntry)) + ") names record " + std::to_string(record) +
                     (record == kDirectoryRecord ? ", the directory itself"
                                                 : ", but layouts are in records 2 to 52"));
+}
+
+// A record holds one layout: two entries naming it (one flipped bit in the directory) would
+// let one key's save overwrite the other's layout, and a load show another key's layout.
+void CheckSharedRecord(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
+    const int32_t record = p_oDirectory.Position(p_nEntry);
+    for (int32_t i = 0; i < std::min(p_oDirectory.Count(), kEntries); ++i) {
+        if (i == p_nEntry || p_oDirectory.Position(i) != record) {
+            continue;
+        }
+        RaiseInFile(kx::rteBadRecordNumber, p_sFile,
+                    IniBrowser::SharedRecordDamage(p_oDirectory, std::min(i, p_nEntry), std::max(i, p_nEntry)));
+    }
+}
+
+// The record a found entry names, checked: 0 (no layout), or a layout record of its own.
+int32_t RecordOfEntry(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
+    if (p_oDirectory.Position(p_nEntry) == 0) {
+        return 0;
+    }
+    CheckEntryRecord(p_oDirectory, p_nEntry, p_sFile);
+    CheckSharedRecord(p_oDirectory, p_nEntry, p_sFile);
+    return p_oDirectory.Position(p_nEntry);
 }
 
 // The entry of the first directory entry holding the key.
@@ -92,14 +129,36 @@ int32_t PlusOne(int32_t p_nValue) {
     return p_nValue + 1;
 }
 
+// Writing a record past a layout that the file's end cuts short would fill the layout's
+// missing part with zero bytes, and the damage would then load silently: such a save fails
+// before anything is written. Writing the cut record itself makes it whole again.
+void CheckNoLayoutCutBefore(const RecordFile& p_oFile, const TLayoutRecord& p_oDirectory, int32_t p_nTarget) {
+    const uint64_t length = p_oFile.Length();
+    if (length % TLayoutRecord::kSize == 0) {
+        return;
+    }
+    const auto cut = static_cast<int64_t>(length / TLayoutRecord::kSize) + 1;
+    if (p_nTarget <= cut) {
+        return;
+    }
+    for (int32_t i = 0; i < std::min(p_oDirectory.Count(), kEntries); ++i) {
+        if (p_oDirectory.Position(i) == cut) {
+            ReadRecord(p_oFile, static_cast<int32_t>(cut), RecordOfKey(p_oDirectory.Position(i), p_oDirectory.Index(i)));
+        }
+    }
+}
+
 // A new layout goes into the record after the highest one the directory names; the first
-// layout of a file into record 2.
-int32_t NextRecordNumber(const TLayoutRecord& p_oDirectory) {
+// layout of a file into record 2. Every entry is checked first.
+int32_t AllocateRecord(const RecordFile& p_oFile, const TLayoutRecord& p_oDirectory) {
+    CheckEveryEntry(p_oDirectory, p_oFile.Path());
     int32_t highest = 0;
     for (int32_t i = 0; i < p_oDirectory.Count(); ++i) {
         highest = std::max(highest, p_oDirectory.Position(i));
     }
-    return PlusOne(highest == 0 ? 1 : highest);
+    const int32_t record = PlusOne(highest == 0 ? 1 : highest);
+    CheckNoLayoutCutBefore(p_oFile, p_oDirectory, record);
+    return record;
 }
 
 int32_t NextKey(const TLayoutRecord& p_oDirectory) {
@@ -163,6 +222,19 @@ std::string IniBrowser::FileNameOf(const std::string& p_sFileName, bool p_bPathF
     return p_bPathFromReg ? GetPathFromReg(p_sFileName) : p_sFileName;
 }
 
+std::string IniBrowser::CutShortDamage(const std::string& p_sRecord, size_t p_nHeld) {
+    return p_sRecord + " is cut short by the file's end: the file holds " + std::to_string(p_nHeld) + " of its " +
+           std::to_string(TLayoutRecord::kSize) + " bytes";
+}
+
+std::string IniBrowser::SharedRecordDamage(const TLayoutRecord& p_oDirectory, int32_t p_nFirst, int32_t p_nSecond) {
+    auto entry = [&p_oDirectory](int32_t p_n) {
+        return std::to_string(p_n) + " (key " + std::to_string(p_oDirectory.Index(p_n)) + ")";
+    };
+    return "directory entries " + entry(p_nFirst) + " and " + entry(p_nSecond) + " both name record " +
+           std::to_string(p_oDirectory.Position(p_nFirst)) + ", which holds one layout";
+}
+
 std::string IniBrowser::TextFromField(std::string_view p_sBytes) {
     const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
     return DecodeTrimmed(codec, codec.Decode(" ") == " ", p_sBytes);
@@ -205,18 +277,16 @@ std::shared_ptr<LColumns> IniBrowser::LoadInfo(const std::string& p_sFileName, c
             return nullptr; // no such file
         }
         RecordFile& file = *opened;
-        TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
+        TLayoutRecord directory = ReadDirectory(file);
         std::optional<int32_t> entry = FindEntry(directory, p_nRecordKey, fileName);
-        if (!entry || directory.Position(*entry) == 0) {
+        const int32_t record = entry ? RecordOfEntry(directory, *entry, fileName) : 0;
+        if (record == 0) {
             return nullptr;
         }
-        CheckEntryRecord(directory, *entry, fileName);
-        int32_t record = directory.Position(*entry);
-        layout = ReadRecord(file, record);
+        layout = ReadRecord(file, record, RecordOfKey(record, p_nRecordKey));
         if (layout.Count() < 0 || layout.Count() > kEntries) {
-            RaiseInFile(kx::rteSubscript, fileName, "record " + std::to_string(record) + " (key " +
-                                                        std::to_string(p_nRecordKey) + ") " +
-                                                        ColumnCountDamage(layout.Count()));
+            RaiseInFile(kx::rteSubscript, fileName,
+                        RecordOfKey(record, p_nRecordKey) + " " + ColumnCountDamage(layout.Count()));
         }
         file.Close();
     }
@@ -244,14 +314,13 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
         CreateFileKey(file, p_nFileKey);
     }
     int32_t key = p_nFileKey;
-    TLayoutRecord directory = ReadRecord(file, kDirectoryRecord);
+    TLayoutRecord directory = ReadDirectory(file);
     int32_t target = 0;
     if (std::optional<int32_t> entry = FindEntry(directory, key, fileName)) {
-        CheckEntryRecord(directory, *entry, fileName);
-        target = directory.Position(*entry);
+        target = RecordOfEntry(directory, *entry, fileName);
+        CheckNoLayoutCutBefore(file, directory, target);
     } else {
-        CheckEveryEntry(directory, fileName);
-        target = NextRecordNumber(directory);
+        target = AllocateRecord(file, directory);
         AppendEntry(directory, key, target, fileName);
         file.Write(kDirectoryRecord, directory.Bytes());
     }
@@ -288,9 +357,8 @@ TLayoutRecord IniBrowser::RecordFromColumns(const LColumns& p_oColumns) {
 }
 
 void IniBrowser::CreateFileKey(kx::files::RecordFile& p_oFile, int32_t& p_nFileKey) {
-    TLayoutRecord directory = ReadRecord(p_oFile, kDirectoryRecord);
-    CheckEveryEntry(directory, p_oFile.Path());
-    int32_t record = NextRecordNumber(directory);
+    TLayoutRecord directory = ReadDirectory(p_oFile);
+    int32_t record = AllocateRecord(p_oFile, directory);
     int32_t key = NextKey(directory);
     AppendEntry(directory, key, record, p_oFile.Path());
     p_oFile.Write(kDirectoryRecord, directory.Bytes());

@@ -29,14 +29,18 @@ public:
     // missing file, a key below 1, a key the directory lacks or a directory entry naming
     // record 0. With p_bPathFromReg the name is a registry location holding the path. A
     // damaged file fails, naming it: 63 for an entry naming a record no layout can be in
-    // (1, above 52 or below 0), 9 for a count outside 0 to 51.
+    // (1, above 52 or below 0) or one another entry names too, 9 for a count outside 0 to
+    // 51, 62 for a directory or layout record that the file's end cuts short (a record
+    // wholly past the end reads as zero bytes: an empty layout).
     std::shared_ptr<LColumns> LoadInfo(const std::string& p_sFileName, const int32_t& p_nRecordKey,
                                        const bool& p_bPathFromReg = false);
     // Stores the columns under the key and returns it (0 when nothing was stored). Key 0 is
     // first replaced, in the caller's variable too, by a fresh key with its own record.
     // More than 51 columns fail with 9 before the file is touched; a damaged directory fails
     // as for LoadInfo before anything is written, every entry checked when a record is
-    // allocated (key 0, or a key the directory lacks).
+    // allocated (key 0, or a key the directory lacks). A save that would write past a layout
+    // the file's end cuts short fails with 62 (its missing part would fill with zero bytes);
+    // a save under that layout's own key writes its record whole.
     int32_t SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey,
                      const std::shared_ptr<LColumns>& p_oColumns, const bool& p_bPathFromReg = false);
 
@@ -48,6 +52,10 @@ public:
     static TLayoutRecord RecordFromColumns(const LColumns& p_oColumns);
     // The text a stored 30-byte field loads as.
     static std::string TextFromField(std::string_view p_sBytes);
+    // What is wrong with a record that the file's end cuts short, p_nHeld of its bytes there
+    // ("record 3 (key 2) is cut short ..."), and with two directory entries naming one record.
+    static std::string CutShortDamage(const std::string& p_sRecord, size_t p_nHeld);
+    static std::string SharedRecordDamage(const TLayoutRecord& p_oDirectory, int32_t p_nFirst, int32_t p_nSecond);
 
     // The member table, also for the library's type description.
     static const kx::MemberTable& ClassMembers();

@@ -24,6 +24,7 @@ std::string RunTimeErrorText(int32_t p_nNumber) {
     case 53: return "File not found";
     case 57: return "Device I/O error";
     case 61: return "Disk full";
+    case 62: return "Input past end of file";
     case 63: return "Bad record number";
     case 70: return "Permission denied";
     case 75: return "Path/File access error";

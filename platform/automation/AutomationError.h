@@ -20,6 +20,7 @@ enum ERunTimeError : int32_t {
     rteFileNotFound = 53,
     rteDeviceIO = 57,
     rteDiskFull = 61,
+    rteInputPastEnd = 62,
     rteBadRecordNumber = 63,
     rtePermissionDenied = 70,
     rtePathFileAccess = 75,

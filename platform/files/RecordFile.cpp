@@ -511,15 +511,27 @@ off_t RecordFile::OffsetOf(int32_t p_nRecord, size_t p_nBufferSize) const {
     return static_cast<off_t>(p_nRecord - 1) * static_cast<off_t>(m_nRecordLength);
 }
 
-void RecordFile::Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const {
+size_t RecordFile::Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const {
     off_t offset = OffsetOf(p_nRecord, p_aBuffer.size());
     if (const unsigned char* batched = FindInBatch(m_aBatch, m_nRecordLength, p_nRecord)) {
         std::memcpy(p_aBuffer.data(), batched, m_nRecordLength);
-        return;
+        return m_nRecordLength;
     }
     size_t done = ReadAt(m_nFd, p_aBuffer.data(), p_aBuffer.size(), offset, m_sPath);
     // Past the end of the file the rest of the record reads as zero bytes.
     std::memset(p_aBuffer.data() + done, 0, p_aBuffer.size() - done);
+    return done;
+}
+
+uint64_t RecordFile::Length() const {
+    if (m_nFd < 0) {
+        RaiseRunTime(rteBadFileName);
+    }
+    struct stat info {};
+    if (FileCalls::Current().FStat(m_nFd, &info) != 0) {
+        RaiseFileError(EStep::esRead, m_sPath, errno);
+    }
+    return static_cast<uint64_t>(info.st_size);
 }
 
 void RecordFile::Write(int32_t p_nRecord, std::span<const unsigned char> p_aBuffer) {

@@ -56,8 +56,12 @@ public:
     size_t RecordLength() const { return m_nRecordLength; }
 
     // Fills the buffer (one record long) with record n as it stands after the writes so far;
-    // the part past the end of the file reads as zero bytes. A number below 1 raises 63.
-    void Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const;
+    // the part past the end of the file reads as zero bytes. Answers how many of its bytes
+    // the file holds: the whole length, 0 for a record wholly past the end, or less for one
+    // the end cuts short. A number below 1 raises 63.
+    size_t Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const;
+    // The file's length in bytes as it stands, without the writes still to come at Close.
+    uint64_t Length() const;
     // Writes the buffer (one record long) as record n, growing the file as needed, when the
     // file is closed; a file destroyed without Close writes nothing.
     void Write(int32_t p_nRecord, std::span<const unsigned char> p_aBuffer);

@@ -279,6 +279,29 @@ TEST(QzListAddon, ApplyWritesTextsBackAndKeepsIconAndAlignment) {
     EXPECT_EQ(h1->Alignment(), kx::listview::lvwColumnLeft);
 }
 
+// A value the list refuses (a width below 0, which the Columns page accepts; a place before
+// the first) is skipped: that column keeps the list's own, in the model too, everything else
+// is applied, and then one 380 names every refused value.
+TEST(QzListAddon, ARefusedValueIsSkippedTheRestAppliedAndAllNamedOnce) {
+    AddonHost host(true);
+    auto lv = AddList(*host.form, "ListView1", FiveHeaders());
+    QzListAddon& addon = host.Place();
+    addon.SetListName("ListView1");
+    auto model = ModelOf({{"C1", 1, 0, 1}, {"C2", 2, -1, 1, -5}, {"C3", 3, -1, -7}, {"C4", 4, -1, 2},
+                          {"C5", 5, -1, 3}});
+    addon.SetColumns(model);
+    std::string description;
+    EXPECT_EQ(kxtest::ErrorOf([&] { addon.ApplyColumnsToList(); }, &description), kx::rteInvalidPropertyValue);
+    EXPECT_EQ(description, "Invalid property value: the list refused the width -5 of column 2 (\"C2\", key \"C2\"); "
+                           "the place -7 of column 3 (\"C3\", key \"C3\")");
+    EXPECT_EQ(DisplayOrder(*lv), (std::vector<int32_t>{1, 2, 4, 5, 3}));
+    EXPECT_EQ(Widths(*lv), (std::vector<float>{0, 1440, 1000, 1000, 1000}));
+    EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"C1:0:1", "C2:-1:1", "C3:-1:4", "C4:-1:2", "C5:-1:3"}));
+    kx::Variant second(int32_t{2});
+    EXPECT_EQ(model->Item(second)->Width(), 1440);
+    EXPECT_EQ(lv->ColumnHeaders()->Item(2)->Text(), "C2");
+}
+
 TEST(QzListAddon, AnOverflowingPlaceIsError6) {
     AddonHost host(true);
     AddList(*host.form, "ListView1", FiveHeaders());

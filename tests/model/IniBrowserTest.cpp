@@ -344,9 +344,9 @@ TEST_F(IniBrowserTest, LoadGivesNoLayoutWhereThereIsNone) {
 }
 
 TEST_F(IniBrowserTest, EmptyLayoutRecordGivesAnEmptyCollection) {
-    Bytes f = FileWithDirectory(2, {{1, 2}, {2, 2}, {3, 9}});
+    Bytes f = FileWithDirectory(2, {{1, 2}, {3, 9}});
     kxtest::WriteBytes(m_sFile, f);
-    for (int32_t key : {1, 2, 3}) { // record 9 lies past the end and reads as zero bytes
+    for (int32_t key : {1, 3}) { // record 9 lies wholly past the end and reads as zero bytes
         auto cols = Load(key);
         ASSERT_TRUE(cols) << key;
         EXPECT_EQ(cols->Count(), 0) << key;
@@ -526,18 +526,112 @@ TEST_F(IniBrowserTest, DamagedFilesFailAndStayAsTheyWere) {
     }
 }
 
+// One flipped bit in the directory of a file holding three layouts (byte 8, bit 0: key 2's
+// record 3 becomes 2) makes two keys name one record. Every operation reaching either key
+// fails, naming the file, both keys and the record, and writes nothing; key 3 and a fresh
+// key still load and save, and leave the damaged layouts' records alone.
+TEST_F(IniBrowserTest, TwoEntriesNamingOneRecordAreDamage) {
+    for (int32_t i = 1; i <= 3; ++i) {
+        int32_t key = 0;
+        ASSERT_EQ(Save(key, NumberedColumns(i)), i);
+    }
+    Bytes flipped = File();
+    ASSERT_EQ(Le32(flipped, At32(1, kPosition, 1)), 3);
+    flipped[8] ^= 0x01;
+    kxtest::WriteBytes(m_sFile, flipped);
+    const std::string both =
+        "directory entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout";
+    for (int32_t key : {1, 2}) {
+        SCOPED_TRACE(key);
+        std::string description;
+        EXPECT_EQ(ErrorOf([&] { Load(key); }, &description), kx::rteBadRecordNumber);
+        EXPECT_EQ(description, "Bad record number: '" + m_sFile + "': " + both);
+        EXPECT_EQ(ErrorOf([&] { SaveUnder(key, NumberedColumns(5)); }, &description), kx::rteBadRecordNumber);
+        EXPECT_EQ(description, "Bad record number: '" + m_sFile + "': " + both);
+        EXPECT_EQ(File(), flipped);
+    }
+    EXPECT_EQ(Load(3)->Count(), 3);
+    EXPECT_EQ(SaveUnder(3, NumberedColumns(4)), 3);
+    int32_t fresh = 0;
+    EXPECT_EQ(Save(fresh, NumberedColumns(2)), 4);
+    const Bytes after = File();
+    ASSERT_EQ(after.size(), 5 * kRecord);
+    EXPECT_TRUE(std::equal(flipped.begin() + kRecord, flipped.begin() + 3 * kRecord, after.begin() + kRecord));
+    EXPECT_EQ(Le32(after, At32(1, kPosition, 1)), 2); // the damage stays for the user to see
+    EXPECT_EQ(Load(4)->Count(), 2);
+}
+
+// A file that is not a whole number of records (a write a full disk stopped): a directory or
+// a layout record that the end cuts short fails with 62, naming the file and the record, and
+// so does a new layout that would go after such a record; a record wholly past the end
+// still reads as an empty layout. A save under the cut record's own key writes it whole.
+TEST_F(IniBrowserTest, ARecordCutShortByTheFilesEndIsDamage) {
+    Bytes cutLayout = FileWithDirectory(3, {{1, 2}, {2, 3}, {5, 9}});
+    cutLayout.resize(2 * kRecord + 1000);
+    const std::string cut3 = "record 3 (key 2) is cut short by the file's end: the file holds 1000 of its 5308 bytes";
+    const std::string cutDirectory = "the directory (record 1) is cut short by the file's end: the file holds 100 of";
+    Bytes cutDirectoryFile = FileWithDirectory(1, {{1, 2}});
+    cutDirectoryFile.resize(100);
+    enum EOp { opLoad, opSave };
+    struct Case {
+        const char* sWhat;
+        const Bytes& aFile;
+        EOp eOp;
+        int32_t nKey;
+        std::string sMessage; // empty: no error
+        int32_t nColumns = -1; // for a load without error
+    };
+    const Case cases[] = {
+        {"cut layout: its load", cutLayout, opLoad, 2, cut3},
+        {"cut layout: a fresh key after it", cutLayout, opSave, 0, cut3},
+        {"cut layout: a new key after it", cutLayout, opSave, 7, cut3},
+        {"cut layout: a key whose record lies past it", cutLayout, opSave, 5, cut3},
+        {"cut layout: another key loads", cutLayout, opLoad, 1, "", 0},
+        {"cut layout: a record wholly past the end", cutLayout, opLoad, 5, "", 0},
+        {"cut directory: load", cutDirectoryFile, opLoad, 1, cutDirectory},
+        {"cut directory: save", cutDirectoryFile, opSave, 1, cutDirectory},
+        {"cut directory: a fresh key", cutDirectoryFile, opSave, 0, cutDirectory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        kxtest::WriteBytes(m_sFile, c.aFile);
+        std::string description;
+        int32_t key = c.nKey;
+        std::shared_ptr<LColumns> loaded;
+        const int32_t got = ErrorOf(
+            [&] { c.eOp == opLoad ? (void)(loaded = Load(key)) : (void)Save(key, NumberedColumns(2)); },
+            &description);
+        if (c.sMessage.empty()) {
+            EXPECT_EQ(got, 0) << description;
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(loaded->Count(), c.nColumns);
+        } else {
+            EXPECT_EQ(got, kx::rteInputPastEnd);
+            EXPECT_EQ(description.rfind("Input past end of file: '" + m_sFile + "': " + c.sMessage, 0), 0u)
+                << description;
+        }
+        EXPECT_EQ(key, c.nKey);
+        EXPECT_EQ(File(), c.aFile);
+    }
+    kxtest::WriteBytes(m_sFile, cutLayout);
+    EXPECT_EQ(SaveUnder(2, NumberedColumns(3)), 2);
+    EXPECT_EQ(File().size(), 3 * kRecord);
+    EXPECT_EQ(Load(2)->Count(), 3);
+}
+
 // What the format tolerates still works: an entry found before a damaged count reaches
-// entry 51, a record past the end, and a record named twice.
+// entry 51, and records past the end.
 TEST_F(IniBrowserTest, ToleratedOdditiesStillLoadAndSave) {
     kxtest::WriteBytes(m_sFile, FileWithDirectory(3, {{1, 2}, {2, 3}}, 60));
     EXPECT_EQ(Load(1)->Count(), 0);
     EXPECT_EQ(SaveUnder(2, NumberedColumns(2)), 2);
     EXPECT_EQ(Load(2)->Count(), 2);
 
-    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{1, 52}, {2, 52}}));
-    EXPECT_EQ(Load(2)->Count(), 0);
+    kxtest::WriteBytes(m_sFile, FileWithDirectory(1, {{1, 52}, {2, 51}}));
+    EXPECT_EQ(Load(1)->Count(), 0);
     EXPECT_EQ(SaveUnder(1, NumberedColumns(3)), 1);
-    EXPECT_EQ(Load(2)->Count(), 3);
+    EXPECT_EQ(Load(1)->Count(), 3);
+    EXPECT_EQ(Load(2)->Count(), 0);
     EXPECT_EQ(File().size(), 52 * kRecord);
 }
 

@@ -120,6 +120,14 @@ std::vector<DamagedFile> DamagedFiles() {
         {"layout count -1", dir + WithCount(layout, -1), E::efNone, 1, 9, 0, 0, recordCounts + "-1 columns"},
         {"layout count 2147483647", dir + WithCount(layout, 2147483647), E::efNone, 1, 9, 0, 0,
          recordCounts + "2147483647 columns"},
+        // Two keys naming one record: either key fails; a fresh key goes after the highest.
+        {"two entries naming one record", LayoutBytes::Directory({{1, 2}, {2, 2}}) + layout, E::efNone, 2, 63, 63,
+         0, "directory entries 0 (key 1) and 1 (key 2) both name record 2"},
+        // A write a full disk stopped: a save under the cut layout's own key writes it whole.
+        {"a layout cut short", dir + layout.substr(0, 3000), E::efNone, 1, 62, 0, 62,
+         "record 2 (key 1) is cut short by the file's end: the file holds 3000 of its 5308 bytes"},
+        {"a directory cut short", dir.substr(0, 100), E::efNone, 1, 62, 62, 62,
+         "the directory (record 1) is cut short by the file's end: the file holds 100 of its 5308 bytes"},
         {"zero-length file", std::string(), E::efNone, 1, 0, 0, 0},
         // No file to load from; a save cannot open it.
         {"a folder", std::nullopt, E::efNone, 1, 0, rte75, rte75, "Is a directory"},
@@ -264,49 +272,143 @@ TEST_F(BadLayoutFile, TheAddonsLoadOnStartUpAlwaysLeavesAUsableList) {
         EXPECT_EQ(addon->FileKey(), f.nKey);
         EXPECT_EQ(State(), before);
         EXPECT_EQ(LowestFreeFd(), freeFd);
+        // Nor does the form's end replace a layout it could not read, with the user's
+        // change still to come.
         Unload();
+        if (f.nLoad != 0) {
+            EXPECT_EQ(reported.aReports.size(), 1u);
+            EXPECT_EQ(State(), before);
+        }
     }
 }
 
-// A layout that reads well but that the list refuses (hand-edited: a shown column's width
-// below 0, a place before the first) is reported once; the list is put back as it was, even
-// after the columns before the refused one were hidden and moved, and its own columns serve.
-TEST_F(BadLayoutFile, ALayoutTheListRefusesLeavesTheListAsDesigned) {
+// A layout the list refuses in part (a width below 0, which the Columns page accepts; a
+// place before the first, hand-edited) is applied in the rest: each refused value is
+// skipped, its column keeping the list's own, and all of them are reported once. The file
+// is left as it was by the load; the form's end saves what the user saw, which the next
+// start shows without a word.
+TEST_F(BadLayoutFile, ALayoutTheListRefusesInPartIsAppliedInTheRestAndKept) {
     struct Refused {
         const char* sCase;
-        std::vector<LayoutEntry> aColumns;
+        std::vector<LayoutEntry> aStored;
+        std::vector<LayoutEntry> aSeen; // what the user then sees, as the end saves it
+        Strings aHeaders;               // "Text:Width:display position" by Index
+        std::string sRefused;
     };
-    std::vector<LayoutEntry> negativeWidth = StoredFive();
-    negativeWidth[4].nWidth = -5;
-    std::vector<LayoutEntry> placeBeforeFirst = StoredFive();
-    placeBeforeFirst[3].nPosition = -3; // one column hidden: its place is -2
-    std::vector<LayoutEntry> firstRefused = StoredFive();
-    firstRefused[0].nWidth = -1;
+    const std::string kNegative5 = "the width -5 of column 5 (\"Column5\", key \"K5\")";
+    const std::string kNegative1 = "the width -1 of column 1 (\"Column1\", key \"K1\")";
+    auto changed = [](const std::function<void(std::vector<LayoutEntry>&)>& p_fnChange) {
+        std::vector<LayoutEntry> entries = StoredFive();
+        p_fnChange(entries);
+        return entries;
+    };
     const Refused cases[] = {
-        {"a shown column's width below 0, last", negativeWidth},
-        {"a place before the first", placeBeforeFirst},
-        {"the first column refused", firstRefused},
+        {"a shown column's width below 0, last", changed([](auto& e) { e[4].nWidth = -5; }),
+         changed([](auto& e) { e[4].nWidth = 1600; }),
+         {"Column1:900:3", "Column2:0:1", "Column3:700:2", "Column4:600:4", "Column5:1600:5"}, kNegative5},
+        {"the first column's width", changed([](auto& e) { e[0].nWidth = -1; }),
+         changed([](auto& e) { e[0].nWidth = 1200; }),
+         {"Column1:1200:3", "Column2:0:1", "Column3:700:2", "Column4:600:4", "Column5:500:5"}, kNegative1},
+        {"two widths", changed([](auto& e) {
+             e[0].nWidth = -1;
+             e[4].nWidth = -5;
+         }),
+         changed([](auto& e) {
+             e[0].nWidth = 1200;
+             e[4].nWidth = 1600;
+         }),
+         {"Column1:1200:3", "Column2:0:1", "Column3:700:2", "Column4:600:4", "Column5:1600:5"},
+         kNegative1 + "; " + kNegative5},
+        // One column hidden, so the stored -3 asks for place -2: column 4 stays where the
+        // columns before it left it.
+        {"a place before the first", changed([](auto& e) { e[3].nPosition = -3; }),
+         changed([](auto& e) { e[3].nPosition = 3; }),
+         {"Column1:900:3", "Column2:0:1", "Column3:700:2", "Column4:600:4", "Column5:500:5"},
+         "the place -3 of column 4 (\"Column4\", key \"K4\")"},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.sCase);
         std::filesystem::remove_all(LayoutPath());
-        WriteLayoutFile(LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(c.aColumns));
+        WriteLayoutFile(LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(c.aStored));
         const std::string before = State();
         kxtest::ReportedErrors reported;
         ASSERT_NO_THROW(Load(Properties(1)));
-        EXPECT_EQ(Model(), kListsOwn);
         Strings headers;
         for (const auto& h : *lv->ColumnHeaders()) {
             headers.push_back(h->Text() + ":" + std::to_string(static_cast<int>(h->Width())) + ":" +
                               std::to_string(h->Position()));
         }
-        EXPECT_EQ(headers, (Strings{"Column1:1200:1", "Column2:1300:2", "Column3:1400:3", "Column4:1500:4",
-                                    "Column5:1600:5"}));
+        EXPECT_EQ(headers, c.aHeaders);
         ASSERT_EQ(reported.aReports.size(), 1u);
         EXPECT_EQ(reported.aReports[0].sWhere, "Applying the layout of QzListAddon1 on frmStored");
         EXPECT_EQ(reported.aReports[0].nNumber, kx::rteInvalidPropertyValue);
+        EXPECT_EQ(reported.aReports[0].sDescription, "Invalid property value: the list refused " + c.sRefused);
         EXPECT_EQ(State(), before);
         Unload();
+        EXPECT_EQ(reported.aReports.size(), 1u);
+        EXPECT_EQ(State(), LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(c.aSeen));
+
+        Load(Properties(1));
+        Strings again;
+        for (const auto& h : *lv->ColumnHeaders()) {
+            again.push_back(h->Text() + ":" + std::to_string(static_cast<int>(h->Width())) + ":" +
+                            std::to_string(h->Position()));
+        }
+        EXPECT_EQ(again, c.aHeaders);
+        EXPECT_EQ(reported.aReports.size(), 1u);
+        Unload();
+    }
+}
+
+// A layout that could not be read stays in the file only until the user changes the layout:
+// a divider dragged, a header moved, or the field chooser's OK (which saves at once) lets
+// the form's end save what the user sees, under the same key.
+TEST_F(BadLayoutFile, AfterTheUserChangesTheLayoutTheFormsEndSavesIt) {
+    const std::string layout = LayoutBytes::Layout(StoredFive());
+    const std::string dir = LayoutBytes::Directory({{1, 2}});
+    struct Unread {
+        const char* sCase;
+        std::string sBytes;
+    };
+    const Unread files[] = {
+        {"a layout cut short", dir + layout.substr(0, 3000)},
+        {"layout count 52", dir + WithCount(layout, 52)},
+    };
+    struct Change {
+        const char* sCase;
+        std::function<void()> fnDo;
+        Strings aSaved; // the model the end saves, "Text:Width:Visible:Position"
+    };
+    const Change changes[] = {
+        {"a divider dragged", [this] { ui.User().DragDivider(*lv, 2, {1700, 1800}); },
+         {"Column1:1200:-1:1", "Column2:1800:-1:2", "Column3:1400:-1:3", "Column4:1500:-1:4", "Column5:1600:-1:5"}},
+        {"a header moved", [this] { ui.User().DragHeader(*lv, 5, 1); },
+         {"Column1:1200:-1:2", "Column2:1300:-1:3", "Column3:1400:-1:4", "Column4:1500:-1:5", "Column5:1600:-1:1"}},
+        {"the field chooser's OK", [this] { ConfirmTheChooser(); }, kListsOwn},
+    };
+    for (const Unread& f : files) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(f.sCase) + ", " + c.sCase);
+            std::filesystem::remove_all(LayoutPath());
+            WriteLayoutFile(f.sBytes);
+            kxtest::ReportedErrors reported;
+            Load(Properties(1));
+            ASSERT_EQ(reported.aReports.size(), 1u);
+            c.fnDo();
+            EXPECT_EQ(Model(), c.aSaved);
+            Unload();
+            EXPECT_EQ(reported.aReports.size(), 1u);
+            EXPECT_TRUE(aHookReports.empty());
+            EXPECT_EQ(LayoutFile().size(), 2 * LayoutBytes::kRecordSize);
+            auto saved = kolvex::IniBrowser().LoadInfo(LayoutPath().string(), 1);
+            ASSERT_TRUE(saved);
+            Strings got;
+            for (const auto& col : *saved) {
+                got.push_back(col->Text() + ":" + std::to_string(col->Width()) + ":" +
+                              std::to_string(col->Visible()) + ":" + std::to_string(col->Position()));
+            }
+            EXPECT_EQ(got, c.aSaved);
+        }
     }
 }
 
@@ -345,7 +447,8 @@ TEST_F(BadLayoutFile, TheAddonsSaveOnOkFailsAloneAndLeavesTheFileAsItWas) {
     }
 }
 
-// The save at the form's end: the form goes whatever the file; a failed save is reported once.
+// The save at the form's end: the form goes whatever the file; a failed save is reported
+// once. A layout that could not be read is left as it is: the user changed nothing.
 TEST_F(BadLayoutFile, TheAddonsSaveAtTheFormsEndIsReportedOnceAndTheFormGoes) {
     for (const DamagedFile& f : DamagedFiles()) {
         SCOPED_TRACE(f.sCase);
@@ -361,7 +464,10 @@ TEST_F(BadLayoutFile, TheAddonsSaveAtTheFormsEndIsReportedOnceAndTheFormGoes) {
         }
         EXPECT_FALSE(m_oStored->GetForm()->IsLoaded());
         EXPECT_TRUE(addon->IsTerminated());
-        if (f.nSave != 0) {
+        if (f.nLoad != 0 && f.eFault == EFault::efNone) { // the load failed (faults come at the end here)
+            EXPECT_TRUE(reported.aReports.empty());
+            EXPECT_EQ(State(), before);
+        } else if (f.nSave != 0) {
             ASSERT_EQ(reported.aReports.size(), 1u);
             EXPECT_EQ(reported.aReports[0].sWhere, "Terminate of QzListAddon1 on frmStored");
             EXPECT_EQ(reported.aReports[0].nNumber, f.nSave);

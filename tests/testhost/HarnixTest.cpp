@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/addon/LayoutFile.h"
 #include "tests/testhost/Harnix.h"
 
 using kxtest::EBackend;
@@ -203,6 +204,81 @@ TEST_P(HarnixScripts, ALayoutThatCannotBeReadAtTheStartIsShownAndTheScriptGoesOn
         EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r);
     } else {
         EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+    }
+}
+
+// Harnix's three columns as a stored layout: Column2 at width W, first; Column3 hidden.
+std::vector<kxtest::LayoutEntry> HarnixLayout(int32_t p_nWidth2) {
+    return {{"_Cloumn1", "Column1", 1, 2000, -1, 2, ""},
+            {"Column2", "Column2", 2, p_nWidth2, -1, 1, ""},
+            {"Column3", "Column3", 3, 1440, 0, 1, ""}};
+}
+
+std::string FileText(const std::filesystem::path& p_oPath) {
+    const auto bytes = kxtest::ReadBytes(p_oPath.string());
+    return {bytes.begin(), bytes.end()};
+}
+
+size_t Occurrences(const std::string& p_sIn, const std::string& p_sWhat) {
+    size_t n = 0;
+    for (size_t at = p_sIn.find(p_sWhat); at != std::string::npos; at = p_sIn.find(p_sWhat, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Layout files a user may find damaged or refused, met as Harnix starts (key 1): each is
+// reported once, and the layout stays in the file unless the user changes it.
+TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
+    using kxtest::LayoutBytes;
+    const std::string three = LayoutBytes::Directory({{1, 2}, {2, 3}, {3, 4}}) +
+                              LayoutBytes::Layout(HarnixLayout(1000)) + LayoutBytes::Layout(HarnixLayout(1100)) +
+                              LayoutBytes::Layout(HarnixLayout(1200));
+    std::string flipped = three;
+    flipped[8] = static_cast<char>(flipped[8] ^ 0x01); // key 2's record 3 becomes 2, key 1's
+    const std::string refused = LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(HarnixLayout(-5));
+    std::vector<kxtest::LayoutEntry> seen = HarnixLayout(1440);
+    const std::string kept = LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(seen);
+    const std::string cut = (LayoutBytes::Directory({{1, 2}}) + LayoutBytes::Layout(HarnixLayout(1000))).substr(0, 8000);
+    const std::string applied = "1\t_Cloumn1\tColumn1\t2000\t3\n"
+                                "2\tColumn2\tColumn2\t1440\t2\n"
+                                "3\tColumn3\tColumn3\t0\t1\n"
+                                "end\n";
+    struct Case {
+        const char* sCase;
+        std::string sFile;
+        std::string sScript;
+        std::string sReport; // "" for none
+        std::string sDump;   // what the first dump shows
+        std::string sAfter;  // the file after the run
+    };
+    const Case cases[] = {
+        {"two keys naming one record, the field chooser's OK too", flipped, "dump\n" + kHideAndReorder,
+         "Loading the layout of QzListAddon1 on frmTestHost: Bad record number: 'TestFile.dat': directory "
+         "entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout",
+         kDesigned, flipped},
+        {"a width the list refuses", refused, "dump\n",
+         "Applying the layout of QzListAddon1 on frmTestHost: Invalid property value: the list refused the "
+         "width -5 of column 2 (\"Column2\", key \"Column2\")",
+         applied, kept},
+        {"a layout cut short by the file's end", cut, "dump\n",
+         "Loading the layout of QzListAddon1 on frmTestHost: Input past end of file: 'TestFile.dat': record 2 "
+         "(key 1) is cut short by the file's end: the file holds 2692 of its 5308 bytes",
+         kDesigned, cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sCase);
+        Harnix fresh;
+        std::ofstream(fresh.Dir() / "TestFile.dat", std::ios::binary) << c.sFile;
+        HarnixResult r = fresh.Run(GetParam(), {}, c.sScript);
+        EXPECT_EQ(r.nStatus, 1) << Describe(r);
+        EXPECT_NE(r.sOut.find(c.sDump), std::string::npos) << Describe(r);
+        if (GetParam() == EBackend::ebQt) {
+            EXPECT_EQ(Occurrences(r.sOut, "msgbox\tHarnix\t" + c.sReport), 1u) << Describe(r);
+        } else {
+            EXPECT_EQ(Occurrences(r.sErr, "harnix: " + c.sReport), 1u) << Describe(r);
+        }
+        EXPECT_EQ(FileText(fresh.Dir() / "TestFile.dat"), c.sAfter);
     }
 }
 

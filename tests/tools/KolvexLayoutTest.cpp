@@ -325,7 +325,33 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
     };
     const Bytes good = LayoutFile(2, {{1, 2}});
     const std::string one = R"([{"Key": "a"}])";
+    // Three layouts, one bit of the directory flipped: key 2's record 3 reads as 2, key 1's.
+    Bytes flipped = LayoutFile(4, {{1, 2}, {2, 3}, {3, 4}});
+    flipped[8] ^= 0x01;
+    const std::string sharedRecord =
+        "directory entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout";
+    Bytes cutLayout = LayoutFile(3, {{1, 2}, {2, 3}});
+    cutLayout.resize(2 * kRecord + 10);
+    Bytes cutDirectory = LayoutFile(1, {{1, 2}});
+    cutDirectory.resize(40);
     const std::vector<Case> cases{
+        {"two entries naming one record", flipped, {"show", kFile}, "", 1,
+         "kolvex-layout: FILE: damaged: " + sharedRecord + "\n"},
+        {"two entries naming one record", flipped, {"show", kFile, "--json"}, "", 1, "damaged: " + sharedRecord},
+        {"two entries naming one record", flipped, {"load", kFile, "1"}, "", 1,
+         "error 63: Bad record number: 'FILE': " + sharedRecord + "\n"},
+        {"two entries naming one record", flipped, {"save", kFile, "2"}, one, 1,
+         "error 63: Bad record number: 'FILE': " + sharedRecord + "\n"},
+        {"a layout cut short", cutLayout, {"show", kFile}, "", 1,
+         "kolvex-layout: FILE: damaged: record 3 (key 2) is cut short by the file's end: the file holds 10 of "
+         "its 5308 bytes\n"},
+        {"a layout cut short", cutLayout, {"load", kFile, "2"}, "", 1,
+         "error 62: Input past end of file: 'FILE': record 3 (key 2) is cut short by the file's end"},
+        {"a layout cut short", cutLayout, {"save", kFile, "0"}, one, 1,
+         "error 62: Input past end of file: 'FILE': record 3 (key 2) is cut short"},
+        {"a directory cut short", cutDirectory, {"show", kFile}, "", 1,
+         "damaged: the directory (record 1) is cut short by the file's end: the file holds 40 of its 5308 "
+         "bytes\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile}, "", 1,
          "kolvex-layout: FILE: damaged: directory entry 0 (key 1) names record 1, the directory itself\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile, "--json"}, "", 1,
@@ -400,6 +426,34 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
     }
 }
 
+// One flipped bit (byte 8, bit 0) in a file of three layouts saved by the tool: show flags
+// both keys of the shared record, lists the third, and exits 1.
+TEST_F(KolvexLayoutTest, ShowFlagsBothKeysOfASharedRecordAndListsTheOthers) {
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(Run({"save", m_sFile, "0"}, R"([{"Key": "k)" + std::to_string(i) + R"("}])").nStatus, 0);
+    }
+    Bytes file = kxtest::ReadBytes(m_sFile);
+    file[8] ^= 0x01;
+    kxtest::WriteBytes(m_sFile, file);
+    Result r = Run({"show", m_sFile});
+    EXPECT_EQ(r.nStatus, 1);
+    EXPECT_EQ(r.sOut.rfind(m_sFile + ": 3 layouts\n"
+                                      "key 1, record 2: damaged\n"
+                                      "key 2, record 2: damaged\n"
+                                      "key 3, record 4: 1 column\n",
+                           0),
+              0u)
+        << r.sOut;
+    EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
+                          ": damaged: directory entries 0 (key 1) and 1 (key 2) both name record 2, which holds "
+                          "one layout\n");
+    Json json = Json::parse(Run({"show", m_sFile, "--json"}).sOut);
+    EXPECT_EQ(json["layouts"][0]["damaged"], true);
+    EXPECT_EQ(json["layouts"][1]["damaged"], true);
+    EXPECT_FALSE(json["layouts"][2].contains("damaged"));
+    EXPECT_EQ(json["damage"].size(), 1u);
+}
+
 TEST_F(KolvexLayoutTest, ShowRemarksOnWhatTheFormatTolerates) {
     Bytes file = LayoutFile(2, {{1, 2}, {4, 9}});
     file.resize(file.size() + 7, 0);
@@ -407,12 +461,12 @@ TEST_F(KolvexLayoutTest, ShowRemarksOnWhatTheFormatTolerates) {
     Result r = Run({"show", m_sFile});
     EXPECT_EQ(r.nStatus, 0) << r.sErr;
     EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
-                          ": remark: the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
-                          "the missing bytes read as zero\n"
+                          ": remark: record 9 (key 4) lies beyond the end of the file; it reads as zero bytes, no "
+                          "columns\n"
                           "kolvex-layout: " +
                           m_sFile +
-                          ": remark: record 9 (key 4) lies beyond the end of the file; the missing bytes read as "
-                          "zero\n");
+                          ": remark: the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
+                          "no layout lies in the part record at its end\n");
     EXPECT_NE(r.sOut.find("key 4, record 9: 0 columns"), std::string::npos) << r.sOut;
     Result json = Run({"show", m_sFile, "--json"});
     EXPECT_EQ(json.nStatus, 0);

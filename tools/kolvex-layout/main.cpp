@@ -77,16 +77,36 @@ int Show(const std::string& p_sFile, bool p_bJson) {
     std::vector<std::string> damage, remarks;
     kx::files::RecordFile file(p_sFile, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
     const uintmax_t size = std::filesystem::file_size(p_sFile);
-    if (size % kSize != 0) {
-        remarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
-                          std::to_string(kSize) + "-byte records; the missing bytes read as zero");
-    }
+    // A record the file's end cuts short is damage; one wholly past the end reads as zero bytes.
+    bool cutShort = false;
+    auto read = [&](int32_t p_nRecord, TLayoutRecord& p_oRecord, const std::string& p_sWhat) {
+        const size_t held = file.Read(p_nRecord, p_oRecord.Bytes());
+        if (held != 0 && held != TLayoutRecord::kSize) {
+            damage.push_back(IniBrowser::CutShortDamage(p_sWhat, held));
+            cutShort = true;
+            return false;
+        }
+        return true;
+    };
     TLayoutRecord directory;
-    file.Read(IniBrowser::kDirectoryRecord, directory.Bytes());
+    read(IniBrowser::kDirectoryRecord, directory, "the directory (record 1)");
     const int32_t count = directory.Count();
     if (count < 0 || count > kEntries) {
         damage.push_back("the directory counts " + std::to_string(count) +
                          " layouts, a damaged count (a layout file holds 0 to 51 layouts)");
+    }
+    // Two entries naming one layout record: each key's operations fail.
+    std::vector<bool> shared(static_cast<size_t>(kEntries), false);
+    for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
+        for (int32_t j = 0; j < i; ++j) {
+            const int32_t record = directory.Position(i);
+            if (record >= IniBrowser::kFirstLayoutRecord && record <= IniBrowser::kLastLayoutRecord &&
+                directory.Position(j) == record) {
+                damage.push_back(IniBrowser::SharedRecordDamage(directory, j, i));
+                shared[static_cast<size_t>(i)] = shared[static_cast<size_t>(j)] = true;
+                break;
+            }
+        }
     }
     for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
         Entry entry{directory.Index(i), directory.Position(i), nullptr};
@@ -99,15 +119,16 @@ int Show(const std::string& p_sFile, bool p_bJson) {
         } else if (entry.nRecord < 0 || entry.nRecord > IniBrowser::kLastLayoutRecord) {
             damage.push_back(named + ", but layouts are in records 2 to 52");
             entry.bDamaged = true;
+        } else if (shared[static_cast<size_t>(i)]) {
+            entry.bDamaged = true;
         } else if (entry.nRecord != 0) {
-            if (static_cast<uintmax_t>(entry.nRecord) * kSize > size) {
-                remarks.push_back(record + " lies beyond the end of the file" +
-                                  (static_cast<uintmax_t>(entry.nRecord - 1) * kSize < size ? " in part" : "") +
-                                  "; the missing bytes read as zero");
+            if (static_cast<uintmax_t>(entry.nRecord - 1) * kSize >= size) {
+                remarks.push_back(record + " lies beyond the end of the file; it reads as zero bytes, no columns");
             }
             TLayoutRecord layout;
-            file.Read(entry.nRecord, layout.Bytes());
-            if (layout.Count() < 0 || layout.Count() > kEntries) {
+            if (!read(entry.nRecord, layout, record)) {
+                entry.bDamaged = true;
+            } else if (layout.Count() < 0 || layout.Count() > kEntries) {
                 damage.push_back(record + " counts " + std::to_string(layout.Count()) +
                                  " columns, a damaged count (a layout holds 0 to 51 columns)");
                 entry.bDamaged = true;
@@ -123,6 +144,11 @@ int Show(const std::string& p_sFile, bool p_bJson) {
         entries.push_back(std::move(entry));
     }
     file.Close();
+    // A part record at the end that no entry names holds no layout.
+    if (size % kSize != 0 && !cutShort) {
+        remarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
+                          std::to_string(kSize) + "-byte records; no layout lies in the part record at its end");
+    }
 
     if (p_bJson) {
         Json layouts = Json::array();

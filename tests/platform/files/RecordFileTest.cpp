@@ -74,9 +74,10 @@ TEST(RecordFile, PartPastTheEndReadsAsZeroBytes) {
     kxtest::WriteBytes(dir.File("a.dat"), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     RecordFile file(dir.File("a.dat"), kLen, EOpenMode::omRead);
     std::vector<unsigned char> buf(kLen, 0xEE);
-    file.Read(2, buf);
+    EXPECT_EQ(file.Read(1, buf), kLen);
+    EXPECT_EQ(file.Read(2, buf), 3u); // cut short by the end: three of its bytes are there
     EXPECT_EQ(buf, (std::vector<unsigned char>{9, 10, 11, 0, 0, 0, 0, 0}));
-    file.Read(7, buf);
+    EXPECT_EQ(file.Read(7, buf), 0u);
     EXPECT_EQ(buf, Record(0));
 }
 
