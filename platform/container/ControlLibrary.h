@@ -55,7 +55,7 @@ public:
     int32_t CanUnloadNow() const;
 
 private:
-    class Factory;
+    class [[gnu::visibility("hidden")]] Factory; // not exported
     // The creatable classes it has a creator for: those it registers.
     std::vector<const TypeDescription*> RegisteredClasses() const;
     const TypeLibraryDescription& m_oTypeLib;

@@ -34,8 +34,8 @@ class Control;
 
 namespace kx::qt {
 
-class ControlPeer;
-class FormPeer;
+class [[gnu::visibility("hidden")]] ControlPeer; // internal: not exported
+class [[gnu::visibility("hidden")]] FormPeer;
 class FormWindow;
 
 class QtBackend final : public forms::Backend {
