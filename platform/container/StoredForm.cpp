@@ -58,7 +58,7 @@ bool IsScalar(const json& p_j) {
 
 // Reads and checks the document, building the form and its controls as it goes; nothing
 // it builds escapes before the whole document has been read.
-class [[gnu::visibility("hidden")]] StoredFormReader {
+class StoredFormReader {
 public:
     StoredFormReader(StoredForm& p_oTarget, ClassLoader& p_oLoader)
         : m_oTarget(p_oTarget), m_oLoader(p_oLoader) {}

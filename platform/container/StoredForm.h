@@ -28,6 +28,8 @@ enum class EFormMode : uint8_t { fmRun, fmDesign };
 inline constexpr int32_t kInvalidFileFormat = 321;
 inline constexpr const char* kStoredFormFormat = "kolvex-form/1";
 
+class [[gnu::visibility("hidden")]] StoredFormReader; // not exported
+
 class StoredForm {
 public:
     // Raises 53 for a missing file and 321 for a malformed one (a class it cannot find
