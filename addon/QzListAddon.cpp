@@ -1,7 +1,9 @@
 #include "addon/QzListAddon.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Object.h"
@@ -13,6 +15,7 @@
 namespace kolvex {
 
 QzListAddon::QzListAddon() : UserControl("QzListAddon") {
+    SetInvisibleAtRuntime(true); // its face is for the designer; the list is what users see
     Image1 = AddControl<kx::forms::Image>("Image1");
     Image1->SetLeft(0);
     Image1->SetTop(0);
@@ -85,8 +88,13 @@ void QzListAddon::SetListName(std::string p_sListName) {
     m_sListName = std::move(p_sListName);
     PropertyChanged("ListName");
     FindListView();
-    if (!m_oColumns && IsKxControlInRunMode() == kx::vbFalse) {
-        BuildColumnsfromList();
+    if (!m_oColumns) {
+        if (IsKxControlInRunMode() == kx::vbFalse) {
+            BuildColumnsfromList();
+        }
+    } else if (m_oList && IsKxControlInRunMode() == kx::vbFalse) {
+        // A designer who added a column to the list keeps the layout of the others.
+        FollowList(m_oColumns, *m_oList);
     }
 }
 
@@ -217,7 +225,7 @@ std::string QzListAddon::ApplyAcceptedColumns() {
     }
     m_nHiddenCount = hidden;
 
-    const int32_t count = m_oList->ColumnHeaders()->Count();
+    std::vector<std::shared_ptr<LColumn>> shown;
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
         if (col->Visible() != kx::vbTrue) {
             continue;
@@ -226,6 +234,7 @@ std::string QzListAddon::ApplyAcceptedColumns() {
         if (!header) {
             continue;
         }
+        shown.push_back(col);
         // A refused width leaves the list's own in the model too, so that a save keeps what
         // the user sees.
         if (!Accepted([&] { header->SetWidth(static_cast<float>(col->Width())); })) {
@@ -235,6 +244,17 @@ std::string QzListAddon::ApplyAcceptedColumns() {
         header->SetText(col->Text());
         header->SetIcon(header->Icon());
         header->SetAlignment(header->Alignment());
+    }
+
+    // Places are given from the leftmost shown column on, so that each move leaves the ones
+    // already placed where they are: in model order a later move can push an earlier column
+    // off its place, and a saved order such as 4 3 1 2 would not come back.
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& p_a, const auto& p_b) {
+        return p_a->Position() < p_b->Position();
+    });
+    const int32_t count = m_oList->ColumnHeaders()->Count();
+    for (const std::shared_ptr<LColumn>& col : shown) {
+        auto header = HeaderOf(*col);
         int32_t place = 0;
         if (__builtin_add_overflow(hidden, col->Position(), &place)) {
             kx::RaiseRunTime(kx::rteOverflow);

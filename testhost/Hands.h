@@ -25,6 +25,8 @@ public:
     virtual bool MenuOpen() const = 0;
     // The modal form on top, or none.
     virtual kx::forms::Form* TopModal() const = 0;
+    // A file dialog is open (on top of everything else).
+    virtual bool FileDialogOpen() const = 0;
 
     // Header actions by the header's Index.
     virtual void RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) = 0;
@@ -50,10 +52,18 @@ public:
     virtual void SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) = 0;
     // The window's close box.
     virtual void Close(kx::forms::Form& p_frm) = 0;
+    // The open file dialog: the file picked (an absolute path to an existing file), or
+    // the dialog cancelled.
+    virtual void PickFile(const std::string& p_sPath) = 0;
+    virtual void CancelFile() = 0;
     // Design mode's way to the add-on's property sheet.
     virtual void OpenProperties() = 0;
     // A PNG of the active window.
     virtual void Screenshot(const std::string& p_sFile) = 0;
+    // Where the active window is on its screen, in pixels: "window NAME LEFT TOP WIDTH
+    // HEIGHT" of its frame and "screen LEFT TOP WIDTH HEIGHT" of the screen's available
+    // area, tab-separated, then "end".
+    virtual std::string WindowPlace() = 0;
 };
 
 } // namespace kolvex

@@ -1,11 +1,14 @@
 #include "testhost/QtHands.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #define QTEST_QPA_MOUSE_HANDLING // mouse events go through the window system, as a user's do
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -13,7 +16,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
@@ -28,6 +34,8 @@
 #include "platform/listview/ColumnHeader.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/qt/FormWindow.h"
+#include "platform/qt/ItemGeometry.h"
+#include "testhost/EndSignals.h"
 
 namespace kolvex {
 
@@ -79,6 +87,38 @@ QPoint InSight(const QHeaderView& p_h, QPoint p_pt) {
     return p_pt;
 }
 
+// A user scrolls the list sideways until the part of the header from x to x + width (in
+// the header's own length, not the viewport) is in sight; answers false when it is wider
+// than the list.
+bool ScrollIntoSight(QTreeWidget& p_tree, int p_nX, int p_nWidth) {
+    QHeaderView& h = *p_tree.header();
+    const int shown = h.viewport()->width();
+    if (p_nWidth > shown) {
+        return false;
+    }
+    QScrollBar* bar = p_tree.horizontalScrollBar();
+    const int offset = h.offset();
+    if (p_nX < offset) {
+        bar->setValue(p_nX);
+    } else if (p_nX + p_nWidth > offset + shown) {
+        bar->setValue(p_nX + p_nWidth - shown);
+    }
+    QApplication::processEvents(); // the header follows the scroll bar
+    return h.offset() <= p_nX && p_nX + p_nWidth <= h.offset() + shown;
+}
+
+// Where on the header a press grabs the right divider of a section, or none: as close to
+// the divider as Qt takes it for that section's.
+std::optional<QPoint> DividerGrip(const QHeaderView& p_h, int p_nLogical) {
+    const int edge = p_h.sectionViewportPosition(p_nLogical) + p_h.sectionSize(p_nLogical);
+    for (int x : {edge - 1, edge, edge + 1, edge - 2, edge + 2, edge - 3, edge + 3}) {
+        if (p_h.viewport()->rect().contains(x, 0) && kx::qt::DividerAt(p_h, x) == p_nLogical) {
+            return QPoint(x, p_h.height() / 2);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QtHands::QtHands(kx::qt::QtBackend& p_oUi, ScriptRunner& p_oRunner, kx::container::ClassLoader& p_oLoader,
@@ -99,8 +139,18 @@ int QtHands::Run(Form& p_frmMain) {
     if (m_bDesign) {
         InstallDesignWays();
     }
+    std::unique_ptr<QSocketNotifier> ends;
+    if (const int fd = InstallEndSignals(); fd >= 0) {
+        ends = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(ends.get(), &QSocketNotifier::activated, &m_oContext, [this] {
+            if (EndSignal() != 0 && !m_bEnding) {
+                m_bEnding = true;
+                Arm(); // the steps close what is open, the form last
+            }
+        });
+    }
     int rc = m_oUi.Run(); // a script's steps are under way since the hands were made
-    if (m_oRunner.HasNext()) {
+    if (m_oRunner.HasNext() && EndSignal() == 0) {
         m_oRunner.Fail("the main form was closed: nothing is left for the next action");
     }
     return rc;
@@ -147,6 +197,7 @@ void QtHands::Step() {
     Arm();
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         if (box->isVisible() && box->windowHandle() != nullptr && box->windowHandle()->isExposed()) {
+            Progressed();
             m_oRunner.PrintMsgBox(box->windowTitle().toStdString(), box->text().toStdString());
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             if (ok == nullptr) {
@@ -158,35 +209,65 @@ void QtHands::Step() {
             if (ok != nullptr) {
                 QTest::mouseClick(ok, Qt::LeftButton);
             }
+        } else {
+            Waiting("the message box " + box->windowTitle().toStdString() + " to show");
         }
+        return;
+    }
+    if (m_bEnding) {
+        // Ended from outside: every window closes as by its close box, the form last.
+        Rescue();
+        Waiting("the open windows to close");
         return;
     }
     QWidget* active = ActiveWindow();
     if (active == nullptr) {
         return; // the main form has gone; the loop is ending
     }
-    if (std::any_of(m_aActing.begin(), m_aActing.end(),
-                    [&](const QPointer<QWidget>& w) { return w == active; })) {
-        return; // an action on this window is still under way
-    }
     if (m_oRunner.Failed()) {
         Rescue();
+        Waiting("the open windows to close after the failure");
+        return;
+    }
+    if (std::any_of(m_aActing.begin(), m_aActing.end(),
+                    [&](const QPointer<QWidget>& w) { return w == active; })) {
+        Waiting("the action on " + NameOf(active) + " to finish");
         return;
     }
     if (active->windowHandle() == nullptr || !active->windowHandle()->isExposed()) {
+        Waiting(NameOf(active) + " to show");
         return;
     }
+    if (!MenuOpen() && QApplication::activeWindow() != active) {
+        // The window a modal one left (the sheet, the file dialog, the form) comes back when
+        // the window system says so, as after a click on it; keys and shortcuts go to the
+        // active window only.
+        if (m_wActivating != active) {
+            m_wActivating = active;
+            active->activateWindow();
+        }
+        Waiting(NameOf(active) + " to become the active window");
+        return;
+    }
+    m_wActivating = nullptr;
     if (!m_oRunner.HasNext()) {
-        if (MenuOpen() || TopModal() != nullptr) {
+        if (MenuOpen() || TopModal() != nullptr || FileDialogOpen()) {
             m_oRunner.Fail(std::string("the script ended with ") +
-                           (MenuOpen() ? std::string("the popup menu") : DialogText(*TopModal())) + " open");
+                           (MenuOpen()         ? std::string("the popup menu")
+                            : FileDialogOpen() ? std::string("the file dialog")
+                                               : DialogText(*TopModal())) +
+                           " open");
             Rescue();
         } else if (!m_bClosing && m_pMain != nullptr && m_pMain->IsLoaded()) {
+            Progressed();
             m_bClosing = true;
             Close(*m_pMain); // the script's end closes the main form
+        } else {
+            Waiting("the form to close");
         }
         return;
     }
+    Progressed();
     size_t errors = m_oUi.Errors().size();
     m_aActing.emplace_back(active);
     m_oRunner.RunNext();
@@ -196,6 +277,43 @@ void QtHands::Step() {
     if (!m_oRunner.Failed() && m_oUi.Errors().size() > errors) {
         m_oRunner.Fail(m_oUi.Errors().back());
     }
+}
+
+void QtHands::Progressed() {
+    m_oWaiting.invalidate();
+}
+
+void QtHands::Waiting(const std::string& p_sFor) {
+    if (!m_oWaiting.isValid() || p_sFor != m_sWaitingFor) {
+        m_sWaitingFor = p_sFor;
+        m_oWaiting.start();
+        return;
+    }
+    if (m_oWaiting.elapsed() < m_nWaitMs) {
+        return;
+    }
+    m_oWaiting.invalidate();
+    if (!m_oRunner.Failed() && !m_bEnding) {
+        m_oRunner.Fail("waited " + std::to_string(m_nWaitMs / 1000) + " s for " + p_sFor + " in vain");
+        return; // the next steps close what is open
+    }
+    // Even closing did not end the loops: they are all told to return, so that the form
+    // still unloads (and saves) and the program ends.
+    std::fprintf(stderr, "harnix: error: the windows did not close; ending the event loops\n");
+    QCoreApplication::exit(1);
+}
+
+std::string QtHands::NameOf(QWidget* p_w) const {
+    if (auto* w = dynamic_cast<kx::qt::FormWindow*>(p_w); w != nullptr && w->GetForm() != nullptr) {
+        return w->GetForm()->Name();
+    }
+    if (qobject_cast<QFileDialog*>(p_w) != nullptr) {
+        return "the file dialog";
+    }
+    if (qobject_cast<QMenu*>(p_w) != nullptr) {
+        return "the popup menu";
+    }
+    return "the window " + p_w->windowTitle().toStdString();
 }
 
 void QtHands::Rescue() {
@@ -215,6 +333,43 @@ void QtHands::Rescue() {
 
 bool QtHands::MenuOpen() const {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+}
+
+bool QtHands::FileDialogOpen() const {
+    return OpenFileDialog() != nullptr;
+}
+
+QFileDialog* QtHands::OpenFileDialog() const {
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+}
+
+void QtHands::PickFile(const std::string& p_sPath) {
+    QFileDialog* dlg = OpenFileDialog();
+    auto* edit = dlg != nullptr ? dlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (edit == nullptr || !edit->isVisible()) {
+        Cannot("the file dialog has no file name box");
+    }
+    QPointer<QFileDialog> keep = dlg;
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromStdString(p_sPath));
+    // Enter takes the name; while the box's completion list is shown, the first Enter only
+    // closes the list.
+    for (int tries = 0; tries < 3 && keep && keep->isVisible(); ++tries) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : edit, Qt::Key_Return);
+    }
+    if (keep && keep->isVisible()) {
+        Cannot("the file dialog did not take " + p_sPath);
+    }
+}
+
+void QtHands::CancelFile() {
+    QFileDialog* dlg = OpenFileDialog();
+    if (dlg == nullptr) {
+        Cannot("no file dialog is open");
+    }
+    QTest::keyClick(dlg, Qt::Key_Escape);
 }
 
 Form* QtHands::TopModal() const {
@@ -239,7 +394,9 @@ QWidget* QtHands::Usable(const kx::forms::Control& p_ctl, const char* p_sAction)
 }
 
 void QtHands::RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "right-click the header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "right-click the header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
+    ScrollIntoSight(*tree, h->sectionPosition(p_nColumn - 1), h->sectionSize(p_nColumn - 1));
     QPointer<QWidget> vp = h->viewport();
     QPoint at = InSight(*h, Middle(*h, p_nColumn - 1));
     m_bRightDown = true;
@@ -260,23 +417,32 @@ void QtHands::ReleaseRightButton(QMenu* p_pMenu) {
 }
 
 void QtHands::LeftDownHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "press the header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "press the header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
+    ScrollIntoSight(*tree, h->sectionPosition(p_nColumn - 1), h->sectionSize(p_nColumn - 1));
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, InSight(*h, Middle(*h, p_nColumn - 1)));
 }
 
 void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nPixels) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "resize a header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "resize a header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
     const int logical = p_nColumn - 1;
     const int size = h->sectionSize(logical);
     if (size == p_nPixels) {
         return; // the divider would not move
     }
-    const int left = h->sectionViewportPosition(logical);
-    // A divider of width 0 is grabbed just inside the next section's left edge.
-    const int x0 = size == 0 ? left + 1 : left + size - 1;
-    const int y = h->height() / 2;
+    // The divider in sight first, with room to grab it either side.
+    ScrollIntoSight(*tree, h->sectionPosition(logical) + size - 4, 8);
+    // Next to the divider, on whichever side Qt takes it for this section's: a narrow
+    // section's own edge lies within the grip of the divider before it.
+    std::optional<QPoint> grip = DividerGrip(*h, logical);
+    if (!grip) {
+        Cannot("the divider of " + p_lv.ColumnHeaders()->Item(p_nColumn)->Text() +
+               " lies too close to another one to be grabbed");
+    }
+    const int x0 = grip->x();
+    const int y = grip->y();
     QPointer<QWidget> vp = h->viewport();
-    InSight(*h, QPoint(x0, y));
     QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x0, y));
     for (int step = 1; step <= 3 && vp; ++step) {
         QTest::mouseMove(vp, QPoint(x0 + (p_nPixels - size) * step / 3, y));
@@ -287,8 +453,13 @@ void QtHands::ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int3
 }
 
 void QtHands::DragHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nOver, int16_t) {
-    QHeaderView* h = TreeOf(Usable(p_lv, "drag a header of"), p_lv.Name())->header();
+    QTreeWidget* tree = TreeOf(Usable(p_lv, "drag a header of"), p_lv.Name());
+    QHeaderView* h = tree->header();
     const int over = p_nOver - 1;
+    // Where it is taken and where it is let go in sight at once, if the list is wide enough.
+    const int take = h->sectionPosition(p_nColumn - 1) + h->sectionSize(p_nColumn - 1) / 2;
+    const int drop = h->sectionPosition(over) + std::max(1, h->sectionSize(over) / 4);
+    ScrollIntoSight(*tree, std::min(take, drop), std::abs(take - drop) + 1);
     const QPoint from = InSight(*h, Middle(*h, p_nColumn - 1));
     // Over the left half of the section there, clear of its left divider.
     const int quarter = std::max(1, h->sectionSize(over) / 4);
@@ -347,14 +518,7 @@ void QtHands::DismissMenu() {
 void QtHands::Tick(kx::listview::ListView& p_lv, int32_t p_nItem, bool) {
     QTreeWidget* tree = TreeOf(Usable(p_lv, "tick an entry of"), p_lv.Name());
     QTreeWidgetItem* row = RowOf(tree, p_nItem);
-    // Where the style draws the row's check box.
-    QStyleOptionViewItem opt;
-    opt.initFrom(tree->viewport());
-    opt.rect = tree->visualItemRect(row);
-    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    opt.text = row->text(0);
-    QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, tree);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kx::qt::CheckBoxRect(*tree, row).center());
 }
 
 void QtHands::Select(kx::listview::ListView& p_lv, int32_t p_nItem) {
@@ -486,6 +650,21 @@ void QtHands::Screenshot(const std::string& p_sFile) {
         return;
     }
     m_oUi.SaveScreenshot(*modal, p_sFile);
+}
+
+std::string QtHands::WindowPlace() {
+    QWidget* active = ActiveWindow();
+    if (active == nullptr || !active->isVisible()) {
+        Cannot("no window is shown");
+    }
+    auto text = [](const QRect& p_r) {
+        return std::to_string(p_r.left()) + '\t' + std::to_string(p_r.top()) + '\t' + std::to_string(p_r.width()) +
+               '\t' + std::to_string(p_r.height());
+    };
+    QScreen* screen = active->screen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    return "window\t" + active->objectName().toStdString() + '\t' + text(active->frameGeometry()) + "\nscreen\t" +
+           text(area) + "\nend\n";
 }
 
 void QtHands::ShowProperties() {

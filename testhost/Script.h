@@ -31,6 +31,9 @@ enum class EAction : uint8_t {
     eaDump,
     eaDumpModel,
     eaScreenshot,
+    eaDumpWindow,
+    eaFile,
+    eaFileCancel,
 };
 
 struct ScriptAction {

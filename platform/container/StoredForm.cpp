@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/automation/AutomationError.h"
-#include "platform/container/internal/StoredFormValues.h"
 #include "platform/container/PropertyBag.h"
+#include "platform/container/internal/StoredFormValues.h"
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Frame.h"
 #include "platform/listview/ListView.h"
@@ -429,7 +429,8 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
     std::unique_ptr<StoredForm> sf(new StoredForm());
     sf->m_sPath = p_sPath;
     sf->m_eMode = p_eMode;
-    sf->m_jDocument = Parse(p_sPath, text.str());
+    sf->m_sText = text.str();
+    sf->m_jDocument = Parse(p_sPath, sf->m_sText);
     StoredFormReader(*sf, p_oLoader).ReadForm();
 
     // The document was sound: the user controls come to life, in the form's order.
@@ -462,6 +463,14 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
         // The designer shows the controls at once.
         for (const auto& u : sf->UserControls()) {
             u->RaiseShow();
+        }
+    }
+    // A user control's place that the file leaves out is stored only once it changes.
+    for (Entry& e : sf->m_aEntries) {
+        if (auto user = std::dynamic_pointer_cast<UserControl>(e.oControl)) {
+            for (const char* s : kExtenderSettings) {
+                e.mLoaded.try_emplace(s, ExtenderGet(*user, s));
+            }
         }
     }
     // What the file describes is the design each unload of the form goes back to.

@@ -41,6 +41,11 @@ public:
     // Ambient UserMode: true at run time, false in the designer; the container sets it.
     bool UserMode() const { return m_bUserMode; }
     void SetAmbientUserMode(bool p_b) { m_bUserMode = p_b; }
+    // A control that shows its face in the designer only: at run time it draws nothing,
+    // whatever its size (a backend makes no widget for it then).
+    bool InvisibleAtRuntime() const { return m_bInvisibleAtRuntime; }
+    void SetInvisibleAtRuntime(bool p_b) { m_bInvisibleAtRuntime = p_b; }
+    bool ShowsFace() const { return !(m_bUserMode && m_bInvisibleAtRuntime); }
 
     // The object holding the control (a form or a container control), whether it is a
     // form, and the 0-based list of the parent's controls (the form's, when it is one).
@@ -86,6 +91,7 @@ private:
     std::string m_sClassName;
     EState m_eState = EState::esCreated;
     bool m_bUserMode = true;
+    bool m_bInvisibleAtRuntime = false;
     std::vector<std::string> m_aChanged;
 };
 

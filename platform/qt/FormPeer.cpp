@@ -6,12 +6,13 @@
 #include <QScreen>
 
 #include "platform/forms/Form.h"
+#include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 
 FormPeer::FormPeer(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wParent)
-    : m_frm(p_frm), m_wWindow(new FormWindow(p_oBackend, p_frm, p_wParent)) {
+    : m_oBackend(p_oBackend), m_frm(p_frm), m_wWindow(new FormWindow(p_oBackend, p_frm, p_wParent)) {
     m_wWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     m_wWindow->setAutoFillBackground(true);
 }
@@ -115,27 +116,49 @@ void FormPeer::PlaceOnce() {
         return;
     }
     m_bPlaced = true;
+    QWidget* owner = m_oBackend.OwnerWindow(m_wWindow);
     QRect area;
     switch (m_frm.StartUpPosition()) {
     case forms::vbStartUpOwner:
-        if (QWidget* owner = QApplication::activeWindow(); owner != nullptr && owner != m_wWindow) {
+        if (owner != nullptr) {
             area = owner->frameGeometry();
             break;
         }
         [[fallthrough]];
     case forms::vbStartUpScreen:
-        if (QScreen* s = QGuiApplication::primaryScreen()) {
+        if (QScreen* s = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen()) {
             area = s->availableGeometry();
         }
         break;
     default:
         return; // the window manager places it
     }
-    if (area.isValid()) {
-        QRect r(QPoint(0, 0), m_wWindow->size());
-        r.moveCenter(area.center());
-        m_wWindow->move(r.topLeft());
+    if (!area.isValid()) {
+        return;
     }
+    m_wWindow->move(PlacedOn(area, m_wWindow->size(), owner));
+}
+
+QPoint PlacedOn(const QRect& p_rArea, const QSize& p_oSize, const QWidget* p_wOwner) {
+    // The frame the window manager will put round it, as far as it is known before the
+    // window is shown: the owner's.
+    QMargins frame;
+    if (p_wOwner != nullptr) {
+        const QRect inner = p_wOwner->geometry();
+        const QRect outer = p_wOwner->frameGeometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    QScreen* screen = QGuiApplication::screenAt(p_rArea.center());
+    if (screen == nullptr) {
+        screen = p_wOwner != nullptr ? p_wOwner->screen() : QGuiApplication::primaryScreen();
+    }
+    QRect r(QPoint(0, 0), p_oSize.grownBy(frame));
+    r.moveCenter(p_rArea.center());
+    if (screen != nullptr) {
+        r = WholeOn(r, screen->availableGeometry());
+    }
+    return r.topLeft(); // a window's place is that of its frame
 }
 
 } // namespace kx::qt

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "platform/qt/ItemGeometry.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -20,8 +21,10 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
               m_bKeyDown = false;
           }
           return false;
-      }) {
+      }),
+      m_oRowsHook([this](QObject*, QEvent* p_pEvent) { return TreeViewportEvent(p_pEvent); }) {
     m_wTree->installEventFilter(&m_oTreeHook);
+    m_wTree->viewport()->installEventFilter(&m_oRowsHook);
     m_wTree->setRootIsDecorated(false);
     m_wTree->setUniformRowHeights(true);
     m_wTree->setAllColumnsShowFocus(true);
@@ -114,28 +117,85 @@ void ListViewPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
 bool ListViewPeer::HeaderViewportEvent(QEvent* p_pEvent) {
     switch (p_pEvent->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
-            m_bButtonDown = true;
-            m_bSectionPressed = false;
-            m_nResizing = -1;
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(p_pEvent);
+        if (e->button() != Qt::LeftButton) {
+            break;
+        }
+        m_bButtonDown = true;
+        m_bSectionPressed = false;
+        m_nResizing = -1;
+        // A divider drag is the peer's own: the width follows the pointer from the press,
+        // whatever the list's scrolling does meanwhile, down to 0 left of the list.
+        m_nGrabbed = DividerAt(*m_wHeader, e->position().toPoint().x());
+        if (m_nGrabbed < 0) {
+            break; // a press on a section: Qt's (a click, or a drag of the header)
+        }
+        m_nGrabbedSize = m_wHeader->sectionSize(m_nGrabbed);
+        m_nGrabbedAt = e->globalPosition().toPoint().x();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (auto* e = static_cast<QMouseEvent*>(p_pEvent); m_bButtonDown && m_nGrabbed >= 0) {
+            const int size = std::max(0, m_nGrabbedSize + e->globalPosition().toPoint().x() - m_nGrabbedAt);
+            if (m_wHeader->sectionSize(m_nGrabbed) != size) {
+                m_wHeader->resizeSection(m_nGrabbed, size); // signalled as the user's resize
+            }
+            return true;
         }
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
+            const bool own = m_nGrabbed >= 0;
             int section = m_nResizing;
+            m_nGrabbed = -1;
             m_bButtonDown = false;
             m_bSectionPressed = false;
             m_nResizing = -1;
             if (section >= 0 && !Applying()) {
                 HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(m_wHeader->sectionSize(section))});
             }
+            return own;
         }
         break;
     default:
         break;
     }
     return false;
+}
+
+bool ListViewPeer::TreeViewportEvent(QEvent* p_pEvent) {
+    const QEvent::Type type = p_pEvent->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    auto* e = static_cast<QMouseEvent*>(p_pEvent);
+    if (e->button() != Qt::LeftButton || m_lv.Checkboxes() == 0) {
+        return false;
+    }
+    const QPoint at = e->position().toPoint();
+    QTreeWidgetItem* item = m_wTree->itemAt(at);
+    const int row = item != nullptr && CheckBoxRect(*m_wTree, item).contains(at) ? RowOf(item) : 0;
+    if (type != QEvent::MouseButtonRelease) {
+        m_nTickRow = row;
+        if (row > 0) {
+            m_wTree->setFocus(Qt::MouseFocusReason); // a click gives the list the focus
+        }
+        return row > 0;
+    }
+    const int pressed = m_nTickRow;
+    m_nTickRow = 0;
+    if (pressed == 0) {
+        return false;
+    }
+    if (row == pressed) {
+        listview::ListView& lv = m_lv;
+        const bool checked = item->checkState(0) != Qt::Checked;
+        if (User([&lv, row, checked] { lv.UserTickItem(row, checked); })) {
+            Apply("ListItems");
+        }
+    }
+    return true;
 }
 
 bool ListViewPeer::TypedKey(int16_t p_nKeyAscii) {

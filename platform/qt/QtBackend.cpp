@@ -1,17 +1,21 @@
 #include "platform/qt/QtBackend.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <QAction>
 #include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -46,7 +50,84 @@
 #include "platform/qt/internal/TabStripPeer.h"
 #include "platform/qt/internal/TextBoxPeer.h"
 
+#if KX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace kx::qt {
+
+// Qt does not pass on the destruction of its own top-level window by another client of the
+// X server (xdotool windowclose, a window manager's kill): a connection of our own watches
+// the shown forms' windows for it.
+class QtBackend::WindowWatch {
+public:
+    explicit WindowWatch(QtBackend& p_oBackend) : m_oBackend(p_oBackend) {
+#if KX_HAVE_XCB
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            return;
+        }
+        m_pConnection = xcb_connect(nullptr, nullptr);
+        if (m_pConnection == nullptr || xcb_connection_has_error(m_pConnection) != 0) {
+            Close();
+            return;
+        }
+        m_oNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_pConnection),
+                                                        QSocketNotifier::Read);
+        QObject::connect(m_oNotifier.get(), &QSocketNotifier::activated, qApp, [this] { Read(); });
+#endif
+    }
+    ~WindowWatch() { Close(); }
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    void Watch(uintptr_t p_nNativeId) {
+#if KX_HAVE_XCB
+        if (m_pConnection == nullptr || p_nNativeId == 0) {
+            return;
+        }
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_pConnection, static_cast<xcb_window_t>(p_nNativeId), XCB_CW_EVENT_MASK,
+                                     &mask);
+        xcb_flush(m_pConnection);
+#else
+        (void)p_nNativeId;
+#endif
+    }
+
+private:
+    void Read() {
+#if KX_HAVE_XCB
+        while (m_pConnection != nullptr) {
+            xcb_generic_event_t* ev = xcb_poll_for_event(m_pConnection);
+            if (ev == nullptr) {
+                if (xcb_connection_has_error(m_pConnection) != 0) {
+                    Close(); // the display went: Qt's own connection says so too
+                }
+                return;
+            }
+            if ((ev->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+                m_oBackend.WindowDestroyed(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+            }
+            std::free(ev);
+        }
+#endif
+    }
+    void Close() {
+        m_oNotifier.reset();
+#if KX_HAVE_XCB
+        if (m_pConnection != nullptr) {
+            xcb_disconnect(m_pConnection);
+            m_pConnection = nullptr;
+        }
+#endif
+    }
+
+    QtBackend& m_oBackend;
+    std::unique_ptr<QSocketNotifier> m_oNotifier;
+#if KX_HAVE_XCB
+    xcb_connection_t* m_pConnection = nullptr;
+#endif
+};
 
 namespace {
 
@@ -91,6 +172,21 @@ int16_t KeyAsciiOf(const QKeyEvent& p_oEvent) {
     return ch >= 1 && ch < 127 ? static_cast<int16_t>(ch) : 0;
 }
 
+// Qt centres a dialog on its parent before the dialog's layout has given it its final size,
+// and may leave it partly off the screen then: it is placed here instead, as forms are.
+void PlaceOverOwner(QDialog& p_dlg) {
+    p_dlg.ensurePolished();
+    QEvent layout(QEvent::LayoutRequest); // a message box takes its size from this
+    QCoreApplication::sendEvent(&p_dlg, &layout);
+    p_dlg.adjustSize();
+    QWidget* owner = p_dlg.parentWidget();
+    QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    QRect area = owner != nullptr ? owner->frameGeometry() : screen != nullptr ? screen->availableGeometry() : QRect();
+    if (area.isValid()) {
+        p_dlg.move(PlacedOn(area, p_dlg.size(), owner));
+    }
+}
+
 FormPeer* PeerOf(const forms::Form& p_frm) {
     return dynamic_cast<FormPeer*>(p_frm.GetPeer());
 }
@@ -108,6 +204,7 @@ QtBackend::QtBackend(int& p_nArgc, char** p_aArgv)
             Refuse("cannot start: " + why);
         }
         m_oApp = std::make_unique<QApplication>(p_nArgc, p_aArgv);
+        ReleaseDisplayCheck(); // Qt has its own connection now
         QApplication::setQuitOnLastWindowClosed(false);
         if (QStyle* s = QStyleFactory::create("Fusion")) {
             QApplication::setStyle(s);
@@ -124,9 +221,11 @@ QtBackend::QtBackend(int& p_nArgc, char** p_aArgv)
     }
     m_oPrevious = forms::SetBackend(this);
     qApp->installEventFilter(&m_oAppHook);
+    m_oWatch = std::make_unique<WindowWatch>(*this);
 }
 
 QtBackend::~QtBackend() {
+    m_oWatch.reset();
     qApp->removeEventFilter(&m_oAppHook);
     for (forms::Form* f : std::set<forms::Form*>(m_aForms)) {
         DropPeers(*f);
@@ -150,6 +249,21 @@ int QtBackend::Run() {
 void QtBackend::Report(const std::string& p_sWhat) {
     std::fprintf(stderr, "kxqt: an error reached the user interface: %s\n", p_sWhat.c_str());
     m_aErrors.push_back(p_sWhat);
+}
+
+void QtBackend::WindowDestroyed(uintptr_t p_nNativeId) {
+    for (forms::Form* f : m_aForms) {
+        FormPeer* fp = PeerOf(*f);
+        QWidget* w = fp != nullptr ? fp->Window() : nullptr;
+        if (w == nullptr || !w->isWindow() || w->internalWinId() != p_nNativeId || !f->IsLoaded()) {
+            continue;
+        }
+        std::fprintf(stderr, "kxqt: the window of %s was destroyed from outside: the form closes\n",
+                     f->Name().c_str());
+        auto keep = std::static_pointer_cast<forms::Form>(f->shared_from_this());
+        Deliver([keep] { keep->Unload(forms::vbFormControlMenu); });
+        return;
+    }
 }
 
 void QtBackend::Deliver(const std::function<void()>& p_fn) {
@@ -251,7 +365,8 @@ ControlPeer* QtBackend::EnsurePeer(forms::Control& p_ctl) {
         peer = std::make_unique<ImagePeer>(*this, *img, parent);
     } else if (auto* ts = dynamic_cast<forms::TabStrip*>(&p_ctl)) {
         peer = std::make_unique<TabStripPeer>(*this, *ts, parent);
-    } else if (auto* uc = dynamic_cast<container::UserControl*>(&p_ctl); uc != nullptr && !uc->OwnControls().empty()) {
+    } else if (auto* uc = dynamic_cast<container::UserControl*>(&p_ctl); uc != nullptr && !uc->OwnControls().empty() &&
+                                                                         uc->ShowsFace()) {
         peer = std::make_unique<HolderPeer>(*this, p_ctl, new QWidget(parent));
     } else {
         peer = std::make_unique<HolderPeer>(*this, p_ctl, nullptr); // invisible at run time
@@ -291,6 +406,9 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
     }
     fp->PlaceOnce();
     w->show();
+    if (w->isWindow()) {
+        m_oWatch->Watch(w->internalWinId());
+    }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         w->raise(); // offscreen windows have no stacking order
     }
@@ -326,7 +444,7 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
 }
 
 void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
-    QMenu menu(ActiveWindow());
+    QMenu menu(OwnerWindow());
     std::map<QAction*, std::shared_ptr<forms::Menu>> items;
     std::function<void(QMenu&, const forms::Menu&)> build = [&](QMenu& p_m, const forms::Menu& p_parent) {
         for (const auto& item : p_parent.Items()) {
@@ -361,7 +479,7 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
 }
 
 int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
-    QMessageBox box(ActiveWindow());
+    QMessageBox box(OwnerWindow());
     box.setWindowTitle(p_oRequest.sTitle.empty() ? QCoreApplication::applicationName() : ToQString(p_oRequest.sTitle));
     box.setText(ToQString(p_oRequest.sPrompt));
     switch (p_oRequest.Icon()) {
@@ -413,6 +531,7 @@ int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
         }
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons.front().first)));
+    PlaceOverOwner(box);
     box.exec();
     auto it = answers.find(box.clickedButton());
     if (it != answers.end()) {
@@ -432,7 +551,7 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
         }
         filters << desc + " (" + parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ') + ")";
     }
-    QFileDialog dlg(ActiveWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
+    QFileDialog dlg(OwnerWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
@@ -442,6 +561,7 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
     if (!p_dlg.FileName().empty()) {
         dlg.selectFile(ToQString(p_dlg.FileName()));
     }
+    PlaceOverOwner(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         return false;
     }
@@ -490,11 +610,28 @@ void QtBackend::MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) {
 
 // Windows, focus and input.
 
-QWidget* QtBackend::ActiveWindow() const {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+QWidget* QtBackend::OwnerWindow(const QWidget* p_wExcept) const {
+    auto usable = [p_wExcept](QWidget* p_w) {
+        return p_w != nullptr && p_w != p_wExcept && p_w->isWindow() && p_w->isVisible() &&
+               p_w->windowType() != Qt::Popup && p_w->windowType() != Qt::ToolTip;
+    };
+    if (QWidget* modal = QApplication::activeModalWidget(); usable(modal)) {
         return modal;
     }
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow(); usable(active)) {
+        return active;
+    }
+    for (auto it = m_aActivated.rbegin(); it != m_aActivated.rend(); ++it) {
+        if (usable(it->data())) {
+            return it->data();
+        }
+    }
+    for (forms::Form* f : m_aForms) {
+        if (FormPeer* fp = PeerOf(*f); fp != nullptr && usable(fp->Window())) {
+            return fp->Window();
+        }
+    }
+    return nullptr;
 }
 
 QPoint QtBackend::PointerPos() const {
@@ -522,12 +659,24 @@ void QtBackend::SyncFocus() {
 
 void QtBackend::SyncFocus(FormWindow& p_wWindow) {
     forms::Form* form = p_wWindow.GetForm();
+    QWidget* focused = p_wWindow.focusWidget();
+    // A page shown inside the window keeps its own active control: while the focus is on
+    // one of the page's controls, that page's choice counts, not the window form's.
+    if (ControlPeer* has = ControlPeer::Of(focused)) {
+        forms::Form* inner = has->GetControl().ParentForm();
+        for (forms::Form* f = inner; f != nullptr && f != form;) {
+            forms::Control* inside = f->ShownInside();
+            f = inside != nullptr ? inside->ParentForm() : nullptr;
+            if (f == form) {
+                form = inner;
+            }
+        }
+    }
     forms::Control* active = form != nullptr ? form->ActiveControl() : nullptr;
     if (active == nullptr) {
-        return; // none on the window's form (a page's control may have it)
+        return; // none on that form
     }
     auto* peer = dynamic_cast<ControlPeer*>(active->GetPeer());
-    QWidget* focused = p_wWindow.focusWidget();
     if (peer != nullptr && peer != ControlPeer::Of(focused) && peer->Widget() != nullptr &&
         peer->Widget()->window() == &p_wWindow && !peer->Widget()->isHidden()) {
         peer->Widget()->setFocus(Qt::OtherFocusReason);
@@ -545,6 +694,13 @@ bool QtBackend::AppEvent(QObject* p_pTarget, QEvent* p_pEvent) {
     case QEvent::ContextMenu:
         m_ptPointer = static_cast<QContextMenuEvent*>(p_pEvent)->globalPos();
         m_bPointerKnown = true;
+        return false;
+    case QEvent::WindowActivate:
+        if (p_pTarget->isWidgetType() && static_cast<QWidget*>(p_pTarget)->isWindow()) {
+            QPointer<QWidget> w(static_cast<QWidget*>(p_pTarget));
+            std::erase_if(m_aActivated, [&w](const QPointer<QWidget>& p_w) { return p_w.isNull() || p_w == w; });
+            m_aActivated.push_back(w);
+        }
         return false;
     case QEvent::FocusIn:
         if (ControlPeer* p = ControlPeer::Of(p_pTarget)) {

@@ -4,7 +4,10 @@
 // boxes run nested Qt event loops that return when the run time says (the form unloaded,
 // the menu closed, a button pressed), and the loop's timers run on Qt timers in every loop.
 // Geometry is twips at 15 twips a pixel. Nothing a handler of the system throws goes into
-// Qt: it is caught at the edge, reported on stderr and kept in Errors().
+// Qt: what reaches a user action's edge (Deliver) is written on stderr and kept in Errors().
+// Errors with no caller left (a user control's Terminate or WriteProperties, a header
+// reaction the hook caught, such as a failed save after the field chooser's OK) never reach
+// that edge: they go to the error reporter the host set (kx::forms::SetErrorReporter).
 //
 // A host creates one on its GUI thread before its forms load, and keeps it while they live:
 //   kx::qt::QtBackend ui(argc, argv);   // raises a clear error when there is no display
@@ -56,6 +59,11 @@ public:
     // Writes a PNG picture of a shown form's client area; raises when it cannot.
     void SaveScreenshot(const forms::Form& p_frm, const std::string& p_sPath) const;
 
+    // The window a new window opens over: the modal window on top, else the active one,
+    // else the one active last that is still shown (without a window manager no window may
+    // be active once a dialog has closed); none when no window is shown. Never p_wExcept.
+    QWidget* OwnerWindow(const QWidget* p_wExcept = nullptr) const;
+
     // The errors of the system's handlers that reached the toolkit's edge, in order.
     const std::vector<std::string>& Errors() const { return m_aErrors; }
     void ClearErrors() { m_aErrors.clear(); }
@@ -80,7 +88,6 @@ private:
     FormPeer* EnsurePeers(forms::Form& p_frm);
     ControlPeer* EnsurePeer(forms::Control& p_ctl);
     void DropPeers(forms::Form& p_frm);
-    QWidget* ActiveWindow() const;
     QPoint PointerPos() const;
     void ShowWindow(forms::Form& p_frm, bool p_bModal);
     void SyncFocus();
@@ -89,13 +96,20 @@ private:
     bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
     bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);
     void Report(const std::string& p_sWhat);
+    // A form's window destroyed from outside (by another client of the window system, not
+    // by Qt): its form unloads as by its close box, so that the program does not run on
+    // without it.
+    void WindowDestroyed(uintptr_t p_nNativeId);
+    class WindowWatch;
 
     std::unique_ptr<QApplication> m_oApp;
     forms::Backend* m_oPrevious = nullptr;
     EventHook m_oAppHook;
+    std::unique_ptr<WindowWatch> m_oWatch;
     std::set<forms::Form*> m_aForms; // the forms that have peers
     std::vector<std::string> m_aErrors;
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
+    std::vector<QPointer<QWidget>> m_aActivated;                 // windows in the order last active
     QPoint m_ptPointer;
     bool m_bPointerKnown = false;
     bool m_bRunning = false;

@@ -118,13 +118,23 @@ TEST(ColumnListEditor, KeyToIndexReadsTheNumberAfterTheMark) {
 // A model whose column with Index n is not its n-th member: a model made for a wider list,
 // or with a repeated Index. Every entry still writes to the column it was made from.
 TEST(ColumnListEditor, ModelsWithoutIndexAsMemberNumberWriteToTheirOwnColumns) {
-    Editor e({{"A", 7, -1, 2}, {"B", 3, -1, 1}, {"C", 3, 0, 1}, {"D", 0, -1, 3}});
-    EXPECT_EQ(Entries(*e.lv), (std::vector<std::string>{"B ~3 x", "A ~7 x", "D ~0 x", "C ~3#2 -"}));
+    Editor e({{"A", 7, -1, 2}, {"B", 3, -1, 1}, {"C", 3, 0, 1}, {"D", 9, -1, 3}});
+    EXPECT_EQ(Entries(*e.lv), (std::vector<std::string>{"B ~3 x", "A ~7 x", "D ~9 x", "C ~3#2 -"}));
     e.lv->UserTickItem(4, true);
     e.lv->UserTickItem(1, false);
     e.lv->UserClickItem(4);
     e.editor.MoveSelected(-1); // the repeated key moves through the double-tilde step too
-    EXPECT_EQ(Entries(*e.lv), (std::vector<std::string>{"B ~3 -", "A ~7 x", "C ~3#2 x*", "D ~0 x"}));
+    EXPECT_EQ(Entries(*e.lv), (std::vector<std::string>{"B ~3 -", "A ~7 x", "C ~3#2 x*", "D ~9 x"}));
     e.editor.ApplyColumnList();
     EXPECT_EQ(StateOf(*e.model), (std::vector<std::string>{"A:-1:1", "B:0:1", "C:-1:2", "D:-1:3"}));
+}
+
+// Index 0 is a column the list no longer has (a program's next version took it away): it is
+// not offered, and keeps its state for its return.
+TEST(ColumnListEditor, AColumnTheListNoLongerHasIsNotOffered) {
+    Editor e({{"A", 1, -1, 1}, {"Gone", 0, -1, 2}, {"B", 2, -1, 3}});
+    EXPECT_EQ(Entries(*e.lv), (std::vector<std::string>{"A ~1 x", "B ~2 x"}));
+    e.lv->UserTickItem(1, false);
+    e.editor.ApplyColumnList();
+    EXPECT_EQ(StateOf(*e.model), (std::vector<std::string>{"A:0:1", "Gone:-1:2", "B:-1:1"}));
 }

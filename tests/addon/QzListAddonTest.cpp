@@ -148,8 +148,13 @@ TEST(QzListAddon, ListNameAttachesTheListOfThatNameAndBuildsAModelInDesignModeOn
         EXPECT_TRUE(addon.FindListView() == false);
         addon.SetListName("lvA");
         EXPECT_EQ(addon.List(), lvA);
-        if (!userMode) { // a model already there is not rebuilt
-            EXPECT_EQ(addon.Columns()->Count(), 5);
+        if (!userMode) { // a model already there is not rebuilt: it follows the list by key
+            ASSERT_EQ(addon.Columns()->Count(), 7);
+            std::vector<std::string> indexes;
+            for (const auto& col : *addon.Columns()) {
+                indexes.push_back(col->Key() + ":" + std::to_string(col->Index()));
+            }
+            EXPECT_EQ(indexes, (std::vector<std::string>{"K1:0", "K2:0", "K3:0", "K4:0", "K5:0", "a1:1", "a2:2"}));
         }
         EXPECT_EQ(signals, (std::vector<std::string>{"ListName", "ListName", "ListName", "ListName"}));
     }
@@ -254,10 +259,10 @@ TEST(QzListAddon, ApplyHidesParksAndPlacesTheColumns) {
         {"a Visible neither 0 nor -1 is left alone",
          {{"C1", 1, 1, 1, 10}, {"C2", 2, -1, 2, 20}, {"C3", 3, -1, 1, 30}, {"C4", 4, -1, 3, 40},
           {"C5", 5, -1, 4, 50}},
-         // Places are written one column after another in model order, each shifting the others.
-         {3, 1, 4, 5, 2},
+         // The shown ones take the places asked, leftmost first; column 1 is pushed along.
+         {3, 2, 4, 5, 1},
          {1440, 20, 30, 40, 50},
-         {"C1:1:1", "C2:-1:5", "C3:-1:1", "C4:-1:3", "C5:-1:4"},
+         {"C1:1:1", "C2:-1:2", "C3:-1:1", "C4:-1:3", "C5:-1:4"},
          0},
     };
     for (const Case& c : cases) {

@@ -2,8 +2,9 @@
 # platform/* uses nothing of the system; model uses platform; hook uses model and platform;
 # addon uses hook, model and platform; pages use addon and platform; library (the control
 # library's entry points) uses every system folder and no folder uses it; testhost reaches the
-# system only through the container (platform alone); only platform/qt, Harnix (its Qt hands),
-# the Qt backend's tests and bench include Qt.
+# system only through the container (platform alone) and shares the tools' command-line
+# conventions (tools/common); only platform/qt, Harnix (its Qt hands), the Qt backend's tests
+# and bench include Qt.
 # A run-time folder's internal/ headers are not installed: only that folder and its own tests
 # include them, and the hook, which keeps its handler lists in the window table's properties
 # (platform/window/internal), by design.
@@ -13,7 +14,7 @@ set(ALLOWED_hook "platform/;model/;hook/")
 set(ALLOWED_addon "platform/;model/;hook/;addon/")
 set(ALLOWED_pages "platform/;addon/;pages/")
 set(ALLOWED_library "platform/;model/;hook/;addon/;pages/;library/")
-set(ALLOWED_testhost "platform/;testhost/")
+set(ALLOWED_testhost "platform/;testhost/;tools/common/")
 set(FAILED "")
 foreach(LAYER platform model hook addon pages library testhost)
     file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${LAYER}/*.h ${KX_SOURCE_DIR}/${LAYER}/*.cpp)

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "platform/forms/Peer.h"
+#include "platform/qt/internal/QtConvert.h" // WholeOn
 #include "platform/qt/FormWindow.h"
 
 namespace kx::forms {
@@ -18,6 +19,10 @@ class Form;
 namespace kx::qt {
 
 class QtBackend;
+
+// Where a window of that client size goes (its frame's top left corner): centred on the
+// area, then whole on the screen there.
+QPoint PlacedOn(const QRect& p_rArea, const QSize& p_oSize, const QWidget* p_wOwner);
 
 class FormPeer final : public forms::Peer {
 public:
@@ -30,7 +35,9 @@ public:
     FormWindow* Window() const { return m_wWindow; }
     void Apply(std::string_view p_sSetting);
     void ApplyAll();
-    // Puts the window where its start-up position says, the first time it is shown.
+    // Puts the window where its start-up position says, the first time it is shown: centred
+    // on its owner (the window it opens over) or the screen, then moved to lie whole on
+    // that screen's available area.
     void PlaceOnce();
 
     // The nested loop of a modal show, which the form's unloading ends.
@@ -41,6 +48,7 @@ private:
     void ApplyFlags();
     void ApplySize();
 
+    QtBackend& m_oBackend;
     forms::Form& m_frm;
     QPointer<FormWindow> m_wWindow;
     QEventLoop* m_pModalLoop = nullptr;

@@ -10,6 +10,11 @@
 // user's only between a press that pressed no section and its release. The program's own
 // writes go to the header under the peer's guard, with the signals left on (the tree view
 // keeps its rows in step with the header through them).
+// As on the list the system expects, a divider drag is the peer's own (Qt's header takes no
+// pointer left of it and loses the pointer when the list scrolls as a section narrows): the
+// width follows the pointer from the press, down to 0; the last divider can also be taken
+// from just right of it. A click on a row's check box only ticks or unticks it (Qt's would
+// select the row too).
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -35,6 +40,7 @@ private:
     void ApplyItems();
     void HeaderAction(const listview::HeaderAction& p_oAction);
     bool HeaderViewportEvent(QEvent* p_pEvent);
+    bool TreeViewportEvent(QEvent* p_pEvent);
     int RowOf(QTreeWidgetItem* p_pItem) const;
 
     listview::ListView& m_lv;
@@ -42,10 +48,15 @@ private:
     QHeaderView* m_wHeader;
     EventHook m_oHeaderHook;
     EventHook m_oTreeHook;
+    EventHook m_oRowsHook;
     bool m_bKeyDown = false;      // a key is down on the tree: a change of row is the user's
     bool m_bButtonDown = false;   // the left button is down on the header
     bool m_bSectionPressed = false; // ... and went down on a section, not a divider
     int m_nResizing = -1;         // the section whose divider is being dragged
+    int m_nGrabbed = -1;          // the section whose divider the press grabbed, its size then,
+    int m_nGrabbedSize = 0;       // and the pointer's x on the screen then
+    int m_nGrabbedAt = 0;
+    int m_nTickRow = 0;           // the row whose check box the left button went down on
 };
 
 } // namespace kx::qt

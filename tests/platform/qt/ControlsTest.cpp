@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/container/PropertyPage.h"
 #include "platform/container/PropertySheet.h"
@@ -21,6 +28,7 @@
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
+#include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/RunTool.h"
@@ -221,6 +229,9 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     ASSERT_TRUE(tree != nullptr && QTest::qWaitForWindowExposed(tree->window()));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*tree, 0));
     EXPECT_EQ(lv->ListItems()->Item(1)->Checked(), kx::vbTrue);
+    // A click on the check box only ticks: no row is selected or clicked.
+    EXPECT_EQ(lv->SelectedItem(), nullptr);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
     // The second row by a click on its text, then Space: ticked once, by the run time.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(1)).center());
     EXPECT_EQ(lv->SelectedItem()->Index(), 2);
@@ -231,7 +242,7 @@ TEST(QtControls, CheckBoxesTickByAClickAndBySpace) {
     EXPECT_EQ(lv->ListItems()->Item(2)->Checked(), kx::vbFalse);
     EXPECT_EQ(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(lv->ListItems()->Item(3)->Checked(), kx::vbFalse);
-    EXPECT_EQ(log, (std::vector<std::string>{"click Column1", "click Column2", "key 32", "key 32"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"click Column2", "key 32", "key 32"}));
     // The program's tick reaches the box and is not taken for the user's.
     lv->ListItems()->Item(3)->SetChecked(kx::vbTrue);
     EXPECT_EQ(tree->topLevelItem(2)->checkState(0), Qt::Checked);
@@ -362,6 +373,43 @@ TEST(QtBackendStart, NoDisplayIsAClearErrorNotAnAbort) {
         EXPECT_EQ(r.nStatus, 3) << r.sErr;
         EXPECT_NE(r.sErr.find(c.sError), std::string::npos) << r.sErr;
     }
+}
+
+// A local X server seen listening is not connected to by the check: the server would reset
+// when that connection closed, just as Qt connects. A stand-in server listens on the
+// abstract socket of a display number no real server uses here.
+TEST(QtBackendStart, TheDisplayCheckDoesNotConnectToALocalServerThatListens) {
+    int number = 0;
+    int server = -1;
+    for (int n = 4000; n < 4100 && server < 0; ++n) {
+        if (::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) {
+            continue;
+        }
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::memcpy(addr.sun_path + 1, name.data(), name.size()); // abstract: a zero byte first
+        socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), size) == 0 && ::listen(fd, 4) == 0) {
+            server = fd;
+            number = n;
+        } else {
+            ::close(fd);
+        }
+    }
+    ASSERT_GE(server, 0) << "no free display number";
+    const std::string display = ":" + std::to_string(number);
+    kxtest::ScopedEnv env("DISPLAY", display.c_str());
+    kxtest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    EXPECT_EQ(kx::qt::WhyNoDisplay(), "");
+    EXPECT_EQ(::accept(server, nullptr, nullptr), -1) << "the check connected";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(server);
+    // With the server gone the check does connect, finds nothing, and says so.
+    EXPECT_EQ(kx::qt::WhyNoDisplay(), "the display \"" + display + "\" cannot be opened");
+    kx::qt::ReleaseDisplayCheck();
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The column model made to follow the list it belongs to, by key: the add-on's load and the
+// Columns page both come here, so a list whose columns changed is met alike everywhere.
+
+#include <memory>
+
+#include "model/FollowHeaders.h"
+#include "model/LColumns.h"
+#include "platform/listview/ListView.h"
+
+namespace kolvex {
+
+inline HeaderFollowing FollowList(std::shared_ptr<LColumns>& p_oColumns, const kx::listview::ListView& p_oList) {
+    return FollowHeaders(p_oColumns, ListHeadersOf(*p_oList.ColumnHeaders()));
+}
+
+} // namespace kolvex
