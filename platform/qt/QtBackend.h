@@ -100,7 +100,7 @@ private:
     // by Qt): its form unloads as by its close box, so that the program does not run on
     // without it.
     void WindowDestroyed(uintptr_t p_nNativeId);
-    class WindowWatch;
+    class [[gnu::visibility("hidden")]] WindowWatch; // not exported
 
     std::unique_ptr<QApplication> m_oApp;
     forms::Backend* m_oPrevious = nullptr;
