@@ -27,6 +27,12 @@
 #include "platform/forms/Backend.h"
 #include "platform/qt/EventHook.h"
 
+// The peers are internal: declared outside the exported part, as hidden as where defined.
+namespace kx::qt {
+class ControlPeer;
+class FormPeer;
+} // namespace kx::qt
+
 #pragma GCC visibility push(default)
 
 class QAction;
@@ -37,8 +43,6 @@ class Control;
 
 namespace kx::qt {
 
-class [[gnu::visibility("hidden")]] ControlPeer; // internal: not exported
-class [[gnu::visibility("hidden")]] FormPeer;
 class FormWindow;
 
 class QtBackend final : public forms::Backend {

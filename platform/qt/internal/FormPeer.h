@@ -24,7 +24,7 @@ class QtBackend;
 // area, then whole on the screen there.
 QPoint PlacedOn(const QRect& p_rArea, const QSize& p_oSize, const QWidget* p_wOwner);
 
-class FormPeer final : public forms::Peer {
+class [[gnu::visibility("hidden")]] FormPeer final : public forms::Peer {
 public:
     FormPeer(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wParent);
     // Hides the window and lets Qt delete it once the event that unloaded the form is done.
