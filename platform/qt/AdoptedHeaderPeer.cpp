@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

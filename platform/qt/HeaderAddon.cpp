@@ -12,7 +12,7 @@
 #include "platform/forms/Form.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 #include "platform/qt/internal/AdoptedHeaderPeer.h"
 
 namespace kx::qt {

@@ -29,7 +29,7 @@
 #include <QStringList>
 
 #include "platform/listview/ListView.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/EventHook.h"
 
 namespace kx::qt {

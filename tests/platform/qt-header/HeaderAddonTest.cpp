@@ -20,7 +20,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempRegistry.h"
 

@@ -21,7 +21,7 @@ namespace kx::qt {
 
 class QtBackend;
 
-class ControlPeer : public forms::Peer {
+class [[gnu::visibility("hidden")]] ControlPeer : public forms::Peer {
 public:
     ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* p_wWidget);
     // The peer of a widget the program made and owns (a header it adopted): its place, size,
