@@ -181,6 +181,7 @@ void AdoptedHeaderPeer::Quietly(const std::function<void()>& p_fn) {
 }
 
 void AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
+    Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
     listview::ListView& lv = m_lv;
     User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
 }
