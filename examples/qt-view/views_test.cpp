@@ -26,19 +26,23 @@ QString g_sLayoutFile;
 
 // Runs the action from inside whatever loop runs (a popup's, a modal dialog's) once ready.
 void When(std::function<bool()> p_fnReady, std::function<void()> p_fnAct) {
-    auto deadline = std::make_shared<QDeadlineTimer>(10000);
-    auto tick = std::make_shared<std::function<void()>>();
-    *tick = [=] {
-        if (p_fnReady()) {
+    auto* timer = new QTimer(qApp); // the application's, should a step never come
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        const bool ready = p_fnReady();
+        if (!ready && !deadline.hasExpired()) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (ready) {
             p_fnAct();
-        } else if (!deadline->hasExpired()) {
-            QTimer::singleShot(5, *tick);
         } else if (QWidget* open = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                                       : QApplication::activeModalWidget()) {
             open->close(); // never hang: the test fails on what it sees
         }
-    };
-    QTimer::singleShot(5, *tick);
+    });
+    timer->start(5);
 }
 
 QWidget* Chooser() {

@@ -66,6 +66,11 @@ struct Table {
 
 class QtHeaderAddon : public ::testing::Test {
 protected:
+    // What Qt deletes later (its single-shot timers among them) goes before the next test.
+    void TearDown() override {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     kx::qt::HeaderAddonOptions Options(int32_t p_nKey = 1) const {
         kx::qt::HeaderAddonOptions o;
         o.sLayoutFile = (reg.Dir() / "columns.layout").string();
