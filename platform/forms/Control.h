@@ -18,6 +18,7 @@ class Form;
 
 class Control : public Object {
 public:
+    static constexpr float kDefaultFontSize = 8.25f; // points, until the program sets one
     const std::string& Name() const { return m_sName; }
     int32_t Left() const { return m_nLeft; }
     void SetLeft(int32_t p_n);
@@ -85,7 +86,7 @@ private:
     VBool m_bEnabled = vbTrue;
     VBool m_bVisible = vbTrue;
     std::string m_sFontName;
-    float m_fFontSize = 8.25f;
+    float m_fFontSize = kDefaultFontSize;
     VBool m_bFontBold = vbFalse;
     int16_t m_nFontCharset = 0;
     ControlHolder* m_pContainer = nullptr;
