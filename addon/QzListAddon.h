@@ -138,6 +138,9 @@ private:
     int32_t m_nHiddenCount = 0;
     [[maybe_unused]] kx::VBool m_bResizing = kx::vbFalse; // the header reactions track resizes with it
     kx::VBool m_bKilled = kx::vbFalse;
+    // The error of the last save, already on its way to a report; empty after a save that
+    // worked. The end's save failing alike is not reported a second time.
+    std::string m_sLastSaveFailure;
     // The stored layout could not be read or applied: the file keeps it until the user
     // changes the layout or the add-on's file changes.
     bool m_bKeepStored = false;

@@ -1,26 +1,37 @@
 // Saving and loading one 51-column layout: IniBrowser against what a Qt program would do,
-// QHeaderView::saveState of a 51-column header kept in a QSettings INI file. QSettings::sync
-// always syncs its file to disk (fdatasync, also of its lock file), so the save measured here
-// is SaveInfo followed by an fdatasync of the layout file; BM_IniBrowserSaveNoSync shows
-// SaveInfo alone, beside two floors in plain C (in place, and with the journal's own calls).
-// Prints the ratios.
+// QHeaderView::saveState of a 51-column header kept in a QSettings INI file, and the load
+// against its floor in plain C. Each comparison runs the two sides in turn, in pairs of
+// batches (the first side alternating), and prints the median of the pairs' ratios.
+//
+// Durability: a synced save is ours with KOLVEX_SYNC=1 against QSettings::sync as it comes
+// (its lock file and its new copy each synced). Without sync, ours runs without KOLVEX_SYNC
+// and Qt's own code runs with its sync calls answered at once: this program defines
+// fdatasync and fsync, which Qt's libraries then call, and lets them through only when told.
+//
+//   build-release/bin/bench_layout [--pairs N]     bench/callgrind_layout.sh for instructions
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "model/IniBrowser.h"
 #include "model/LColumns.h"
-#include "tests/support/TempDir.h"
+#include <filesystem>
 
 #ifdef KX_HAVE_QT
 #include <QApplication>
@@ -29,14 +40,64 @@
 #include <QStandardItemModel>
 #endif
 
+// Sync calls of the whole process (ours and Qt's) come here; they reach the disk only while
+// g_bSyncs is set, and are counted.
+std::atomic<bool> g_bSyncs{true};
+std::atomic<long> g_nSyncs{0};
+
+extern "C" int fdatasync(int p_nFd) {
+    if (!g_bSyncs) {
+        return 0;
+    }
+    ++g_nSyncs;
+    return static_cast<int>(::syscall(SYS_fdatasync, p_nFd));
+}
+
+extern "C" int fsync(int p_nFd) {
+    if (!g_bSyncs) {
+        return 0;
+    }
+    ++g_nSyncs;
+    return static_cast<int>(::syscall(SYS_fsync, p_nFd));
+}
+
 namespace {
 
 constexpr int kColumns = 51;
 
-// The files of the run, in a folder of this process removed at the end.
-kxtest::TempDir& Files() {
-    static kxtest::TempDir folder;
+// A folder of this run, removed at the end: on the disk (/var/tmp unless KX_BENCH_DISK says
+// otherwise) or in memory (/dev/shm, tmpfs).
+class Folder {
+public:
+    explicit Folder(std::string p_sParent) {
+        std::string pattern = p_sParent + "/kolvex-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror(p_sParent.c_str());
+            std::exit(2);
+        }
+        m_sPath = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_sPath, ignored);
+    }
+    std::string File(const std::string& p_sName) const { return m_sPath + "/" + p_sName; }
+    const std::string& Path() const { return m_sPath; }
+
+private:
+    std::string m_sPath;
+};
+
+Folder& DiskFolder() {
+    static Folder folder(std::getenv("KX_BENCH_DISK") != nullptr ? std::getenv("KX_BENCH_DISK") : "/var/tmp");
     return folder;
+}
+Folder& MemoryFolder() {
+    static Folder folder("/dev/shm");
+    return folder;
+}
+Folder& Files() {
+    return DiskFolder();
 }
 
 // A layout as the add-on keeps it: every third column hidden, the rest in reverse order.
@@ -55,71 +116,80 @@ std::shared_ptr<kolvex::LColumns> FiftyOneColumns() {
     return cols;
 }
 
-// A new modification time before each load (not timed): QSettings keeps a parsed file in a
-// process-wide cache and reads it again only when it changed, as it has when another
-// program saved a layout. Both loads get the same treatment.
-void MarkChanged(benchmark::State& p_state, const std::string& p_sFile, int64_t& p_nStamp) {
-    p_state.PauseTiming();
-    struct timespec times[2] = {{1'600'000'000 + ++p_nStamp, 0}, {1'600'000'000 + p_nStamp, 0}};
+// Two sides run in turn: a pair is a batch of each (the first side alternating), its ratio
+// ours / peer; the figure is the median ratio. p_fnBefore runs, untimed, before every call
+// of either side.
+struct Side {
+    std::function<void()> fnCall;
+    std::function<void()> fnBefore;
+};
+
+double BatchSeconds(const Side& p_oSide, int p_nCalls) {
+    double total = 0;
+    for (int i = 0; i < p_nCalls; ++i) {
+        if (p_oSide.fnBefore) {
+            p_oSide.fnBefore();
+        }
+        auto start = std::chrono::steady_clock::now();
+        p_oSide.fnCall();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total / p_nCalls;
+}
+
+double Median(std::vector<double> p_a) {
+    std::sort(p_a.begin(), p_a.end());
+    return p_a.empty() ? 0.0 : p_a[p_a.size() / 2];
+}
+
+int g_nPairs = 31;
+
+void Compare(const std::string& p_sWhat, const std::string& p_sNames, const Side& p_oOurs, const Side& p_oPeer,
+             int p_nBatch) {
+    BatchSeconds(p_oOurs, 1); // warm both
+    BatchSeconds(p_oPeer, 1);
+    std::vector<double> ratios, ours, peer;
+    for (int i = 0; i < g_nPairs; ++i) {
+        double a = 0, b = 0;
+        if (i % 2 == 0) {
+            a = BatchSeconds(p_oOurs, p_nBatch);
+            b = BatchSeconds(p_oPeer, p_nBatch);
+        } else {
+            b = BatchSeconds(p_oPeer, p_nBatch);
+            a = BatchSeconds(p_oOurs, p_nBatch);
+        }
+        ours.push_back(a);
+        peer.push_back(b);
+        ratios.push_back(a / b);
+    }
+    std::printf("%-44s %-46s %6.3f   (%.1f / %.1f us, median of %d pairs)\n", p_sWhat.c_str(), p_sNames.c_str(),
+                Median(ratios), Median(ours) * 1e6, Median(peer) * 1e6, g_nPairs);
+    std::fflush(stdout);
+}
+
+// Sync calls of one call of a side, counted with syncs let through.
+long SyncsOf(const std::function<void()>& p_fn) {
+    long before = g_nSyncs;
+    p_fn();
+    return g_nSyncs - before;
+}
+
+// Another program's change, as QSettings sees one: a new modification time.
+void MarkChanged(const std::string& p_sFile) {
+    static int64_t stamp = 0;
+    ++stamp;
+    struct timespec times[2] = {{1'600'000'000 + stamp, 0}, {1'600'000'000 + stamp, 0}};
     if (::utimensat(AT_FDCWD, p_sFile.c_str(), times, 0) != 0) {
         std::abort();
     }
-    p_state.ResumeTiming();
 }
 
-void BM_IniBrowserLoad(benchmark::State& p_state) {
-    std::string file = Files().File("layout.dat");
-    kolvex::IniBrowser browser;
-    int32_t key = 0;
-    browser.SaveInfo(file, key, FiftyOneColumns());
-    int64_t stamp = 0;
-    for (auto _ : p_state) {
-        MarkChanged(p_state, file, stamp);
-        auto cols = browser.LoadInfo(file, key);
-        if (!cols || cols->Count() != kColumns) {
-            p_state.SkipWithError("layout did not load");
-            break;
-        }
-        benchmark::DoNotOptimize(cols);
-    }
-}
-BENCHMARK(BM_IniBrowserLoad)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void SyncToDisk(const std::string& p_sFile) {
-    int fd = ::open(p_sFile.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || ::fdatasync(fd) != 0) {
-        std::abort();
-    }
-    ::close(fd);
-}
-
-template <bool t_bSync> void BM_IniBrowserSave(benchmark::State& p_state) {
-    std::string file = Files().File("layout.dat");
-    auto cols = FiftyOneColumns();
-    kolvex::IniBrowser browser;
-    int32_t key = 0;
-    browser.SaveInfo(file, key, cols);
-    for (auto _ : p_state) {
-        benchmark::DoNotOptimize(browser.SaveInfo(file, key, cols));
-        if constexpr (t_bSync) {
-            SyncToDisk(file);
-        }
-    }
-}
-BENCHMARK(BM_IniBrowserSave<true>)->Name("BM_IniBrowserSave")->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_IniBrowserSave<false>)
-    ->Name("BM_IniBrowserSaveNoSync")
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// The floors, in plain C: the least the file calls of a save and a load cost. In place: open,
-// lock, read the directory, write the record, close. The journal's own: the same with exactly
-// the calls the journal adds (the fstat whose mode the journal takes, creating it, writing it,
-// removing it, closing it). Loads: open, lock, read the directory and the record, close.
+// The floors, in plain C: the least the file calls of a load cost. In place: open, lock,
+// read the directory and the record, close. Crash-safe: the same with the journal's own
+// calls (the fstat whose mode the journal takes, the open that finds no journal).
 constexpr size_t kRecord = 5308;
-constexpr size_t kJournal = 16 + 4 + kRecord + 4;
 
-// The floors' file: a directory and one layout record, as the benchmarks of IniBrowser have.
+// The floors' file: a directory and one layout record, as the loads of IniBrowser have.
 std::string FloorFile() {
     std::string file = Files().File("floor.dat");
     static unsigned char records[2 * kRecord];
@@ -131,76 +201,58 @@ std::string FloorFile() {
     return file;
 }
 
-void BM_FloorSaveInPlace(benchmark::State& p_state) {
-    std::string file = FloorFile();
+void FloorLoadInPlace(const std::string& p_sFile) {
     static unsigned char directory[kRecord], record[kRecord];
-    for (auto _ : p_state) {
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ::flock(fd, LOCK_EX);
-        if (::pread(fd, directory, kRecord, 0) < 0 || ::pwrite(fd, record, kRecord, kRecord) != kRecord) {
-            std::abort();
-        }
-        ::close(fd);
+    int fd = ::open(p_sFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ::flock(fd, LOCK_SH);
+    if (::pread(fd, directory, kRecord, 0) < 0 || ::pread(fd, record, kRecord, kRecord) != kRecord) {
+        std::abort();
     }
+    ::close(fd);
 }
-BENCHMARK(BM_FloorSaveInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_FloorSaveJournal(benchmark::State& p_state) {
-    std::string file = FloorFile();
-    std::string journal = file + "-journal";
-    static unsigned char directory[kRecord], record[kRecord], entry[kJournal];
-    for (auto _ : p_state) {
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        struct stat info {};
-        ::fstat(fd, &info);
-        ::flock(fd, LOCK_EX);
-        int jfd = ::open(journal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, info.st_mode & 0666);
-        if (jfd < 0 || ::pread(fd, directory, kRecord, 0) < 0 || ::pwrite(jfd, entry, kJournal, 0) != kJournal ||
-            ::pwrite(fd, record, kRecord, kRecord) != kRecord || ::unlink(journal.c_str()) != 0) {
-            std::abort();
-        }
-        ::close(jfd);
-        ::close(fd);
-    }
-}
-BENCHMARK(BM_FloorSaveJournal)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_FloorLoadInPlace(benchmark::State& p_state) {
-    std::string file = FloorFile();
+void FloorLoadCrashSafe(const std::string& p_sFile, const std::string& p_sJournal) {
     static unsigned char directory[kRecord], record[kRecord];
-    int64_t stamp = 0;
-    for (auto _ : p_state) {
-        MarkChanged(p_state, file, stamp);
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        ::flock(fd, LOCK_SH);
-        if (::pread(fd, directory, kRecord, 0) < 0 || ::pread(fd, record, kRecord, kRecord) != kRecord) {
-            std::abort();
-        }
-        ::close(fd);
+    int fd = ::open(p_sFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    ::fstat(fd, &info);
+    ::flock(fd, LOCK_SH);
+    if (::open(p_sJournal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) >= 0 || ::pread(fd, directory, kRecord, 0) < 0 ||
+        ::pread(fd, record, kRecord, kRecord) != kRecord) {
+        std::abort();
     }
+    ::close(fd);
 }
-BENCHMARK(BM_FloorLoadInPlace)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A load with the journal's own calls: the fstat, and the open that finds no journal.
-void BM_FloorLoadJournal(benchmark::State& p_state) {
-    std::string file = FloorFile();
-    std::string journal = file + "-journal";
-    static unsigned char directory[kRecord], record[kRecord];
-    int64_t stamp = 0;
-    for (auto _ : p_state) {
-        MarkChanged(p_state, file, stamp);
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        struct stat info {};
-        ::fstat(fd, &info);
-        ::flock(fd, LOCK_SH);
-        if (::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) >= 0 || ::pread(fd, directory, kRecord, 0) < 0 ||
-            ::pread(fd, record, kRecord, kRecord) != kRecord) {
-            std::abort();
-        }
-        ::close(fd);
+void LoadOurs(const std::string& p_sFile, int32_t p_nKey) {
+    kolvex::IniBrowser browser;
+    auto cols = browser.LoadInfo(p_sFile, p_nKey);
+    if (!cols || cols->Count() != kColumns) {
+        std::abort();
     }
+    benchmark::DoNotOptimize(cols);
 }
-BENCHMARK(BM_FloorLoadJournal)->Repetitions(5)->ReportAggregatesOnly(true);
+
+std::string SavedLayout(const Folder& p_oFolder, int32_t& p_nKey) {
+    std::string file = p_oFolder.File("layout.dat");
+    kolvex::IniBrowser browser;
+    p_nKey = 0;
+    browser.SaveInfo(file, p_nKey, FiftyOneColumns());
+    return file;
+}
+
+void CompareLoadToFloors() {
+    int32_t key = 0;
+    const std::string file = SavedLayout(DiskFolder(), key);
+    const std::string floor = FloorFile();
+    const std::string journal = floor + "-journal";
+    Side ours{[&] { LoadOurs(file, key); }, {}};
+    Compare("load", "IniBrowser / crash-safe floor (goal 1.5)", ours,
+            Side{[&] { FloorLoadCrashSafe(floor, journal); }, {}}, 200);
+    Compare("load", "IniBrowser / in-place floor", ours, Side{[&] { FloorLoadInPlace(floor); }, {}}, 200);
+    Compare("load", "crash-safe floor / in-place floor", Side{[&] { FloorLoadCrashSafe(floor, journal); }, {}},
+            Side{[&] { FloorLoadInPlace(floor); }, {}}, 200);
+}
 
 #ifdef KX_HAVE_QT
 // The same layout in a header: sizes, hidden sections, reversed order.
@@ -222,97 +274,110 @@ struct QtHeader {
     }
 };
 
-QString IniFile() {
-    return QString::fromStdString(Files().File("layout.ini"));
-}
-
-void SaveQt(QHeaderView& p_oHeader) {
-    QSettings settings(IniFile(), QSettings::IniFormat);
+void SaveQt(QHeaderView& p_oHeader, const QString& p_sFile) {
+    QSettings settings(p_sFile, QSettings::IniFormat);
     settings.setValue("Layouts/1", p_oHeader.saveState());
     settings.sync();
 }
 
-void BM_QSettingsHeaderLoad(benchmark::State& p_state) {
+void LoadQt(QHeaderView& p_oHeader, const QString& p_sFile) {
+    QSettings settings(p_sFile, QSettings::IniFormat);
+    if (!p_oHeader.restoreState(settings.value("Layouts/1").toByteArray())) {
+        std::abort();
+    }
+}
+
+void CompareSaves(const char* p_sWhere, const Folder& p_oFolder) {
+    QtHeader header;
+    const QString ini = QString::fromStdString(p_oFolder.File("layout.ini"));
+    const std::string file = p_oFolder.File("layout.dat");
+    auto cols = FiftyOneColumns();
+    int32_t key = 0;
+    kolvex::IniBrowser browser;
+    browser.SaveInfo(file, key, cols);
+    SaveQt(header.oHeader, ini);
+    auto saveOurs = [&] { benchmark::DoNotOptimize(browser.SaveInfo(file, key, cols)); };
+    auto saveQt = [&] { SaveQt(header.oHeader, ini); };
+
+    ::setenv("KOLVEX_SYNC", "1", 1);
+    g_bSyncs = true;
+    long ourSyncs = SyncsOf(saveOurs), qtSyncs = SyncsOf(saveQt);
+    Compare(std::string("save, synced, ") + p_sWhere,
+            "KOLVEX_SYNC=1 / QSettings::sync (" + std::to_string(ourSyncs) + " / " + std::to_string(qtSyncs) +
+                " syncs)",
+            Side{saveOurs, {}}, Side{saveQt, {}}, 3);
+    ::unsetenv("KOLVEX_SYNC");
+    g_bSyncs = false;
+    Compare(std::string("save, no sync, ") + p_sWhere, "IniBrowser / QSettings::sync, syncs answered at once",
+            Side{saveOurs, {}}, Side{saveQt, {}}, 50);
+    g_bSyncs = true;
+}
+
+void CompareLoads() {
     QtHeader saved;
-    SaveQt(saved.oHeader);
+    const QString ini = QString::fromStdString(DiskFolder().File("layout.ini"));
+    SaveQt(saved.oHeader, ini);
     QtHeader header;
     header.oHeader.reset();
-    int64_t stamp = 0;
-    for (auto _ : p_state) {
-        MarkChanged(p_state, IniFile().toStdString(), stamp);
-        QSettings settings(IniFile(), QSettings::IniFormat);
-        if (!header.oHeader.restoreState(settings.value("Layouts/1").toByteArray())) {
-            p_state.SkipWithError("header state did not restore");
-            break;
-        }
-    }
+    int32_t key = 0;
+    const std::string file = SavedLayout(DiskFolder(), key);
+    Side ours{[&] { LoadOurs(file, key); }, {}};
+    Compare("load, Qt's cache warm", "IniBrowser / QSettings+restoreState", ours,
+            Side{[&] { LoadQt(header.oHeader, ini); }, {}}, 100);
+    const std::string iniPath = ini.toStdString();
+    Compare("load, file changed by another program", "IniBrowser / QSettings+restoreState",
+            Side{ours.fnCall, [&] { MarkChanged(file); }},
+            Side{[&] { LoadQt(header.oHeader, ini); }, [&] { MarkChanged(iniPath); }}, 100);
 }
-BENCHMARK(BM_QSettingsHeaderLoad)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_QSettingsHeaderSave(benchmark::State& p_state) {
-    QtHeader header;
-    SaveQt(header.oHeader);
-    for (auto _ : p_state) {
-        SaveQt(header.oHeader);
-    }
-}
-BENCHMARK(BM_QSettingsHeaderSave)->Repetitions(5)->ReportAggregatesOnly(true);
-
 #endif
 
-// Keeps each benchmark's median time per iteration for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& p_aRuns) override {
-        for (const Run& run : p_aRuns) {
-            if (run.error_occurred) {
-                continue;
-            }
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                m_mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(p_aRuns);
-    }
-    void PrintRatio(const char* p_sWhat, const std::string& p_sOurs, const std::string& p_sPeer,
-                    const char* p_sNames = "IniBrowser / QSettings+QHeaderView") const {
-        auto ours = m_mTimes.find(p_sOurs), peer = m_mTimes.find(p_sPeer);
-        if (ours != m_mTimes.end() && peer != m_mTimes.end() && peer->second > 0) {
-            std::printf("%s: %s = %.3f\n", p_sWhat, p_sNames, ours->second / peer->second);
-        }
-    }
+// Fixed loops for callgrind (--callgrind): each function's inclusive count divided by
+// kCallgrindLoops is the instructions of one load, the collection let go included.
+constexpr int kCallgrindLoops = 1000;
 
-private:
-    std::map<std::string, double> m_mTimes;
-};
+[[gnu::noinline]] void kx_cg_load(const std::string& p_sFile, int32_t p_nKey) {
+    for (int i = 0; i < kCallgrindLoops; ++i) {
+        LoadOurs(p_sFile, p_nKey);
+    }
+}
+
+[[gnu::noinline]] void kx_cg_floor(const std::string& p_sFile) {
+    const std::string journal = p_sFile + "-journal";
+    for (int i = 0; i < kCallgrindLoops; ++i) {
+        FloorLoadCrashSafe(p_sFile, journal);
+    }
+}
+
+int RunForCallgrind() {
+    int32_t key = 0;
+    const std::string file = SavedLayout(DiskFolder(), key);
+    kx_cg_load(file, key);
+    kx_cg_floor(FloorFile());
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--callgrind") {
+        return RunForCallgrind();
+    }
+    if (argc == 3 && std::string(argv[1]) == "--pairs" && std::atoi(argv[2]) > 0) {
+        g_nPairs = std::atoi(argv[2]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: bench_layout [--pairs N | --callgrind]\n");
+        return 2;
+    }
+    std::printf("disk folder %s, memory folder %s\n", DiskFolder().Path().c_str(), MemoryFolder().Path().c_str());
+    CompareLoadToFloors();
 #ifdef KX_HAVE_QT
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication app(argc, argv);
+    CompareLoads();
+    CompareSaves("disk", DiskFolder());
+    CompareSaves("tmpfs", MemoryFolder());
 #endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("save", "BM_IniBrowserSave", "BM_QSettingsHeaderSave");
-    reporter.PrintRatio("load", "BM_IniBrowserLoad", "BM_QSettingsHeaderLoad");
-    reporter.PrintRatio("save, no sync", "BM_IniBrowserSaveNoSync", "BM_FloorSaveJournal",
-                        "IniBrowser / floor of its journal's own I/O");
-    reporter.PrintRatio("save, no sync", "BM_IniBrowserSaveNoSync", "BM_FloorSaveInPlace",
-                        "IniBrowser / in-place floor");
-    reporter.PrintRatio("crash safety", "BM_FloorSaveJournal", "BM_FloorSaveInPlace",
-                        "journal floor / in-place floor");
-    reporter.PrintRatio("load", "BM_IniBrowserLoad", "BM_FloorLoadInPlace", "IniBrowser / in-place floor");
-    reporter.PrintRatio("load", "BM_FloorLoadJournal", "BM_FloorLoadInPlace", "journal's load floor / in-place floor");
-    benchmark::Shutdown();
     return 0;
 }

@@ -2,9 +2,9 @@
 // three-column list (bench/peers/startup_peer.cpp), both started as processes, and the peak
 // memory (maximum resident set) of each. Harnix is timed until its script's first action
 // runs, which happens once its window is exposed; the peer prints at the same moment, found
-// the same way. Both run offscreen unless QT_QPA_PLATFORM says otherwise.
+// the same way. Both run offscreen, then on xcb when there is a display (under xvfb-run).
 //
-//   build/bin/bench_startup
+//   build/bin/bench_startup; xvfb-run -a build/bin/bench_startup
 
 #include <benchmark/benchmark.h>
 
@@ -112,7 +112,12 @@ double Median(std::vector<double> p_a) {
 
 // Harnix and the peer started in turn, so that a machine busy with other work slows both
 // alike; each pair gives a ratio, and the median ratio is the figure.
-void BM_HarnixAgainstBareQt(benchmark::State& p_oState) {
+void HarnixAgainstBareQt(benchmark::State& p_oState, const char* p_sPlatform, double p_fGoal) {
+    if (std::string(p_sPlatform) == "xcb" && std::getenv("DISPLAY") == nullptr) {
+        p_oState.SkipWithError("no display (run under xvfb-run -a)");
+        return;
+    }
+    ::setenv("QT_QPA_PLATFORM", p_sPlatform, 1);
     Folder dir;
     std::ofstream(dir.Path() / "script.txt") << "dump\n";
     ::setenv("KOLVEX_REGISTRY", (dir.Path() / "registry.db").c_str(), 1);
@@ -141,20 +146,26 @@ void BM_HarnixAgainstBareQt(benchmark::State& p_oState) {
     p_oState.counters["ratio"] = Median(ratios);
     p_oState.counters["harnix_peak_kB"] = static_cast<double>(harnixKb);
     p_oState.counters["bare_qt_peak_kB"] = static_cast<double>(peerKb);
-    std::printf("Harnix / bare Qt, start-up to the first shown frame (median of %zu pairs): %.2f (goal at "
-                "most 1.15)\n",
-                ratios.size(), Median(ratios));
+    std::printf("Harnix / bare Qt, %s, start-up to the first shown frame (median of %zu pairs): %.2f (goal at "
+                "most %.2f)\n",
+                p_sPlatform, ratios.size(), Median(ratios), p_fGoal);
     std::printf("peak memory: Harnix %ld kB, bare Qt %ld kB, ratio %.2f\n", harnixKb, peerKb,
                 peerKb > 0 ? static_cast<double>(harnixKb) / static_cast<double>(peerKb) : 0.0);
 }
 
-BENCHMARK(BM_HarnixAgainstBareQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+void BM_HarnixAgainstBareQtOffscreen(benchmark::State& p_oState) {
+    HarnixAgainstBareQt(p_oState, "offscreen", 1.10);
+}
+void BM_HarnixAgainstBareQtXcb(benchmark::State& p_oState) {
+    HarnixAgainstBareQt(p_oState, "xcb", 1.15);
+}
+
+BENCHMARK(BM_HarnixAgainstBareQtOffscreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_HarnixAgainstBareQtXcb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM",
-             std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;

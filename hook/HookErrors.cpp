@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/forms/ErrorReporter.h"
 
 namespace kolvex {
 
@@ -15,6 +16,20 @@ void WriteToStderr(const CallbackFailure& p_oFailure) {
                  p_oFailure.sWhere.c_str(), p_oFailure.nHwnd, p_oFailure.nMsg, p_oFailure.nNumber,
                  p_oFailure.sSource.empty() ? "" : " in ", p_oFailure.sSource.c_str(),
                  p_oFailure.sDescription.c_str());
+}
+
+// Without a reporter of its own, a failure goes where the host sends every error that has
+// no caller left: the forms' reporter.
+void ToFormsReporter(const CallbackFailure& p_oFailure) {
+    std::string where = p_oFailure.sWhere;
+    if (p_oFailure.nHwnd != 0) {
+        where += " of window " + std::to_string(p_oFailure.nHwnd) + " (message " + std::to_string(p_oFailure.nMsg) + ")";
+    }
+    kx::forms::ReportError(where, p_oFailure.nNumber != 0
+                                      ? kx::AutomationError(p_oFailure.nNumber, p_oFailure.sSource,
+                                                            p_oFailure.sDescription)
+                                      : kx::RunTimeError(kx::rteInvalidCall, p_oFailure.sDescription,
+                                                         kHookErrorSource));
 }
 
 struct ReporterSlot {
@@ -83,7 +98,7 @@ void ReportCurrentException(std::string p_sWhere, int32_t p_nHwnd, int32_t p_nMs
         if (reporter) {
             reporter(failure);
         } else {
-            WriteToStderr(failure);
+            ToFormsReporter(failure);
         }
     } catch (...) {
         WriteToStderr(failure);

@@ -29,7 +29,8 @@ struct CallbackFailure {
 using CallbackFailureReporter = std::function<void(const CallbackFailure&)>;
 
 // Installs who hears of such failures and returns the one before; an empty reporter restores
-// the default, which writes one line on stderr.
+// the default, which hands them to the forms' error reporter (kx::forms::SetErrorReporter) as
+// "WindowProc of window 65552 (message 78)", so that a host decides in one place.
 CallbackFailureReporter SetCallbackFailureReporter(CallbackFailureReporter p_fnReporter);
 // Reports the exception being handled (call from a catch block).
 void ReportCurrentException(std::string p_sWhere, int32_t p_nHwnd, int32_t p_nMsg);

@@ -206,12 +206,34 @@ std::string_view TrimSpaces(std::string_view p_s) {
     return p_s.substr(first, end - first);
 }
 
+bool IsAscii(std::string_view p_s) {
+    size_t at = 0;
+    for (; at + 8 <= p_s.size(); at += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p_s.data() + at, 8);
+        if ((w & 0x8080808080808080ull) != 0) {
+            return false;
+        }
+    }
+    for (; at < p_s.size(); ++at) {
+        if (static_cast<unsigned char>(p_s[at]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A stored text without its leading and trailing spaces. Where the code page keeps byte 32
 // as the space (every code page in use) the bytes are trimmed before decoding, which spares
 // decoding the padding.
 std::string DecodeTrimmed(const kx::AnsiCodec& p_oCodec, bool p_bAsciiSpace, std::string_view p_sBytes) {
     if (p_bAsciiSpace) {
-        return p_oCodec.Decode(TrimSpaces(p_sBytes));
+        std::string_view trimmed = TrimSpaces(p_sBytes);
+        // An ASCII text, nearly every one, is its own UTF-8.
+        if (p_oCodec.AsciiCompatible() && IsAscii(trimmed)) {
+            return std::string(trimmed);
+        }
+        return p_oCodec.Decode(trimmed);
     }
     return std::string(TrimSpaces(p_oCodec.Decode(p_sBytes)));
 }
@@ -259,7 +281,7 @@ std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_o
         col->SetKey(DecodeTrimmed(codec, asciiSpace, p_oRecord.Key(i)));
         col->SetTag(DecodeTrimmed(codec, asciiSpace, p_oRecord.Tag(i)));
         col->SetIndex(p_oRecord.Index(i));
-        columns->Add(col); // a repeated key is refused and the column dropped
+        columns->Append(std::move(col)); // a repeated key is refused and the column dropped
     }
     return columns;
 }

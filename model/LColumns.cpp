@@ -1,9 +1,19 @@
 #include "model/LColumns.h"
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CaseFold.h"
 
 namespace kolvex {
+
+namespace {
+size_t HashOf(std::string_view p_sFolded) {
+    return std::hash<std::string_view>{}(p_sFolded);
+}
+} // namespace
 
 std::shared_ptr<LColumn> LColumns::Add(std::shared_ptr<LColumn>& p_oCol) {
     // An empty key is accepted like any other, so at most one keyless column is stored.
@@ -11,16 +21,8 @@ std::shared_ptr<LColumn> LColumns::Add(std::shared_ptr<LColumn>& p_oCol) {
         if (!p_oCol) {
             kx::RaiseRunTime(kx::rteObjectNotSet);
         }
-        auto [it, inserted] =
-            m_mByFoldedKey.try_emplace(kx::text::FoldCase(p_oCol->Key()), m_aColumns.size());
-        if (!inserted) {
+        if (!Append(p_oCol)) {
             return {};
-        }
-        try {
-            m_aColumns.push_back(p_oCol);
-        } catch (...) {
-            m_mByFoldedKey.erase(it);
-            throw;
         }
         return p_oCol;
     } catch (const std::exception&) {
@@ -28,18 +30,84 @@ std::shared_ptr<LColumn> LColumns::Add(std::shared_ptr<LColumn>& p_oCol) {
     }
 }
 
+bool LColumns::Append(std::shared_ptr<LColumn> p_oCol) {
+    if (!p_oCol) {
+        kx::RaiseRunTime(kx::rteObjectNotSet);
+    }
+    if (m_aSlots.size() < 2 * (m_aColumns.size() + 1)) {
+        Rehash(std::max<size_t>(16, 4 * (m_aColumns.size() + 1)));
+    }
+    // The key is folded straight onto the index's string, and taken off again when refused.
+    const size_t before = m_sFoldedKeys.size();
+    try {
+        kx::text::AppendFolded(p_oCol->Key(), m_sFoldedKeys);
+        const std::string_view folded = std::string_view(m_sFoldedKeys).substr(before);
+        if (m_sFoldedKeys.size() >= std::numeric_limits<uint32_t>::max()) {
+            kx::RaiseRunTime(kx::rteOverflow); // the index counts in 32 bits
+        }
+        const size_t slot = SlotOf(folded, HashOf(folded));
+        if (m_aSlots[slot] != 0) {
+            m_sFoldedKeys.resize(before);
+            return false;
+        }
+        m_aKeyEnds.push_back(static_cast<uint32_t>(m_sFoldedKeys.size()));
+        m_aColumns.push_back(std::move(p_oCol));
+        m_aSlots[slot] = static_cast<uint32_t>(m_aColumns.size());
+    } catch (...) {
+        m_sFoldedKeys.resize(before);
+        m_aKeyEnds.resize(m_aColumns.size());
+        throw;
+    }
+    return true;
+}
+
+size_t LColumns::SlotOf(std::string_view p_sFolded, size_t p_nHash) const {
+    const size_t mask = m_aSlots.size() - 1;
+    size_t at = p_nHash & mask;
+    while (m_aSlots[at] != 0 && FoldedKey(m_aSlots[at] - 1) != p_sFolded) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+void LColumns::Rehash(size_t p_nSlots) {
+    size_t slots = 16;
+    while (slots < p_nSlots) {
+        slots *= 2;
+    }
+    std::vector<uint32_t> table(slots, 0);
+    for (size_t i = 0; i < m_aKeyEnds.size(); ++i) {
+        size_t at = HashOf(FoldedKey(i)) & (slots - 1);
+        while (table[at] != 0) {
+            at = (at + 1) & (slots - 1);
+        }
+        table[at] = static_cast<uint32_t>(i + 1);
+    }
+    m_aSlots = std::move(table);
+}
+
+std::string_view LColumns::FoldedKey(size_t p_nColumn) const {
+    const size_t start = p_nColumn == 0 ? 0 : m_aKeyEnds[p_nColumn - 1];
+    return std::string_view(m_sFoldedKeys).substr(start, m_aKeyEnds[p_nColumn] - start);
+}
+
 void LColumns::Reserve(size_t p_nColumns) {
     m_aColumns.reserve(p_nColumns);
-    m_mByFoldedKey.reserve(p_nColumns);
+    m_aKeyEnds.reserve(p_nColumns);
+    m_sFoldedKeys.reserve(p_nColumns * 8);
+    if (m_aSlots.size() < 2 * p_nColumns) {
+        Rehash(4 * p_nColumns);
+    }
 }
 
 std::shared_ptr<LColumn> LColumns::Item(kx::Variant& p_vIndexKey) const {
     if (p_vIndexKey.IsString()) {
-        auto it = m_mByFoldedKey.find(kx::text::FoldCase(p_vIndexKey.ToString()));
-        if (it == m_mByFoldedKey.end()) {
+        const std::string folded = kx::text::FoldCase(p_vIndexKey.ToString());
+        const size_t slot = m_aSlots.empty() ? 0 : SlotOf(folded, HashOf(folded));
+        if (m_aSlots.empty() || m_aSlots[slot] == 0) {
             kx::RaiseRunTime(kx::rteInvalidCall);
         }
-        return m_aColumns[it->second];
+        return m_aColumns[m_aSlots[slot] - 1];
     }
     int32_t position = p_vIndexKey.ToLong();
     if (position < 1 || position > Count()) {

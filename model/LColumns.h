@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "model/LColumn.h"
@@ -22,6 +22,9 @@ public:
     // Stores the column under its current key and returns it; a refused column (its key
     // is taken) is not stored and none is returned, without error.
     std::shared_ptr<LColumn> Add(std::shared_ptr<LColumn>& p_oCol);
+    // Add for a column nobody else holds yet, moved in: false when its key is taken (the
+    // column is then let go). For the loader, which builds many.
+    bool Append(std::shared_ptr<LColumn> p_oCol);
     // Room for this many columns, so that adding them moves nothing.
     void Reserve(size_t p_nColumns);
     int32_t Count() const { return static_cast<int32_t>(m_aColumns.size()); }
@@ -43,8 +46,20 @@ protected:
     const kx::MemberTable& Members() const override { return ClassMembers(); }
 
 private:
+    // The slot of a folded key in m_aSlots: the one holding it, or the free one it would take.
+    size_t SlotOf(std::string_view p_sFolded, size_t p_nHash) const;
+    void Rehash(size_t p_nSlots);
+
+    std::string_view FoldedKey(size_t p_nColumn) const;
+
     std::vector<std::shared_ptr<LColumn>> m_aColumns;
-    std::unordered_map<std::string, size_t> m_mByFoldedKey;
+    // The key index, flat so that many columns cost no allocation each: every column's key
+    // as it was added, folded, one after another in one string (column i's ends at
+    // m_aKeyEnds[i]), and an open-addressing table (linear probing, a power of two, at most
+    // half full) of column numbers plus one, 0 marking a free slot.
+    std::string m_sFoldedKeys;
+    std::vector<uint32_t> m_aKeyEnds;
+    std::vector<uint32_t> m_aSlots;
 };
 
 class LColumns::Iterator {

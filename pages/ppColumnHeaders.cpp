@@ -1,5 +1,6 @@
 #include "pages/ppColumnHeaders.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,8 +92,11 @@ ppColumnHeaders::ppColumnHeaders() : PropertyPage("ppColumnHeaders") {
             m_oEditor->MoveSelected(+1);
         }
     };
-    // Unloading puts the controls back as designed, so a page loaded again fills again.
+    // The sheet unloads its pages after OK (applied first) as after Cancel or its close box:
+    // what was not applied goes back. Unloading also puts the controls back as designed, so
+    // a page loaded again fills again.
     OnUnload = [this](int16_t&) {
+        GiveBackWidths();
         m_bInitialized = false;
         m_oEditor.reset();
         m_oLoadedColumns.reset();
@@ -211,7 +215,7 @@ void ppColumnHeaders::ShowColumn(int32_t p_nColumn) {
             std::shared_ptr<LColumn> col = ModelColumnOf(*shown);
             std::optional<int32_t> width = NumberOf(*txtWidth);
             if (col && width) {
-                col->SetWidth(*width);
+                SetModelWidth(*col, *width);
                 SignalIniFile();
             }
         }
@@ -232,8 +236,25 @@ void ppColumnHeaders::StoreWidth() {
         return;
     }
     if (std::shared_ptr<LColumn> col = ModelColumnOf(*shown)) {
-        col->SetWidth(*width);
+        SetModelWidth(*col, *width);
     }
+}
+
+void ppColumnHeaders::SetModelWidth(LColumn& p_oColumn, int32_t p_nWidth) {
+    const bool known = std::any_of(m_aWidthsBefore.begin(), m_aWidthsBefore.end(),
+                                   [&](const auto& p_kept) { return p_kept.first.get() == &p_oColumn; });
+    if (!known && p_oColumn.Width() != p_nWidth) {
+        m_aWidthsBefore.emplace_back(
+            std::static_pointer_cast<LColumn>(p_oColumn.shared_from_this()), p_oColumn.Width());
+    }
+    p_oColumn.SetWidth(p_nWidth);
+}
+
+void ppColumnHeaders::GiveBackWidths() {
+    for (const auto& [column, width] : m_aWidthsBefore) {
+        column->SetWidth(width);
+    }
+    m_aWidthsBefore.clear();
 }
 
 void ppColumnHeaders::StepColumn(int32_t p_nStep) {
@@ -256,7 +277,7 @@ void ppColumnHeaders::WidthChanged() {
         return;
     }
     if (std::shared_ptr<LColumn> col = ModelColumnOf(*shown)) {
-        col->SetWidth(*width); // no range check: 0 and negative widths are stored as typed
+        SetModelWidth(*col, *width); // no range check: 0 and negative widths are stored as typed
     }
 }
 
@@ -266,6 +287,7 @@ void ppColumnHeaders::SignalIniFile() {
 }
 
 void ppColumnHeaders::ApplyChanges() {
+    m_aWidthsBefore.clear(); // applied: Cancel keeps them from now on
     if (m_oEditor) {
         m_oEditor->ApplyColumnList();
         CarryOverToCurrentModel();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "addon/ColumnListEditor.h"
 #include "platform/container/PropertyPage.h"
@@ -43,6 +45,10 @@ private:
     // Stores the width being edited, then shows column n (a header number, from 1).
     void ShowColumn(int32_t p_nColumn);
     void StoreWidth();
+    // Every width the page writes goes through here, so that Cancel can give it back.
+    void SetModelWidth(LColumn& p_oColumn, int32_t p_nWidth);
+    // Cancel or the close box: the widths written since the page was last applied go back.
+    void GiveBackWidths();
     void StepColumn(int32_t p_nStep);
     void WidthChanged();
     // The applied ticks and order also reach a model the add-on built anew meanwhile.
@@ -74,6 +80,9 @@ private:
     // The row tables and the entries of lvColumns, and the model they were loaded from.
     std::unique_ptr<ColumnListEditor> m_oEditor;
     std::shared_ptr<LColumns> m_oLoadedColumns;
+    // Each model column the page wrote a width into since it was last applied, with the
+    // width it had before.
+    std::vector<std::pair<std::shared_ptr<LColumn>, int32_t>> m_aWidthsBefore;
 };
 
 } // namespace kolvex

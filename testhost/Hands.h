@@ -25,6 +25,8 @@ public:
     virtual bool MenuOpen() const = 0;
     // The modal form on top, or none.
     virtual kx::forms::Form* TopModal() const = 0;
+    // A file dialog is open (on top of everything else).
+    virtual bool FileDialogOpen() const = 0;
 
     // Header actions by the header's Index.
     virtual void RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) = 0;
@@ -50,6 +52,10 @@ public:
     virtual void SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) = 0;
     // The window's close box.
     virtual void Close(kx::forms::Form& p_frm) = 0;
+    // The open file dialog: the file picked (an absolute path to an existing file), or
+    // the dialog cancelled.
+    virtual void PickFile(const std::string& p_sPath) = 0;
+    virtual void CancelFile() = 0;
     // Design mode's way to the add-on's property sheet.
     virtual void OpenProperties() = 0;
     // A PNG of the active window.

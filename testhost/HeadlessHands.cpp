@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/forms/FileDialog.h"
 
 #include "platform/container/PropertyPages.h"
 #include "platform/listview/ColumnHeader.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/loop/VirtualClock.h"
+#include "testhost/EndSignals.h"
 
 namespace kolvex {
 
@@ -18,7 +22,8 @@ HeadlessHands::HeadlessHands(ScriptRunner& p_oRunner, kx::container::ClassLoader
 }
 
 void HeadlessHands::RunWhile(const std::function<bool()>& p_fnOpen, const std::string& p_sWhat) {
-    while (!m_oRunner.Failed() && p_fnOpen()) {
+    // An end signal stops the script: what is open closes, the form last, as by its close box.
+    while (!m_oRunner.Failed() && EndSignal() == 0 && p_fnOpen()) {
         if (!m_oRunner.HasNext()) {
             if (!p_sWhat.empty()) {
                 m_oRunner.Fail("the script ended with " + p_sWhat + " open");
@@ -35,7 +40,7 @@ void HeadlessHands::Run(Form& p_frmMain) {
     if (p_frmMain.IsLoaded() && !m_oRunner.Failed()) {
         User().Close(p_frmMain);
     }
-    if (m_oRunner.HasNext()) {
+    if (m_oRunner.HasNext() && EndSignal() == 0) {
         m_oRunner.Fail("the main form was closed: nothing is left for the next action");
     }
 }
@@ -54,12 +59,18 @@ void HeadlessHands::ShowModal(Form& p_frm) {
 }
 
 void HeadlessHands::PopupMenu(Form& p_frm, kx::forms::Menu& p_mn) {
-    ExpectPopup([this](kx::forms::Menu& p_m, kx::headless::ScriptedUser&) {
+    ExpectPopup([this](kx::forms::Menu& p_m, kx::headless::ScriptedUser& u) {
         m_aMenus.push_back(&p_m);
         m_bDismissed = false;
+        m_sChosen.clear();
         RunWhile([&] { return OpenMenu() == &p_m && !m_bDismissed; }, "the popup menu");
         m_bDismissed = false;
         m_aMenus.pop_back();
+        // The chosen item's Click runs once the menu has closed, outside the script's action,
+        // as on a real backend: what it raises goes to whoever showed the menu.
+        if (!m_sChosen.empty() && !m_oRunner.Failed()) {
+            u.ChooseItem(p_m, std::exchange(m_sChosen, {}));
+        }
     });
     HeadlessBackend::PopupMenu(p_frm, p_mn);
 }
@@ -68,6 +79,32 @@ int32_t HeadlessHands::MsgBox(const kx::forms::MsgBoxRequest& p_oRequest) {
     int32_t answer = HeadlessBackend::MsgBox(p_oRequest);
     m_oRunner.PrintMsgBox(p_oRequest.sTitle.empty() ? "Harnix" : p_oRequest.sTitle, p_oRequest.sPrompt);
     return answer;
+}
+
+bool HeadlessHands::ShowOpen(kx::forms::FileDialog& p_dlg) {
+    // Like a modal window: the next actions run while it is open, file or file-cancel ends it.
+    FileDialogState state{true, std::nullopt};
+    FileDialogState* outer = std::exchange(m_pFileDialog, &state);
+    RunWhile([&] { return state.bOpen; }, "the file dialog");
+    m_pFileDialog = outer;
+    if (!state.sPicked) {
+        return false;
+    }
+    p_dlg.SetFileName(*state.sPicked);
+    return true;
+}
+
+bool HeadlessHands::FileDialogOpen() const {
+    return m_pFileDialog != nullptr && m_pFileDialog->bOpen;
+}
+
+void HeadlessHands::PickFile(const std::string& p_sPath) {
+    m_pFileDialog->sPicked = p_sPath;
+    m_pFileDialog->bOpen = false;
+}
+
+void HeadlessHands::CancelFile() {
+    m_pFileDialog->bOpen = false;
 }
 
 bool HeadlessHands::MenuOpen() const {
@@ -114,8 +151,12 @@ void HeadlessHands::DragHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, 
 void HeadlessHands::ChooseMenuItem(const std::string& p_sCaption) {
     kx::forms::Menu& mn = *m_aMenus.back();
     for (const auto& item : mn.Items()) {
-        if (item->Caption() == p_sCaption) {
-            User().ChooseItem(mn, item->Name());
+        if (item->Caption() == p_sCaption && item->Visible() != 0) {
+            if (item->Enabled() == 0) {
+                throw std::runtime_error("the menu item \"" + p_sCaption + "\" is disabled");
+            }
+            m_sChosen = item->Name();
+            m_bDismissed = true;
             return;
         }
     }

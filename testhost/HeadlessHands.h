@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@ public:
     void ShowModal(kx::forms::Form& p_frm) override;
     void PopupMenu(kx::forms::Form& p_frm, kx::forms::Menu& p_mn) override;
     int32_t MsgBox(const kx::forms::MsgBoxRequest& p_oRequest) override;
+    bool ShowOpen(kx::forms::FileDialog& p_dlg) override;
 
     bool MenuOpen() const override;
     kx::forms::Form* TopModal() const override;
+    bool FileDialogOpen() const override;
     void RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) override;
     void LeftDownHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) override;
     void ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nPixels) override;
@@ -44,6 +47,8 @@ public:
     void Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) override;
     void SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) override;
     void Close(kx::forms::Form& p_frm) override;
+    void PickFile(const std::string& p_sPath) override;
+    void CancelFile() override;
     void OpenProperties() override;
     void Screenshot(const std::string& p_sFile) override;
     std::string WindowPlace() override;
@@ -57,6 +62,13 @@ private:
     std::vector<kx::forms::Form*> m_aModals;
     std::vector<kx::forms::Menu*> m_aMenus;
     bool m_bDismissed = false;
+    std::string m_sChosen; // the item chosen in the open menu, run once it has closed
+    // The open file dialog: open, and what the user picked.
+    struct FileDialogState {
+        bool bOpen = false;
+        std::optional<std::string> sPicked;
+    };
+    FileDialogState* m_pFileDialog = nullptr;
 };
 
 } // namespace kolvex

@@ -1,12 +1,14 @@
 #include "testhost/QtHands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
 #define QTEST_QPA_MOUSE_HANDLING // mouse events go through the window system, as a user's do
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionViewItem>
@@ -32,6 +35,7 @@
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/qt/FormWindow.h"
 #include "platform/qt/ItemGeometry.h"
+#include "testhost/EndSignals.h"
 
 namespace kolvex {
 
@@ -135,8 +139,18 @@ int QtHands::Run(Form& p_frmMain) {
     if (m_bDesign) {
         InstallDesignWays();
     }
+    std::unique_ptr<QSocketNotifier> ends;
+    if (const int fd = InstallEndSignals(); fd >= 0) {
+        ends = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(ends.get(), &QSocketNotifier::activated, &m_oContext, [this] {
+            if (EndSignal() != 0 && !m_bEnding) {
+                m_bEnding = true;
+                Arm(); // the steps close what is open, the form last
+            }
+        });
+    }
     int rc = m_oUi.Run(); // a script's steps are under way since the hands were made
-    if (m_oRunner.HasNext()) {
+    if (m_oRunner.HasNext() && EndSignal() == 0) {
         m_oRunner.Fail("the main form was closed: nothing is left for the next action");
     }
     return rc;
@@ -183,6 +197,7 @@ void QtHands::Step() {
     Arm();
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         if (box->isVisible() && box->windowHandle() != nullptr && box->windowHandle()->isExposed()) {
+            Progressed();
             m_oRunner.PrintMsgBox(box->windowTitle().toStdString(), box->text().toStdString());
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             if (ok == nullptr) {
@@ -194,35 +209,65 @@ void QtHands::Step() {
             if (ok != nullptr) {
                 QTest::mouseClick(ok, Qt::LeftButton);
             }
+        } else {
+            Waiting("the message box " + box->windowTitle().toStdString() + " to show");
         }
+        return;
+    }
+    if (m_bEnding) {
+        // Ended from outside: every window closes as by its close box, the form last.
+        Rescue();
+        Waiting("the open windows to close");
         return;
     }
     QWidget* active = ActiveWindow();
     if (active == nullptr) {
         return; // the main form has gone; the loop is ending
     }
-    if (std::any_of(m_aActing.begin(), m_aActing.end(),
-                    [&](const QPointer<QWidget>& w) { return w == active; })) {
-        return; // an action on this window is still under way
-    }
     if (m_oRunner.Failed()) {
         Rescue();
+        Waiting("the open windows to close after the failure");
+        return;
+    }
+    if (std::any_of(m_aActing.begin(), m_aActing.end(),
+                    [&](const QPointer<QWidget>& w) { return w == active; })) {
+        Waiting("the action on " + NameOf(active) + " to finish");
         return;
     }
     if (active->windowHandle() == nullptr || !active->windowHandle()->isExposed()) {
+        Waiting(NameOf(active) + " to show");
         return;
     }
+    if (!MenuOpen() && QApplication::activeWindow() != active) {
+        // The window a modal one left (the sheet, the file dialog, the form) comes back when
+        // the window system says so, as after a click on it; keys and shortcuts go to the
+        // active window only.
+        if (m_wActivating != active) {
+            m_wActivating = active;
+            active->activateWindow();
+        }
+        Waiting(NameOf(active) + " to become the active window");
+        return;
+    }
+    m_wActivating = nullptr;
     if (!m_oRunner.HasNext()) {
-        if (MenuOpen() || TopModal() != nullptr) {
+        if (MenuOpen() || TopModal() != nullptr || FileDialogOpen()) {
             m_oRunner.Fail(std::string("the script ended with ") +
-                           (MenuOpen() ? std::string("the popup menu") : DialogText(*TopModal())) + " open");
+                           (MenuOpen()         ? std::string("the popup menu")
+                            : FileDialogOpen() ? std::string("the file dialog")
+                                               : DialogText(*TopModal())) +
+                           " open");
             Rescue();
         } else if (!m_bClosing && m_pMain != nullptr && m_pMain->IsLoaded()) {
+            Progressed();
             m_bClosing = true;
             Close(*m_pMain); // the script's end closes the main form
+        } else {
+            Waiting("the form to close");
         }
         return;
     }
+    Progressed();
     size_t errors = m_oUi.Errors().size();
     m_aActing.emplace_back(active);
     m_oRunner.RunNext();
@@ -232,6 +277,43 @@ void QtHands::Step() {
     if (!m_oRunner.Failed() && m_oUi.Errors().size() > errors) {
         m_oRunner.Fail(m_oUi.Errors().back());
     }
+}
+
+void QtHands::Progressed() {
+    m_oWaiting.invalidate();
+}
+
+void QtHands::Waiting(const std::string& p_sFor) {
+    if (!m_oWaiting.isValid() || p_sFor != m_sWaitingFor) {
+        m_sWaitingFor = p_sFor;
+        m_oWaiting.start();
+        return;
+    }
+    if (m_oWaiting.elapsed() < m_nWaitMs) {
+        return;
+    }
+    m_oWaiting.invalidate();
+    if (!m_oRunner.Failed() && !m_bEnding) {
+        m_oRunner.Fail("waited " + std::to_string(m_nWaitMs / 1000) + " s for " + p_sFor + " in vain");
+        return; // the next steps close what is open
+    }
+    // Even closing did not end the loops: they are all told to return, so that the form
+    // still unloads (and saves) and the program ends.
+    std::fprintf(stderr, "harnix: error: the windows did not close; ending the event loops\n");
+    QCoreApplication::exit(1);
+}
+
+std::string QtHands::NameOf(QWidget* p_w) const {
+    if (auto* w = dynamic_cast<kx::qt::FormWindow*>(p_w); w != nullptr && w->GetForm() != nullptr) {
+        return w->GetForm()->Name();
+    }
+    if (qobject_cast<QFileDialog*>(p_w) != nullptr) {
+        return "the file dialog";
+    }
+    if (qobject_cast<QMenu*>(p_w) != nullptr) {
+        return "the popup menu";
+    }
+    return "the window " + p_w->windowTitle().toStdString();
 }
 
 void QtHands::Rescue() {
@@ -251,6 +333,43 @@ void QtHands::Rescue() {
 
 bool QtHands::MenuOpen() const {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+}
+
+bool QtHands::FileDialogOpen() const {
+    return OpenFileDialog() != nullptr;
+}
+
+QFileDialog* QtHands::OpenFileDialog() const {
+    return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+}
+
+void QtHands::PickFile(const std::string& p_sPath) {
+    QFileDialog* dlg = OpenFileDialog();
+    auto* edit = dlg != nullptr ? dlg->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (edit == nullptr || !edit->isVisible()) {
+        Cannot("the file dialog has no file name box");
+    }
+    QPointer<QFileDialog> keep = dlg;
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromStdString(p_sPath));
+    // Enter takes the name; while the box's completion list is shown, the first Enter only
+    // closes the list.
+    for (int tries = 0; tries < 3 && keep && keep->isVisible(); ++tries) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : edit, Qt::Key_Return);
+    }
+    if (keep && keep->isVisible()) {
+        Cannot("the file dialog did not take " + p_sPath);
+    }
+}
+
+void QtHands::CancelFile() {
+    QFileDialog* dlg = OpenFileDialog();
+    if (dlg == nullptr) {
+        Cannot("no file dialog is open");
+    }
+    QTest::keyClick(dlg, Qt::Key_Escape);
 }
 
 Form* QtHands::TopModal() const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +22,7 @@
 #include "testhost/Hands.h"
 #include "testhost/ScriptRunner.h"
 
+class QFileDialog;
 class QMenu;
 class QTimer;
 
@@ -37,6 +39,7 @@ public:
 
     bool MenuOpen() const override;
     kx::forms::Form* TopModal() const override;
+    bool FileDialogOpen() const override;
     void RightClickHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) override;
     void LeftDownHeader(kx::listview::ListView& p_lv, int32_t p_nColumn) override;
     void ResizeHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, int32_t p_nPixels) override;
@@ -53,6 +56,8 @@ public:
     void Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) override;
     void SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) override;
     void Close(kx::forms::Form& p_frm) override;
+    void PickFile(const std::string& p_sPath) override;
+    void CancelFile() override;
     void OpenProperties() override;
     void Screenshot(const std::string& p_sFile) override;
     std::string WindowPlace() override;
@@ -64,6 +69,12 @@ private:
     // the main form's window.
     QWidget* ActiveWindow() const;
     void Rescue();
+    // Every wait of a step has a bound: waiting the same thing longer fails the script (at
+    // the line last begun), and after a failure ends the loops.
+    void Waiting(const std::string& p_sFor);
+    void Progressed();
+    std::string NameOf(QWidget* p_w) const;
+    QFileDialog* OpenFileDialog() const;
     void InstallDesignWays();
     void ShowProperties();
     QWidget* WidgetOf(const kx::forms::Control& p_ctl) const;
@@ -87,8 +98,13 @@ private:
     std::vector<QPointer<QWidget>> m_aActing; // windows with an action under way, oldest first
     std::set<QWidget*> m_aAnswered;           // message boxes already answered
     bool m_bClosing = false;                  // the main form was told to close
+    bool m_bEnding = false;                   // an end signal came: everything closes
     bool m_bRightDown = false;                // a right press opened a menu and is not released yet
     QPointer<QWidget> m_wRightDownOn;
+    QPointer<QWidget> m_wActivating; // the window acted on, asked to become active
+    QElapsedTimer m_oWaiting;   // since when the step waits for m_sWaitingFor
+    std::string m_sWaitingFor;
+    qint64 m_nWaitMs = 10000;
 };
 
 } // namespace kolvex

@@ -34,8 +34,22 @@ const std::map<std::string, Shape, std::less<>>& Shapes() {
         {"dump-model", {EAction::eaDumpModel, 0, false}},
         {"screenshot", {EAction::eaScreenshot, 1, false}},
         {"dump-window", {EAction::eaDumpWindow, 0, false}},
+        {"file", {EAction::eaFile, 1, false}},
+        {"file-cancel", {EAction::eaFileCancel, 0, false}},
     };
     return shapes;
+}
+
+// What the number of an action stands for, as its messages name it.
+const char* NumberName(EAction p_eAction) {
+    switch (p_eAction) {
+    case EAction::eaHeaderResize:
+        return "the width";
+    case EAction::eaHeaderDrag:
+        return "the position";
+    default:
+        return "the key code";
+    }
 }
 
 [[noreturn]] void Bad(int32_t p_nLine, const std::string& p_sWhy) {
@@ -123,8 +137,14 @@ std::vector<ScriptAction> ReadScript(std::istream& p_oIn) {
         if (shape.bNumberLast) {
             const std::string& s = a.aArgs.back();
             auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), a.nNumber);
-            if (ec != std::errc() || end != s.data() + s.size() || a.nNumber < 0) {
-                Bad(n, words[0] + " needs a whole number of 0 or more, not \"" + s + "\"");
+            const bool digitsOnly = end == s.data() + s.size();
+            if (digitsOnly && ec == std::errc::result_out_of_range && s[0] != '-') {
+                Bad(n, std::string(NumberName(shape.eAction)) + " " + s + " is too large for " + words[0] +
+                           " (at most 2147483647)");
+            }
+            if (ec != std::errc() || !digitsOnly || a.nNumber < 0) {
+                Bad(n, words[0] + " needs a whole number of 0 or more (" + NumberName(shape.eAction) + "), not \"" +
+                           s + "\"");
             }
         }
         actions.push_back(std::move(a));

@@ -32,6 +32,8 @@ enum class EAction : uint8_t {
     eaDumpModel,
     eaScreenshot,
     eaDumpWindow,
+    eaFile,
+    eaFileCancel,
 };
 
 struct ScriptAction {

@@ -1,6 +1,7 @@
 #include "testhost/ScriptRunner.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/automation/AutomationError.h"
@@ -49,6 +50,16 @@ std::string Quoted(const std::string& p_s) {
     return "\"" + p_s + "\"";
 }
 
+// A file dialog opens only an existing file; it answers the whole path.
+std::string ExistingFile(const std::string& p_sPath) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(p_sPath, ec).lexically_normal();
+    if (ec || !std::filesystem::is_regular_file(path, ec)) {
+        Cannot("there is no file " + Quoted(p_sPath) + " to pick");
+    }
+    return path.string();
+}
+
 } // namespace
 
 std::string MessageOf(const std::exception& p_oError) {
@@ -94,7 +105,7 @@ void ScriptRunner::Fail(const std::string& p_sWhy) {
     }
     m_bFailed = true;
     m_oOut.flush();
-    m_oErr << "harnix: script line " << m_nLine << ": " << p_sWhy << '\n';
+    m_oErr << "harnix: error: script line " << m_nLine << ": " << p_sWhy << '\n';
     m_oErr.flush();
 }
 
@@ -203,8 +214,22 @@ void ScriptRunner::Do(const ScriptAction& p_oAction) {
             m_pHands->DismissMenu();
         }
         return;
+    case EAction::eaFile:
+    case EAction::eaFileCancel:
+        if (!m_pHands->FileDialogOpen()) {
+            Cannot("no file dialog is open");
+        }
+        if (p_oAction.eAction == EAction::eaFileCancel) {
+            m_pHands->CancelFile();
+        } else {
+            m_pHands->PickFile(ExistingFile(args[0]));
+        }
+        return;
     default:
         break;
+    }
+    if (m_pHands->FileDialogOpen()) {
+        Cannot("the file dialog is open: only file and file-cancel act on it");
     }
     if (m_pHands->MenuOpen()) {
         Cannot("a popup menu is open: only menu and menu-dismiss act on it");

@@ -3,13 +3,17 @@
 // in a real window, or on the headless backend, in run or design mode, and lets a script
 // play the user.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
@@ -21,16 +25,46 @@
 #include "platform/forms/ErrorReporter.h"
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtBackend.h"
+#include "testhost/EndSignals.h"
 #include "testhost/HeadlessHands.h"
 #include "testhost/QtHands.h"
 #include "testhost/Script.h"
 #include "testhost/ScriptRunner.h"
 #include "testhost/frmTestHost.h"
+#include "tools/common/Commands.h"
+#include "tools/common/ParseArguments.h"
+
+using kolvex::EndSignal;
+using kolvex::EndSignalName;
+using kolvex::InstallEndSignals;
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+using kolvex::tools::Error;
+constexpr int kFailed = kolvex::tools::kExitFailed;
+constexpr int kUsage = kolvex::tools::kExitUsage;
+constexpr const char* kProgram = "harnix";
+
+// The form while Qt's loop runs it, and the one being closed because the display went.
+kx::forms::Form* g_pLoopForm = nullptr;
+kx::forms::Form* g_pEndingForm = nullptr;
+
+void EndWithoutDisplay() {
+    kx::forms::Form* form = std::exchange(g_pLoopForm, nullptr);
+    if (form == nullptr || !form->IsLoaded()) {
+        return; // a normal end
+    }
+    g_pEndingForm = form;
+    Error(kProgram, "the display connection was lost: closing the form");
+    // No window can be touched any more: the run time's backend without a user takes over.
+    kx::forms::SetBackend(nullptr);
+    try {
+        form->Unload(kx::forms::vbFormControlMenu);
+    } catch (const std::exception& e) {
+        Error(kProgram, kolvex::MessageOf(e));
+    }
+    std::cout.flush();
+}
 
 struct Options {
     bool bDesign = false;
@@ -51,14 +85,15 @@ std::optional<std::vector<kolvex::ScriptAction>> ReadActions(const Options& p_o)
         if (p_o.sScript == "-") {
             return kolvex::ReadScript(std::cin);
         }
+        errno = 0;
         std::ifstream in(p_o.sScript);
         if (!in) {
-            std::cerr << "harnix: cannot open the script " << p_o.sScript << '\n';
+            Error(kProgram, "cannot open the script " + p_o.sScript + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
             return std::nullopt;
         }
         return kolvex::ReadScript(in);
     } catch (const kolvex::ScriptError& e) {
-        std::cerr << "harnix: script " << e.what() << '\n';
+        Error(kProgram, std::string("script ") + e.what());
         return std::nullopt;
     }
 }
@@ -67,7 +102,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     if (!p_o.bHeadless) {
         std::string why = kx::qt::WhyNoDisplay();
         if (!why.empty()) {
-            std::cerr << "harnix: cannot open a window: " << why << "; or run it with --headless\n";
+            Error(kProgram, "cannot open a window: " + why + "; or run it with --headless");
             return kUsage;
         }
     }
@@ -75,6 +110,9 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     if (!actions) {
         return kFailed;
     }
+    // From here on an end signal closes the form as its close box does (before, while the
+    // script is read, there is nothing to save and the signal ends Harnix at once).
+    InstallEndSignals();
     const bool scripted = !p_o.sScript.empty();
     kolvex::ScriptRunner runner(std::move(*actions), p_o.bDesign, std::cout, std::cerr);
 
@@ -91,16 +129,16 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         qtHands = std::make_unique<kolvex::QtHands>(*qt, runner, loader, p_o.bDesign, scripted);
     }
 
-    // Errors with no caller left (a save that fails as the form closes) are shown to the
-    // user, and the program's status says so.
+    // Errors with no caller left (a save that fails as the form closes, or after the field
+    // chooser's OK: the header hook hands those on to this reporter too) are printed on
+    // stderr, shown to the user in a window, and the program's status says so.
     bool reported = false;
     kx::forms::SetErrorReporter([&](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
         reported = true;
         std::string text =
             p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
-        if (p_o.bHeadless) {
-            std::cerr << "harnix: " << text << '\n';
-        } else {
+        Error(kProgram, text);
+        if (!p_o.bHeadless && g_pEndingForm == nullptr) {
             kx::forms::CurrentBackend().MsgBox({text, kx::forms::vbCritical, "Harnix"});
         }
     });
@@ -114,8 +152,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     try {
         stored = kx::container::StoredForm::Load(formPath, mode, loader);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: cannot load the form " << formPath.string() << ": " << kolvex::MessageOf(e)
-                  << '\n';
+        Error(kProgram, "cannot load the form " + formPath.string() + ": " + kolvex::MessageOf(e));
         kx::forms::SetErrorReporter(nullptr);
         return kFailed;
     }
@@ -135,6 +172,14 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     }
 
     int status = 0;
+    // Qt ends the process (exit status 1) when the display connection breaks, from inside
+    // its loop: the form is closed then, without the display, so that its layout is saved.
+    g_pLoopForm = p_o.bHeadless ? nullptr : form.get();
+    static bool s_bAtExit = false;
+    if (!s_bAtExit) {
+        s_bAtExit = true;
+        std::atexit(EndWithoutDisplay);
+    }
     try {
         form->Show();
         if (headless) {
@@ -143,15 +188,20 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
             status = qtHands->Run(*form);
         }
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        Error(kProgram, kolvex::MessageOf(e));
         status = kFailed;
     }
+    g_pLoopForm = nullptr;
     if (form->IsLoaded()) {
         form->Unload(); // a failed run still ends the form, which saves
     }
     form.reset();
     stored.reset();
     kx::forms::SetErrorReporter(nullptr);
+    if (const int signal = EndSignal(); signal != 0) {
+        kolvex::tools::Say(kProgram, "note", std::string("ended by ") + EndSignalName(signal) + ": the form was closed and saved");
+        return 128 + signal;
+    }
     if (runner.Failed() || reported) {
         return kFailed;
     }
@@ -165,8 +215,9 @@ int Main(int argc, char** argv) {
                  "directory.",
                  "harnix"};
     app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
-    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed;\n"
-               "2 usage error, or no display (use --headless or QT_QPA_PLATFORM=offscreen).");
+    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
+               "the display was lost; 2 usage error, or no display (use --headless or\n"
+               "QT_QPA_PLATFORM=offscreen); 143, 129 ended by SIGTERM, SIGHUP (the form closed and saved).");
     app.add_flag("--design", o.bDesign,
                  "design mode: the add-on's design face and property sheet (context "
                  "menu or F4); closing the form stores it");
@@ -180,11 +231,8 @@ int Main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& p_s) { return p_s == "-" ? std::string() : CLI::ExistingFile(p_s); }, ""))
         ->type_name("FILE");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int rc = app.exit(e);
-        return rc == 0 ? 0 : kUsage;
+    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
+        return *status;
     }
     return Run(o, argc, argv);
 }
@@ -195,9 +243,9 @@ int main(int argc, char** argv) {
     try {
         return Main(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        Error(kProgram, kolvex::MessageOf(e));
     } catch (...) {
-        std::cerr << "harnix: an unknown error\n";
+        Error(kProgram, "an unknown error");
     }
     return kFailed;
 }

@@ -1,6 +1,8 @@
 #include "platform/automation/CaseFold.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include <unicode/locid.h>
@@ -13,13 +15,35 @@ namespace {
 bool IsAscii(std::string_view p_s) {
     return std::all_of(p_s.begin(), p_s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+// Eight ASCII bytes with their capitals made small, all at once: a byte's top bit after
+// adding 0x80 - 'A' says it is at least 'A', after adding 0x80 - 'Z' - 1 that it is above 'Z'
+// (no byte carries into the next, each being below 0x80).
+uint64_t FoldAsciiWord(uint64_t p_w) {
+    constexpr uint64_t kEach = 0x0101010101010101ull;
+    const uint64_t atLeastA = p_w + kEach * (0x80 - 'A');
+    const uint64_t aboveZ = p_w + kEach * (0x80 - 'Z' - 1);
+    const uint64_t capital = (atLeastA ^ aboveZ) & kEach * 0x80;
+    return p_w | (capital >> 2);
+}
+
 } // namespace
 
-std::string FoldCase(std::string_view p_sUtf8) {
+void AppendFolded(std::string_view p_sUtf8, std::string& p_sOut) {
     // ASCII letters fold to their lower case, as ICU folds them; the first other byte hands
     // the whole text to ICU.
-    std::string out(p_sUtf8.size(), '\0');
+    const size_t start = p_sOut.size();
+    p_sOut.resize(start + p_sUtf8.size());
+    char* out = p_sOut.data() + start;
     size_t i = 0;
+    for (; i + 8 <= p_sUtf8.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p_sUtf8.data() + i, 8);
+        if ((w & 0x8080808080808080ull) != 0) {
+            break;
+        }
+        w = FoldAsciiWord(w);
+        std::memcpy(out + i, &w, 8);
+    }
     for (; i < p_sUtf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(p_sUtf8[i]);
         if (c >= 0x80) {
@@ -28,13 +52,18 @@ std::string FoldCase(std::string_view p_sUtf8) {
         out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     if (i == p_sUtf8.size()) {
-        return out;
+        return;
     }
-    out.clear();
+    p_sOut.resize(start);
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(p_sUtf8.data(), static_cast<int32_t>(p_sUtf8.size())));
     u.foldCase(U_FOLD_CASE_DEFAULT);
-    u.toUTF8String(out);
+    u.toUTF8String(p_sOut);
+}
+
+std::string FoldCase(std::string_view p_sUtf8) {
+    std::string out;
+    AppendFolded(p_sUtf8, out);
     return out;
 }
 

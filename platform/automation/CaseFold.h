@@ -8,6 +8,8 @@
 namespace kx::text {
 
 std::string FoldCase(std::string_view p_sUtf8);
+// Appends the folded text to p_sOut: the same bytes FoldCase gives, without a string of its own.
+void AppendFolded(std::string_view p_sUtf8, std::string& p_sOut);
 bool EqualsNoCase(std::string_view p_sA, std::string_view p_sB);
 std::string ToUpper(std::string_view p_sUtf8);   // locale-independent capitals
 

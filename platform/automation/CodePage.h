@@ -22,6 +22,8 @@ public:
     static const AnsiCodec& Current();
 
     const std::string& Name() const { return m_sName; }
+    // Whether bytes below 0x80 are ASCII, so that an ASCII text decodes to itself.
+    bool AsciiCompatible() const { return m_bAsciiCompatible; }
 
     std::string Encode(std::string_view p_sUtf8) const;    // one byte per character
     std::string Decode(std::string_view p_sBytes) const;   // UTF-8

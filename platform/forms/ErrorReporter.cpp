@@ -35,10 +35,18 @@ void ReportCurrentError(const std::string& p_sWhere) noexcept {
                 return RunTimeError(rteInvalidCall, "an unknown exception", "kxrt");
             }
         }();
+        ReportError(p_sWhere, error);
+    } catch (...) {
+        std::fprintf(stderr, "kxrt: %s failed, and reporting it failed too\n", p_sWhere.c_str());
+    }
+}
+
+void ReportError(const std::string& p_sWhere, const AutomationError& p_oError) noexcept {
+    try {
         if (Current()) {
-            Current()(p_sWhere, error);
+            Current()(p_sWhere, p_oError);
         } else {
-            WriteOnStderr(p_sWhere.c_str(), error);
+            WriteOnStderr(p_sWhere.c_str(), p_oError);
         }
     } catch (...) {
         std::fprintf(stderr, "kxrt: %s failed, and reporting it failed too\n", p_sWhere.c_str());

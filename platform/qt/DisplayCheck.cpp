@@ -1,7 +1,10 @@
 #include "platform/qt/DisplayCheck.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <QLibraryInfo>
@@ -56,7 +59,56 @@ bool PluginExists(const std::string& p_sName) {
     return false;
 }
 
-// Why the X server of DISPLAY cannot be reached, or empty.
+#if KX_HAVE_XCB
+// Whether a server listens on the local socket of X display p_nDisplay, by the kernel's
+// table of this network's sockets (/proc/net/unix): no connection is made. A listening
+// socket's flags hold __SO_ACCEPTCON (0x10000); the name is the path, '@' first for an
+// abstract one.
+bool LocalServerListens(int p_nDisplay) {
+    std::ifstream table("/proc/net/unix");
+    if (!table) {
+        return false;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(p_nDisplay);
+    std::string line;
+    std::getline(table, line); // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, refs, protocol, flags, type, state, inode, name;
+        if (!(fields >> slot >> refs >> protocol >> flags >> type >> state >> inode >> name)) {
+            continue;
+        }
+        if ((name == path || name == "@" + path) && (std::strtoul(flags.c_str(), nullptr, 16) & 0x10000) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A connection made by the check, kept until Qt has its own: an X server resets when its
+// last client leaves, and a connection made during the reset waits for it or is refused.
+struct HeldConnection {
+    std::string sDisplay;
+    xcb_connection_t* pConnection = nullptr;
+    ~HeldConnection() { Release(); }
+    void Release() {
+        if (pConnection != nullptr) {
+            xcb_disconnect(pConnection);
+            pConnection = nullptr;
+        }
+        sDisplay.clear();
+    }
+};
+
+HeldConnection& Held() {
+    static HeldConnection held;
+    return held;
+}
+#endif
+
+// Why the X server of DISPLAY cannot be reached, or empty. A local server seen listening
+// costs no connection, so Qt's is the process's one; only a display that cannot be told so
+// (a remote one, a socket of another network namespace) is connected to here.
 std::string WhyNoX() {
     std::string display = Env("DISPLAY");
     if (display.empty()) {
@@ -64,14 +116,30 @@ std::string WhyNoX() {
                "QT_QPA_PLATFORM=offscreen)";
     }
 #if KX_HAVE_XCB
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    bool failed = c == nullptr || xcb_connection_has_error(c) != 0;
-    if (c != nullptr) {
-        xcb_disconnect(c);
+    char* host = nullptr;
+    int number = 0;
+    if (xcb_parse_display(display.c_str(), &host, &number, nullptr) == 0) {
+        return "the display \"" + display + "\" cannot be opened: not a display name";
     }
-    if (failed) {
+    const bool local = host[0] == '\0' || std::strcmp(host, "unix") == 0;
+    std::free(host);
+    if (local && LocalServerListens(number)) {
+        return {};
+    }
+    HeldConnection& held = Held();
+    if (held.pConnection != nullptr && held.sDisplay == display) {
+        return {};
+    }
+    held.Release();
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (c == nullptr || xcb_connection_has_error(c) != 0) {
+        if (c != nullptr) {
+            xcb_disconnect(c);
+        }
         return "the display \"" + display + "\" cannot be opened";
     }
+    held.sDisplay = display;
+    held.pConnection = c;
 #endif
     return {};
 }
@@ -112,6 +180,12 @@ std::string WhyNoDisplay() {
         why += (why.empty() ? "" : "; ") + w;
     }
     return why;
+}
+
+void ReleaseDisplayCheck() {
+#if KX_HAVE_XCB
+    Held().Release();
+#endif
 }
 
 } // namespace kx::qt

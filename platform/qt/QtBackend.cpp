@@ -1,11 +1,13 @@
 #include "platform/qt/QtBackend.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <QAction>
 #include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -47,7 +50,84 @@
 #include "platform/qt/TabStripPeer.h"
 #include "platform/qt/TextBoxPeer.h"
 
+#if KX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace kx::qt {
+
+// Qt does not pass on the destruction of its own top-level window by another client of the
+// X server (xdotool windowclose, a window manager's kill): a connection of our own watches
+// the shown forms' windows for it.
+class QtBackend::WindowWatch {
+public:
+    explicit WindowWatch(QtBackend& p_oBackend) : m_oBackend(p_oBackend) {
+#if KX_HAVE_XCB
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            return;
+        }
+        m_pConnection = xcb_connect(nullptr, nullptr);
+        if (m_pConnection == nullptr || xcb_connection_has_error(m_pConnection) != 0) {
+            Close();
+            return;
+        }
+        m_oNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_pConnection),
+                                                        QSocketNotifier::Read);
+        QObject::connect(m_oNotifier.get(), &QSocketNotifier::activated, qApp, [this] { Read(); });
+#endif
+    }
+    ~WindowWatch() { Close(); }
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    void Watch(uintptr_t p_nNativeId) {
+#if KX_HAVE_XCB
+        if (m_pConnection == nullptr || p_nNativeId == 0) {
+            return;
+        }
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_pConnection, static_cast<xcb_window_t>(p_nNativeId), XCB_CW_EVENT_MASK,
+                                     &mask);
+        xcb_flush(m_pConnection);
+#else
+        (void)p_nNativeId;
+#endif
+    }
+
+private:
+    void Read() {
+#if KX_HAVE_XCB
+        while (m_pConnection != nullptr) {
+            xcb_generic_event_t* ev = xcb_poll_for_event(m_pConnection);
+            if (ev == nullptr) {
+                if (xcb_connection_has_error(m_pConnection) != 0) {
+                    Close(); // the display went: Qt's own connection says so too
+                }
+                return;
+            }
+            if ((ev->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+                m_oBackend.WindowDestroyed(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+            }
+            std::free(ev);
+        }
+#endif
+    }
+    void Close() {
+        m_oNotifier.reset();
+#if KX_HAVE_XCB
+        if (m_pConnection != nullptr) {
+            xcb_disconnect(m_pConnection);
+            m_pConnection = nullptr;
+        }
+#endif
+    }
+
+    QtBackend& m_oBackend;
+    std::unique_ptr<QSocketNotifier> m_oNotifier;
+#if KX_HAVE_XCB
+    xcb_connection_t* m_pConnection = nullptr;
+#endif
+};
 
 namespace {
 
@@ -124,6 +204,7 @@ QtBackend::QtBackend(int& p_nArgc, char** p_aArgv)
             Refuse("cannot start: " + why);
         }
         m_oApp = std::make_unique<QApplication>(p_nArgc, p_aArgv);
+        ReleaseDisplayCheck(); // Qt has its own connection now
         QApplication::setQuitOnLastWindowClosed(false);
         if (QStyle* s = QStyleFactory::create("Fusion")) {
             QApplication::setStyle(s);
@@ -140,9 +221,11 @@ QtBackend::QtBackend(int& p_nArgc, char** p_aArgv)
     }
     m_oPrevious = forms::SetBackend(this);
     qApp->installEventFilter(&m_oAppHook);
+    m_oWatch = std::make_unique<WindowWatch>(*this);
 }
 
 QtBackend::~QtBackend() {
+    m_oWatch.reset();
     qApp->removeEventFilter(&m_oAppHook);
     for (forms::Form* f : std::set<forms::Form*>(m_aForms)) {
         DropPeers(*f);
@@ -166,6 +249,21 @@ int QtBackend::Run() {
 void QtBackend::Report(const std::string& p_sWhat) {
     std::fprintf(stderr, "kxqt: an error reached the user interface: %s\n", p_sWhat.c_str());
     m_aErrors.push_back(p_sWhat);
+}
+
+void QtBackend::WindowDestroyed(uintptr_t p_nNativeId) {
+    for (forms::Form* f : m_aForms) {
+        FormPeer* fp = PeerOf(*f);
+        QWidget* w = fp != nullptr ? fp->Window() : nullptr;
+        if (w == nullptr || !w->isWindow() || w->internalWinId() != p_nNativeId || !f->IsLoaded()) {
+            continue;
+        }
+        std::fprintf(stderr, "kxqt: the window of %s was destroyed from outside: the form closes\n",
+                     f->Name().c_str());
+        auto keep = std::static_pointer_cast<forms::Form>(f->shared_from_this());
+        Deliver([keep] { keep->Unload(forms::vbFormControlMenu); });
+        return;
+    }
 }
 
 void QtBackend::Deliver(const std::function<void()>& p_fn) {
@@ -308,6 +406,9 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
     }
     fp->PlaceOnce();
     w->show();
+    if (w->isWindow()) {
+        m_oWatch->Watch(w->internalWinId());
+    }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         w->raise(); // offscreen windows have no stacking order
     }

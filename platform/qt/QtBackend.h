@@ -4,7 +4,10 @@
 // boxes run nested Qt event loops that return when the run time says (the form unloaded,
 // the menu closed, a button pressed), and the loop's timers run on Qt timers in every loop.
 // Geometry is twips at 15 twips a pixel. Nothing a handler of the system throws goes into
-// Qt: it is caught at the edge, reported on stderr and kept in Errors().
+// Qt: what reaches a user action's edge (Deliver) is written on stderr and kept in Errors().
+// Errors with no caller left (a user control's Terminate or WriteProperties, a header
+// reaction the hook caught, such as a failed save after the field chooser's OK) never reach
+// that edge: they go to the error reporter the host set (kx::forms::SetErrorReporter).
 //
 // A host creates one on its GUI thread before its forms load, and keeps it while they live:
 //   kx::qt::QtBackend ui(argc, argv);   // raises a clear error when there is no display
@@ -91,10 +94,16 @@ private:
     bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
     bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);
     void Report(const std::string& p_sWhat);
+    // A form's window destroyed from outside (by another client of the window system, not
+    // by Qt): its form unloads as by its close box, so that the program does not run on
+    // without it.
+    void WindowDestroyed(uintptr_t p_nNativeId);
+    class WindowWatch;
 
     std::unique_ptr<QApplication> m_oApp;
     forms::Backend* m_oPrevious = nullptr;
     EventHook m_oAppHook;
+    std::unique_ptr<WindowWatch> m_oWatch;
     std::set<forms::Form*> m_aForms; // the forms that have peers
     std::vector<std::string> m_aErrors;
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup

@@ -8,6 +8,7 @@
 #include "HookFixture.h"
 #include "hook/HandlerTable.h"
 #include "hook/MSubclass.h"
+#include "platform/forms/ErrorReporter.h"
 
 using hooktest::Handler;
 using hooktest::Log;
@@ -411,6 +412,33 @@ TEST(MSubclassFailures, FailingHandlerIsReportedAndThePreviousProcedureAnswersFo
     EXPECT_EQ(f.sDescription, "handler broke");
     MSubclass::DetachMessage(bad, w.Hwnd(), kMsg);
     MSubclass::DetachMessage(after, w.Hwnd(), kMsg);
+}
+
+// Without a reporter of its own the hook hands its failures to the forms' reporter, where
+// the host sends every error that has no caller left; one set of its own takes them instead.
+TEST(MSubclassFailures, WithoutItsOwnReporterAFailureGoesToTheFormsReporter) {
+    const kolvex::CallbackFailureReporter before = kolvex::SetCallbackFailureReporter(nullptr);
+    std::vector<std::string> reported;
+    const kx::forms::ErrorReporter formsBefore =
+        kx::forms::SetErrorReporter([&](const std::string& p_sWhere, const kx::AutomationError& e) {
+            reported.push_back(p_sWhere + ": " + std::to_string(e.Number()) + " " + e.Source() + " " +
+                               e.Description());
+        });
+    TestWindow w;
+    Handler bad("bad", kolvex::emrConsume, 1);
+    bad.fnOnCall = [](int32_t, int32_t) { throw kx::LibraryError(513, "Custom", "handler broke"); };
+    MSubclass::AttachMessage(bad, w.Hwnd(), kMsg);
+    w.Send(kMsg);
+    {
+        hooktest::FailureCatcher own;
+        w.Send(kMsg);
+        EXPECT_EQ(own.aFailures.size(), 1u);
+    }
+    MSubclass::DetachMessage(bad, w.Hwnd(), kMsg);
+    kx::forms::SetErrorReporter(formsBefore);
+    kolvex::SetCallbackFailureReporter(before);
+    EXPECT_EQ(reported, (Strings{"WindowProc of window " + std::to_string(w.Hwnd()) + " (message 78): " +
+                                 std::to_string(kx::LibraryErrorNumber(513)) + " Custom handler broke"}));
 }
 
 TEST(MSubclassFailures, PreviousProcedureRunsAtMostOnceForFailures) {

@@ -136,6 +136,29 @@ TEST(LColumns, ItemByPositionAndEnumerationInInsertionOrder) {
     EXPECT_EQ(Keys(*cols), (std::vector<std::string>{"A", "B", "C"}));
 }
 
+TEST(LColumns, ManyKeysAllFoundAfterRefusalsAndGrowth) {
+    // Enough columns to grow the key index several times, a refusal between them, keys that
+    // are prefixes of one another, and one that is not ASCII.
+    LColumns cols;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        keys.push_back(i == 150 ? "Größe" : "Key" + std::to_string(i));
+        auto c = Column(keys.back());
+        EXPECT_NE(cols.Add(c), nullptr) << keys.back();
+        auto again = Column(i == 150 ? "GRÖSSE" : "KEY" + std::to_string(i));
+        EXPECT_EQ(cols.Add(again), nullptr) << keys.back();
+    }
+    EXPECT_TRUE(cols.Append(Column("Key")));
+    EXPECT_FALSE(cols.Append(Column("key1")));
+    ASSERT_EQ(cols.Count(), 301);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        kx::Variant upper(i == 150 ? std::string("grösse") : "kEy" + std::to_string(i));
+        EXPECT_EQ(cols.Item(upper)->Key(), keys[i]);
+    }
+    kx::Variant missing(std::string("Key300"));
+    EXPECT_EQ(ErrorOf([&] { cols.Item(missing); }), 5);
+}
+
 TEST(LColumns, EmptyCollection) {
     LColumns cols;
     EXPECT_EQ(cols.Count(), 0);

@@ -275,11 +275,60 @@ TEST_F(ColumnsPage, SteppingStoresTheWidthBeingEditedByHeaderNumber) {
         EXPECT_EQ(Shown(), "3|Date|2000");
         user.Click(Button("btIndexDown"));
         EXPECT_EQ(Shown(), "2|Size|2000");
-        user.Click(*sheet.CancelButton());
+        user.Click(*sheet.OkButton());
     });
-    // Cancel keeps the widths typed meanwhile.
     EXPECT_EQ(StateOf(addOn->oColumns),
               (std::vector<std::string>{"Name -1 1 1440", "Size -1 2 2000", "Date -1 3 2000"}));
+}
+
+// Widths reach the model as they are typed; leaving the sheet without applying gives the
+// model back what it had when the sheet opened, or at its last Apply.
+TEST_F(ColumnsPage, CancelAndTheCloseBoxGiveBackTheWidthsTypedOkAndApplyKeepThem) {
+    struct Case {
+        const char* sWhat;
+        std::vector<const char*> aLeave; // after 2000 typed for Size and 700 for Date
+        std::vector<std::string> aState;
+    };
+    const std::vector<std::string> opened{"Name -1 1 1440", "Size -1 2 1000", "Date -1 3 2000"};
+    const std::vector<std::string> typed{"Name -1 1 1440", "Size -1 2 2000", "Date -1 3 700"};
+    const Case cases[] = {
+        {"Cancel", {"Cancel"}, opened},
+        {"the close box", {"close"}, opened},
+        {"Escape", {"Escape"}, opened},
+        {"OK", {"OK"}, typed},
+        {"Apply, then Cancel", {"Apply", "Cancel"}, typed},
+        {"Apply, 5 typed for Date, then Cancel", {"Apply", "type 5", "Cancel"}, typed},
+        {"Apply, 5 typed for Date, then OK", {"Apply", "type 5", "OK"},
+         {"Name -1 1 1440", "Size -1 2 2000", "Date -1 3 5"}},
+    };
+    for (const Case& c : cases) {
+        page = std::make_shared<ppColumnHeaders>();
+        addOn->oColumns = Model(kThree);
+        Open([&](PropertySheet& sheet, ScriptedUser& user) {
+            user.Click(Button("btIndexUp"));
+            user.Type(Box("txtWidth"), "2000");
+            user.Click(Button("btIndexUp"));
+            user.Type(Box("txtWidth"), "700");
+            EXPECT_EQ(StateOf(addOn->oColumns), typed) << c.sWhat; // at once
+            for (const char* each : c.aLeave) {
+                const std::string leave(each);
+                if (leave == "Cancel") {
+                    user.Click(*sheet.CancelButton());
+                } else if (leave == "close") {
+                    user.Close(sheet);
+                } else if (leave == "Escape") {
+                    user.Press(sheet, 27);
+                } else if (leave == "OK") {
+                    user.Click(*sheet.OkButton());
+                } else if (leave == "Apply") {
+                    user.Click(*sheet.ApplyButton());
+                } else {
+                    user.Type(Box("txtWidth"), leave.substr(5));
+                }
+            }
+        });
+        EXPECT_EQ(StateOf(addOn->oColumns), c.aState) << c.sWhat;
+    }
 }
 
 TEST_F(ColumnsPage, WhatTheWidthBoxStores) {
@@ -309,7 +358,7 @@ TEST_F(ColumnsPage, WhatTheWidthBoxStores) {
                 << c.sLocale << " " << c.sTyped; // at once
             user.Click(Button("btIndexUp"));
             EXPECT_EQ(Shown(), "3|Date|2000") << c.sTyped;
-            user.Click(*sheet.CancelButton());
+            user.Click(*sheet.OkButton());
         });
         EXPECT_EQ(StateOf(addOn->oColumns)[1], "Size -1 2 " + std::to_string(c.nStored)) << c.sTyped;
     }
@@ -334,7 +383,7 @@ TEST_F(ColumnsPage, TheModelColumnOfAHeaderIsFoundByKey) {
         user.Type(Box("txtWidth"), "50");
         user.Click(Button("btIndexDown"));
         EXPECT_EQ(Shown(), "3|Date|2100");
-        user.Click(*sheet.CancelButton());
+        user.Click(*sheet.OkButton());
     });
     EXPECT_EQ(StateOf(addOn->oColumns),
               (std::vector<std::string>{"Date -1 3 2100", " -1 1 1500", "Size -1 2 900", "Added -1 4 50"}));

@@ -2,6 +2,7 @@
 // Runs a built program with its output caught in files, no shell in between.
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -29,6 +30,8 @@ struct ToolResult {
 struct RunPlace {
     std::filesystem::path oWorkDir;
     std::map<std::string, std::string> mEnv;
+    // Called with the program's process id while it runs (to signal it, say).
+    std::function<void(pid_t)> fnWhileRunning;
 };
 
 // Runs p_sExe with p_aArgs and p_sInput on its standard input; the files for standard
@@ -75,6 +78,9 @@ inline ToolResult RunTool(const std::string& p_sExe, const std::vector<std::stri
     pid_t pid = 0;
     ToolResult r;
     if (posix_spawn(&pid, p_sExe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (p_oPlace.fnWhileRunning) {
+            p_oPlace.fnWhileRunning(pid);
+        }
         int status = 0;
         ::waitpid(pid, &status, 0);
         r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

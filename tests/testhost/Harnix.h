@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,19 +47,30 @@ public:
         return Spawn(args, p_sScript, p_mEnv);
     }
 
+    // p_fnWhileRunning, when given, is called with Harnix's process id while it runs.
     HarnixResult Spawn(std::vector<std::string> p_aArgs, const std::string& p_sInput,
-                       std::map<std::string, std::string> p_mEnv = {}) const {
+                       std::map<std::string, std::string> p_mEnv = {},
+                       std::function<void(pid_t)> p_fnWhileRunning = {}) const {
         p_mEnv.try_emplace("QT_QPA_PLATFORM", "offscreen");
         p_mEnv.try_emplace("KOLVEX_REGISTRY", (m_io.Path() / "registry.db").string());
         const std::string exe = p_aArgs.front();
         const std::vector<std::string> args(p_aArgs.begin() + 1, p_aArgs.end());
-        return RunTool(exe, args, m_io.Path(), p_sInput, {Dir(), std::move(p_mEnv)});
+        return RunTool(exe, args, m_io.Path(), p_sInput, {Dir(), std::move(p_mEnv), std::move(p_fnWhileRunning)});
     }
 
 private:
     TempDir m_work;
     TempDir m_io;
 };
+
+// How often a text occurs in another.
+inline int Count(const std::string& p_sIn, const std::string& p_sWhat) {
+    int n = 0;
+    for (size_t at = p_sIn.find(p_sWhat); at != std::string::npos; at = p_sIn.find(p_sWhat, at + 1)) {
+        ++n;
+    }
+    return n;
+}
 
 // A 32-bit little-endian number of a file's bytes.
 inline int32_t LongAt(const std::vector<unsigned char>& p_a, size_t p_nAt) {

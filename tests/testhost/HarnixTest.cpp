@@ -150,14 +150,17 @@ TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
         {"properties\n", "line 1: properties works in design mode only"},
         {"close\ndump\n", "line 1: the main form was closed: nothing is left for the next action"},
         {"dump\nfrobnicate now\n", "line 2: unknown action \"frobnicate\""},
-        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number"},
+        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number of 0 or more (the width)"},
+        {"header-resize Column1 99999999999\n",
+         "line 1: the width 99999999999 is too large for header-resize (at most 2147483647)"},
+        {"header-drag Column1 -1\n", "line 1: header-drag needs a whole number of 0 or more (the position)"},
         {"menu \"Field Chooser...\n", "line 1: the quote \" is not closed"},
     };
     for (const Case& c : cases) {
         Harnix fresh;
         HarnixResult r = fresh.Run(GetParam(), {}, c.sScript);
         EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
-        EXPECT_NE(r.sErr.find("harnix: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
     }
 }
 
@@ -180,15 +183,39 @@ TEST_P(HarnixScripts, AScriptThatCannotBeReadRunsNothing) {
     EXPECT_FALSE(std::filesystem::exists(Dir() / "TestFile.dat")); // the form never loaded
 }
 
-TEST_P(HarnixScripts, AFailingSaveAtTheEndIsShownAndFailsTheRun) {
-    std::filesystem::create_directory(Dir() / "TestFile.dat");
-    HarnixResult r = Run("dump\n");
-    EXPECT_EQ(r.nStatus, 1) << Describe(r);
-    const std::string what = "Terminate of QzListAddon1 on frmTestHost: Path/File access error";
-    if (GetParam() == EBackend::ebQt) {
-        EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r); // a message box
-    } else {
-        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+// A save that fails is reported once, whichever save it was: on stderr on both backends,
+// in a message box as well on Qt; the run fails. The form's end, saving again for the same
+// cause, adds no second report.
+TEST_P(HarnixScripts, AFailingSaveIsReportedOnceOnStderrAndFailsTheRun) {
+    struct Case {
+        std::vector<std::string> aArgs;
+        std::string sScript;
+        std::string sWhere;
+    };
+    const Case cases[] = {
+        {{}, "dump\n", "Terminate of QzListAddon1 on frmTestHost"},
+        {{}, kHideAndReorder + "dump\n", "WindowProc of window "},
+        {{"--design"}, "dump\n", "WriteProperties of QzListAddon1 on frmTestHost"},
+        {{"--design"}, "properties\ntab Columns\nuntick lvColumns Column2\nclick OK\n",
+         "WriteProperties of QzListAddon1 on frmTestHost"},
+    };
+    const std::string what = "Path/File access error: 'TestFile.dat' (Is a directory) (error 75)";
+    for (const Case& c : cases) {
+        Harnix fresh;
+        std::filesystem::create_directory(fresh.Dir() / "TestFile.dat");
+        std::vector<std::string> args = c.aArgs;
+        if (!args.empty()) {
+            std::filesystem::copy_file(Harnix::BuiltInForm(), fresh.Dir() / "Designed.kxform");
+            args.insert(args.end(), {"--form", (fresh.Dir() / "Designed.kxform").string()});
+        }
+        HarnixResult r = fresh.Run(GetParam(), args, c.sScript);
+        const std::string at = c.sScript + Describe(r);
+        EXPECT_EQ(r.nStatus, 1) << at;
+        EXPECT_EQ(kxtest::Count(r.sErr, what), 1) << at;
+        EXPECT_NE(r.sErr.find("harnix: error: " + c.sWhere), std::string::npos) << at;
+        EXPECT_EQ(kxtest::Count(r.sOut, "msgbox\tHarnix\t" + c.sWhere), GetParam() == EBackend::ebQt ? 1 : 0)
+            << at;
+        EXPECT_EQ(kxtest::Count(r.sErr, "script line"), 0) << at; // no action failed
     }
 }
 
@@ -202,11 +229,15 @@ TEST_P(HarnixScripts, ALayoutThatCannotBeReadAtTheStartIsShownAndTheScriptGoesOn
     HarnixResult r = Run("dump\n");
     EXPECT_EQ(r.nStatus, 1) << Describe(r);
     EXPECT_NE(r.sOut.find(kDesigned), std::string::npos) << Describe(r);
-    const std::string what = "Loading the layout of QzListAddon1 on frmTestHost: Subscript out of range";
+    const std::string what = "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 "
+                             "could not be used (Subscript out of range: 'TestFile.dat': the directory counts "
+                             "52 layouts, a damaged count (a layout file holds 0 to 51 layouts)). The list shows "
+                             "its designed columns; the file keeps that layout until the columns are changed. "
+                             "(error 9)";
     if (GetParam() == EBackend::ebQt) {
         EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r);
     } else {
-        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: " + what), std::string::npos) << Describe(r);
     }
 }
 
@@ -257,16 +288,22 @@ TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
     };
     const Case cases[] = {
         {"two keys naming one record, the field chooser's OK too", flipped, "dump\n" + kHideAndReorder,
-         "Loading the layout of QzListAddon1 on frmTestHost: Bad record number: 'TestFile.dat': directory "
-         "entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could not be used "
+         "(Bad record number: 'TestFile.dat': directory entries 0 (key 1) and 1 (key 2) both name record 2, "
+         "which holds one layout). The list shows its designed columns; the file keeps that layout until the "
+         "columns are changed. (error 63)",
          kDesigned, flipped},
         {"a width the list refuses", refused, "dump\n",
-         "Applying the layout of QzListAddon1 on frmTestHost: Invalid property value: the list refused the "
-         "width -5 of column 2 (\"Column2\", key \"Column2\")",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could be used only "
+         "in part (the list refused the width -5 of column 2 (\"Column2\", key \"Column2\")). The list shows "
+         "the rest of it, with its own values for those; closing the form saves the layout as shown. "
+         "(error 380)",
          applied, kept},
         {"a layout cut short by the file's end", cut, "dump\n",
-         "Loading the layout of QzListAddon1 on frmTestHost: Input past end of file: 'TestFile.dat': record 2 "
-         "(key 1) is cut short by the file's end: the file holds 2692 of its 5308 bytes",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could not be used "
+         "(Input past end of file: 'TestFile.dat': record 2 (key 1) is cut short by the file's end: the file "
+         "holds 2692 of its 5308 bytes). The list shows its designed columns; the file keeps that layout until "
+         "the columns are changed. (error 62)",
          kDesigned, cut},
     };
     for (const Case& c : cases) {
@@ -279,7 +316,7 @@ TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
         if (GetParam() == EBackend::ebQt) {
             EXPECT_EQ(Occurrences(r.sOut, "msgbox\tHarnix\t" + c.sReport), 1u) << Describe(r);
         } else {
-            EXPECT_EQ(Occurrences(r.sErr, "harnix: " + c.sReport), 1u) << Describe(r);
+            EXPECT_EQ(Occurrences(r.sErr, "harnix: error: " + c.sReport), 1u) << Describe(r);
         }
         EXPECT_EQ(FileText(fresh.Dir() / "TestFile.dat"), c.sAfter);
     }
@@ -352,6 +389,113 @@ TEST_P(HarnixScripts, ColumnsPageWidthsTypedReachTheModelAndTheNextRun) {
                                       "end\n");
 }
 
+TEST_P(HarnixScripts, ColumnsPageWidthsTypedAndLeftWithoutOkGoBack) {
+    for (const char* leave : {"click Cancel", "close", "key txtWidth 27"}) {
+        Harnix fresh;
+        const std::filesystem::path form = fresh.Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        HarnixResult design = fresh.Run(GetParam(), {"--design", "--form", form.string()},
+                                        "properties\n"
+                                        "tab Columns\n"
+                                        "type txtWidth 700\n"
+                                        "untick lvColumns Column3\n" +
+                                            std::string(leave) +
+                                            "\n"
+                                            "dump-model\n"
+                                            "close\n");
+        ASSERT_EQ(design.nStatus, 0) << leave << Describe(design);
+        HarnixResult run = fresh.Run(GetParam(), {"--form", form.string()}, "dump\n");
+        ASSERT_EQ(run.nStatus, 0) << leave << Describe(run);
+        EXPECT_EQ(design.sOut + run.sOut, "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
+                                          "Column2\tColumn2\t2\t1440\t-1\t2\n"
+                                          "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                                          "end\n" +
+                                              kDesigned)
+            << leave;
+    }
+}
+
+// The sheet opens, is the window acted on and works each time, however it was left.
+TEST_P(HarnixScripts, ThePropertySheetOpensAgainAndAgain) {
+    std::string script;
+    std::string expected;
+    for (int round = 1; round <= 8; ++round) {
+        const std::string width = std::to_string(1000 + round);
+        script += "properties\ntab Columns\ntype txtWidth " + width + "\nclick OK\n"
+                  "properties\ntab Columns\ntype txtWidth 5\nclick Cancel\n"
+                  "properties\ntype txtIniFile Other.dat\nclose\n"
+                  "properties\nclick Apply\nkey txtIniFile 27\n"
+                  "dump-model\n";
+        expected += "_Cloumn1\tColumn1\t1\t" + width + "\t-1\t1\n"
+                    "Column2\tColumn2\t2\t1440\t-1\t2\n"
+                    "Column3\tColumn3\t3\t1440\t-1\t3\n"
+                    "end\n";
+    }
+    auto [design, run] = DesignThenRun(script + "close\n", "dump\n");
+    ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    EXPECT_EQ(design.sOut, expected);
+    ASSERT_EQ(run.nStatus, 0) << Describe(run);
+    EXPECT_EQ(run.sOut, "1\t_Cloumn1\tColumn1\t1008\t1\n"
+                        "2\tColumn2\tColumn2\t1440\t2\n"
+                        "3\tColumn3\tColumn3\t1440\t3\n"
+                        "end\n");
+}
+
+// The General page's "..." opens the file dialog: the script picks a file or cancels it,
+// and the sheet is the window acted on again afterwards.
+TEST_P(HarnixScripts, TheFileDialogIsAnsweredByTheScript) {
+    struct Case {
+        std::string sAnswer;
+        std::string sIniFile; // stored after OK; relative to the folder when it is a file of it
+    };
+    const Case cases[] = {
+        {"file Pick.dat", "Pick.dat"},
+        {"file ./sub/../Pick.dat", "Pick.dat"},
+        {"file-cancel", "TestFile.dat"},
+    };
+    for (const Case& c : cases) {
+        Harnix fresh;
+        const std::filesystem::path form = fresh.Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        std::filesystem::create_directory(fresh.Dir() / "sub");
+        std::ofstream(fresh.Dir() / "Pick.dat").flush();
+        HarnixResult r = fresh.Run(GetParam(), {"--design", "--form", form.string()},
+                                   "properties\nclick Command1\n" + c.sAnswer +
+                                       "\nclick OK\nproperties\nclick Cancel\nclose\n");
+        ASSERT_EQ(r.nStatus, 0) << c.sAnswer << Describe(r);
+        nlohmann::json stored = nlohmann::json::parse(std::ifstream(form));
+        const std::string iniFile = stored.at("controls").at(1).at("properties").at("IniFile");
+        const std::filesystem::path expected =
+            c.sIniFile == "TestFile.dat" ? std::filesystem::path(c.sIniFile) : fresh.Dir() / c.sIniFile;
+        EXPECT_EQ(iniFile, expected.string()) << c.sAnswer;
+    }
+}
+
+TEST_P(HarnixScripts, AFileDialogTheScriptDoesNotAnswerEndsItWithItsLine) {
+    struct Case {
+        std::string sScript;
+        std::string sMessage;
+    };
+    const std::string open = "properties\nclick Command1\n";
+    const Case cases[] = {
+        {open, "line 2: the script ended with the file dialog open"},
+        {open + "close\n", "line 3: the file dialog is open: only file and file-cancel act on it"},
+        {open + "click OK\n", "line 3: the file dialog is open: only file and file-cancel act on it"},
+        {open + "file Missing.dat\n", "line 3: there is no file \"Missing.dat\" to pick"},
+        {open + "file .\n", "line 3: there is no file \".\" to pick"},
+        {"properties\nfile-cancel\n", "line 2: no file dialog is open"},
+        {"file Designed.kxform\n", "line 1: no file dialog is open"},
+    };
+    for (const Case& c : cases) {
+        Harnix fresh;
+        const std::filesystem::path form = fresh.Dir() / "Designed.kxform";
+        std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+        HarnixResult r = fresh.Run(GetParam(), {"--design", "--form", form.string()}, c.sScript);
+        EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+    }
+}
+
 TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
     const std::filesystem::path form = Dir() / "Plain.kxform";
     std::ofstream(form) << R"({ "format": "kolvex-form/1", "class": "Form", "name": "frmPlain",
@@ -364,7 +508,16 @@ TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
 
     HarnixResult bad = Run("dump\n", {"--form", Harnix::Program().string()});
     EXPECT_EQ(bad.nStatus, 1) << Describe(bad);
-    EXPECT_NE(bad.sErr.find("harnix: cannot load the form"), std::string::npos) << Describe(bad);
+    EXPECT_NE(bad.sErr.find("harnix: error: cannot load the form"), std::string::npos) << Describe(bad);
+}
+
+// Design mode closed without a change gives the form back byte for byte, its spelling kept.
+TEST_P(HarnixScripts, ADesignModeCloseWithoutAChangeLeavesTheFormAsItWas) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult r = Run("dump\n", {"--design", "--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(kxtest::ReadText(form.string()), kxtest::ReadText(Harnix::BuiltInForm().string()));
 }
 
 TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
@@ -483,8 +636,12 @@ TEST(HarnixQt, RunModeShowsNoFaceWhateverTheStoredSize) {
     ASSERT_EQ(before.nStatus, 0) << Describe(before);
     HarnixResult design = h.Run(EBackend::ebQt, {"--design", "--form", form.string()}, "screenshot design.png\n");
     ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    // The designer's own sizing is no change: the form keeps its bytes. A stored size, too:
+    EXPECT_EQ(kxtest::ReadText(form.string()), kxtest::ReadText(Harnix::BuiltInForm().string()));
     auto stored = nlohmann::json::parse(kxtest::ReadText(form.string()));
-    ASSERT_EQ(stored["controls"][1]["settings"].value("Width", 0), 550) << stored.dump(2);
+    stored["controls"][1]["settings"]["Width"] = 550;
+    stored["controls"][1]["settings"]["Height"] = 550;
+    std::ofstream(form) << stored.dump(2);
     HarnixResult after = h.Run(EBackend::ebQt, {"--form", form.string()}, "screenshot after.png\n");
     ASSERT_EQ(after.nStatus, 0) << Describe(after);
     const auto shot = [&](const char* p_sFile) { return kxtest::ReadBytes((h.Dir() / p_sFile).string()); };

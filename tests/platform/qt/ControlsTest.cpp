@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/container/PropertyPage.h"
 #include "platform/container/PropertySheet.h"
@@ -21,6 +28,7 @@
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
+#include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/RunTool.h"
@@ -365,6 +373,43 @@ TEST(QtBackendStart, NoDisplayIsAClearErrorNotAnAbort) {
         EXPECT_EQ(r.nStatus, 3) << r.sErr;
         EXPECT_NE(r.sErr.find(c.sError), std::string::npos) << r.sErr;
     }
+}
+
+// A local X server seen listening is not connected to by the check: the server would reset
+// when that connection closed, just as Qt connects. A stand-in server listens on the
+// abstract socket of a display number no real server uses here.
+TEST(QtBackendStart, TheDisplayCheckDoesNotConnectToALocalServerThatListens) {
+    int number = 0;
+    int server = -1;
+    for (int n = 4000; n < 4100 && server < 0; ++n) {
+        if (::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) {
+            continue;
+        }
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::memcpy(addr.sun_path + 1, name.data(), name.size()); // abstract: a zero byte first
+        socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), size) == 0 && ::listen(fd, 4) == 0) {
+            server = fd;
+            number = n;
+        } else {
+            ::close(fd);
+        }
+    }
+    ASSERT_GE(server, 0) << "no free display number";
+    const std::string display = ":" + std::to_string(number);
+    kxtest::ScopedEnv env("DISPLAY", display.c_str());
+    kxtest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    EXPECT_EQ(kx::qt::WhyNoDisplay(), "");
+    EXPECT_EQ(::accept(server, nullptr, nullptr), -1) << "the check connected";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(server);
+    // With the server gone the check does connect, finds nothing, and says so.
+    EXPECT_EQ(kx::qt::WhyNoDisplay(), "the display \"" + display + "\" cannot be opened");
+    kx::qt::ReleaseDisplayCheck();
 }
 
 } // namespace
