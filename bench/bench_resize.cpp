@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kColumns = 51;
-constexpr int kHidden = 17;    // every third column
 constexpr int kDragged = 3;    // the logical section whose divider is dragged, shown and inside the window
 constexpr int kMoved = 4;      // the logical section dragged to and fro among the shown ones
 constexpr int kSteps = 20;     // resize steps in a batch
@@ -36,6 +35,7 @@ constexpr int kMoves = 4;      // section moves in a batch
 
 kx::qt::QtBackend* g_pUi = nullptr;
 
+// Every third column: 17 of the 51.
 bool Hidden(int p_nIndex) {
     return p_nIndex % 3 == 0;
 }
