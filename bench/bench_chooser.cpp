@@ -11,8 +11,9 @@
 // answered at once by this program's fdatasync and fsync). Each pair is one use of each
 // side, the first alternating; printed as the median of the pairs' ratios.
 //
-//   QT_QPA_PLATFORM=offscreen build-release/bin/bench_chooser [--pairs N]
+//   QT_QPA_PLATFORM=offscreen build-release/bin/bench_chooser [--pairs N] [--columns N]
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -297,7 +298,13 @@ int main(int argc, char** argv) {
     });
     std::printf("times in milliseconds (median), ours / Qt peer, %d pairs each\n", pairs);
     std::printf("%8s %10s %10s %8s   %10s %10s %8s\n", "columns", "opening", "peer", "ratio", "OK", "peer", "ratio");
-    for (int columns : {3, 17, 51}) {
+    std::vector<int> sizes{3, 17, 51};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--columns") { // one size only (for callgrind)
+            sizes = {std::max(1, std::min(51, std::atoi(argv[i + 1])))};
+        }
+    }
+    for (int columns : sizes) {
         Ours ours(columns);
         Peer peer(columns);
         watchdog.start(30000);
