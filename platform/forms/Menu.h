@@ -10,6 +10,8 @@
 #include "platform/automation/Object.h"
 #include "platform/forms/Peer.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Form;
@@ -54,3 +56,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::headless {
 
 class HeadlessBackend;
@@ -61,3 +63,5 @@ private:
 };
 
 } // namespace kx::headless
+
+#pragma GCC visibility pop

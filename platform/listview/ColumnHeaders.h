@@ -11,6 +11,8 @@
 #include "platform/automation/Object.h"
 #include "platform/listview/ColumnHeader.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 class ListView;
@@ -57,3 +59,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 struct ListChanges {
@@ -33,3 +35,5 @@ struct ListChanges {
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

@@ -17,6 +17,8 @@
 #include "platform/listview/ListChanges.h"
 #include "platform/listview/ListItems.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 enum EListViewStyle : int16_t { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };
@@ -98,3 +100,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

@@ -1,8 +1,8 @@
-#include "platform/qt/QtConvert.h"
-
-#include <QApplication>
+#include "platform/qt/internal/QtConvert.h"
 
 #include <cmath>
+
+#include <QApplication>
 
 #include "platform/forms/Control.h"
 #include "platform/forms/Picture.h"
@@ -81,6 +81,23 @@ QFont FontOf(const std::string& p_sName, float p_fSize, bool p_bBold, const QFon
 
 QFont DefaultControlFont() {
     return FontOf(std::string(), forms::Control::kDefaultFontSize, false, QApplication::font());
+}
+
+QRect WholeOn(QRect p_rWindow, const QRect& p_rArea) {
+    // Right and bottom first: a window larger than the area keeps its title bar in sight.
+    if (p_rWindow.right() > p_rArea.right()) {
+        p_rWindow.moveRight(p_rArea.right());
+    }
+    if (p_rWindow.bottom() > p_rArea.bottom()) {
+        p_rWindow.moveBottom(p_rArea.bottom());
+    }
+    if (p_rWindow.left() < p_rArea.left()) {
+        p_rWindow.moveLeft(p_rArea.left());
+    }
+    if (p_rWindow.top() < p_rArea.top()) {
+        p_rWindow.moveTop(p_rArea.top());
+    }
+    return p_rWindow;
 }
 
 } // namespace kx::qt

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 namespace kx::forms {
@@ -36,5 +37,9 @@ QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase);
 QFont FontOf(const std::string& p_sName, float p_fSize, bool p_bBold, const QFont& p_oBase);
 // The font of a control whose font was never changed, on the application's.
 QFont DefaultControlFont();
+
+// A window's rectangle moved the least so that it lies inside the area; one larger than the
+// area keeps its top left corner in it.
+QRect WholeOn(QRect p_rWindow, const QRect& p_rArea);
 
 } // namespace kx::qt
