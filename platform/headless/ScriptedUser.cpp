@@ -53,6 +53,11 @@ void ScriptedUser::Choose(forms::OptionButton& p_opt) {
     p_opt.UserClick();
 }
 
+void ScriptedUser::Click(forms::CheckBox& p_chk) {
+    NeedUsable(p_chk, "click");
+    p_chk.UserClick();
+}
+
 void ScriptedUser::Focus(forms::Control& p_ctl) {
     NeedUsable(p_ctl, "focus");
     if (!p_ctl.SetFocus()) {
@@ -103,7 +108,7 @@ void ScriptedUser::ChooseItem(forms::Menu& p_mn, std::string_view p_sItem) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name() + ": it is not shown");
     }
     auto item = p_mn.FindItem(p_sItem);
-    if (!item || item->Visible() == 0 || item->Enabled() == 0) {
+    if (!item || item->Visible() == 0 || item->Enabled() == 0 || item->IsSeparator()) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name());
     }
     // The menu closes before the chosen item's Click runs, as a real one does.

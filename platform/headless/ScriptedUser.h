@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Form.h"
@@ -28,6 +29,7 @@ public:
     void Type(forms::TextBox& p_txt, std::string p_sText); // replaces the text
     void Pick(forms::ComboBox& p_cmb, std::string_view p_sEntry);
     void Choose(forms::OptionButton& p_opt);
+    void Click(forms::CheckBox& p_chk);
     void Focus(forms::Control& p_ctl);
     void ClickItem(listview::ListView& p_lv, int32_t p_nIndex);
     void Tick(listview::ListView& p_lv, int32_t p_nIndex, bool p_bChecked);

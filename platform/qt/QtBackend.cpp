@@ -29,12 +29,14 @@
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/qt/ButtonPeer.h"
+#include "platform/qt/CheckBoxPeer.h"
 #include "platform/qt/ComboBoxPeer.h"
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/FormPeer.h"
@@ -357,6 +359,8 @@ ControlPeer* QtBackend::EnsurePeer(forms::Control& p_ctl) {
         peer = std::make_unique<ComboBoxPeer>(*this, *cmb, parent);
     } else if (auto* opt = dynamic_cast<forms::OptionButton*>(&p_ctl)) {
         peer = std::make_unique<OptionPeer>(*this, *opt, parent);
+    } else if (auto* chk = dynamic_cast<forms::CheckBox*>(&p_ctl)) {
+        peer = std::make_unique<CheckBoxPeer>(*this, *chk, parent);
     } else if (auto* fra = dynamic_cast<forms::Frame*>(&p_ctl)) {
         peer = std::make_unique<FramePeer>(*this, *fra, parent);
     } else if (auto* lbl = dynamic_cast<forms::Label*>(&p_ctl)) {
@@ -460,6 +464,8 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
                 a = sub->menuAction();
             } else {
                 a = p_m.addAction(ToQString(item->Caption()));
+                a->setCheckable(item->Checkable());
+                a->setChecked(item->Checked() != 0);
                 items[a] = item;
             }
             a->setEnabled(item->Enabled() != 0);
@@ -471,7 +477,10 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
         std::map<const forms::Menu*, QPointer<QAction>>& m;
         ~Close() { m.clear(); }
     } close{m_mOpenMenu};
-    QAction* chosen = menu.exec(PointerPos());
+    // A menu the keyboard opened shows where the list said (at a header), else at the pointer.
+    const QPoint at = m_oPopupAt.value_or(PointerPos());
+    m_oPopupAt.reset();
+    QAction* chosen = menu.exec(at);
     m_mOpenMenu.clear();
     if (auto it = items.find(chosen); chosen != nullptr && it != items.end()) {
         it->second->Choose();
@@ -605,6 +614,9 @@ void QtBackend::MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) {
         it->second->setEnabled(p_mn.Enabled() != 0);
     } else if (p_sSetting == "Visible") {
         it->second->setVisible(p_mn.Visible() != 0);
+    } else if (p_sSetting == "Checked") {
+        it->second->setCheckable(p_mn.Checkable());
+        it->second->setChecked(p_mn.Checked() != 0);
     }
 }
 

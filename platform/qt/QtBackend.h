@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ public:
     // focus of the active window follows the run time's afterwards.
     void Deliver(const std::function<void()>& p_fn);
 
+    // Where the next popup menu shows, on the screen, instead of at the pointer: a peer's
+    // keyboard route to a menu sets it just before the menu opens.
+    void SetNextPopupAt(QPoint p_ptGlobal) { m_oPopupAt = p_ptGlobal; }
+
     void FormLoaded(forms::Form& p_frm) override;
     void FormUnloaded(forms::Form& p_frm) override;
     void ShowForm(forms::Form& p_frm) override;
@@ -109,6 +114,7 @@ private:
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
     std::vector<QPointer<QWidget>> m_aActivated;                 // windows in the order last active
     QPoint m_ptPointer;
+    std::optional<QPoint> m_oPopupAt;
     bool m_bPointerKnown = false;
     bool m_bRunning = false;
 };
