@@ -197,6 +197,14 @@ void HeadlessHands::Pick(kx::forms::ComboBox& p_cmb, int32_t p_nEntry) {
     User().Pick(p_cmb, p_cmb.List(p_nEntry));
 }
 
+void HeadlessHands::PressKey(kx::forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) {
+    User().PressKey(p_ctl, p_nKeyCode, p_nShift);
+}
+
+void HeadlessHands::Click(kx::forms::CheckBox& p_chk) {
+    User().Click(p_chk);
+}
+
 void HeadlessHands::Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) {
     User().Focus(p_ctl);
     // Enter and Escape go to the buttons of the window the control is in: for a page shown

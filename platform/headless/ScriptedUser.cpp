@@ -96,6 +96,15 @@ void ScriptedUser::Press(forms::Form& p_frm, int16_t p_nKeyAscii) {
     p_frm.UserKey(p_nKeyAscii);
 }
 
+void ScriptedUser::PressKey(forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) {
+    Focus(p_ctl);
+    forms::Form* form = p_ctl.ParentForm();
+    if (form == nullptr || !form->IsLoaded() || form->Visible() == 0) {
+        Fail("cannot press a key on " + p_ctl.Name() + ": its form is not shown");
+    }
+    form->UserKeyDown(p_nKeyCode, p_nShift);
+}
+
 void ScriptedUser::Close(forms::Form& p_frm) {
     if (!p_frm.IsLoaded() || p_frm.Visible() == 0 || p_frm.ControlBox() == 0) {
         Fail("cannot close " + p_frm.Name() + ": it is not shown or has no close box");

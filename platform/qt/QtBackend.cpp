@@ -174,6 +174,46 @@ int16_t KeyAsciiOf(const QKeyEvent& p_oEvent) {
     return ch >= 1 && ch < 127 ? static_cast<int16_t>(ch) : 0;
 }
 
+// The key code of a pressed key for KeyDown, 0 for one it has none for.
+int16_t KeyCodeOf(const QKeyEvent& p_oEvent) {
+    const int key = p_oEvent.key();
+    switch (key) {
+    case Qt::Key_Up:
+        return forms::vbKeyUp;
+    case Qt::Key_Down:
+        return forms::vbKeyDown;
+    case Qt::Key_Left:
+        return forms::vbKeyLeft;
+    case Qt::Key_Right:
+        return forms::vbKeyRight;
+    case Qt::Key_Menu:
+        return forms::vbKeyApps;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return forms::vbKeyReturn;
+    case Qt::Key_Escape:
+        return forms::vbKeyEscape;
+    case Qt::Key_Space:
+        return forms::vbKeySpace;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return static_cast<int16_t>(forms::vbKeyF1 + (key - Qt::Key_F1));
+    }
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return static_cast<int16_t>(key); // the codes are the upper-case letters' and digits'
+    }
+    return 0;
+}
+
+int16_t ShiftOf(const QKeyEvent& p_oEvent) {
+    const Qt::KeyboardModifiers m = p_oEvent.modifiers();
+    return static_cast<int16_t>((m.testFlag(Qt::ShiftModifier) ? forms::vbShiftMask : 0) |
+                                (m.testFlag(Qt::ControlModifier) ? forms::vbCtrlMask : 0) |
+                                (m.testFlag(Qt::AltModifier) ? forms::vbAltMask : 0));
+}
+
 // Qt centres a dialog on its parent before the dialog's layout has given it its final size,
 // and may leave it partly off the screen then: it is placed here instead, as forms are.
 void PlaceOverOwner(QDialog& p_dlg) {
@@ -730,12 +770,29 @@ bool QtBackend::AppEvent(QObject* p_pTarget, QEvent* p_pEvent) {
         if (target != focus && !(focus == nullptr && target->isWindow())) {
             return false;
         }
-        int16_t code = KeyAsciiOf(*static_cast<QKeyEvent*>(p_pEvent));
+        const auto& key = *static_cast<QKeyEvent*>(p_pEvent);
+        if (PressedKey(target, key)) {
+            return true;
+        }
+        int16_t code = KeyAsciiOf(key);
         return code != 0 && RouteKey(target, code);
     }
     default:
         return false;
     }
+}
+
+bool QtBackend::PressedKey(QWidget* p_wTarget, const QKeyEvent& p_oEvent) {
+    auto* window = dynamic_cast<FormWindow*>(p_wTarget->window());
+    if (window == nullptr || window->GetForm() == nullptr) {
+        return false;
+    }
+    ControlPeer* peer = ControlPeer::Of(p_wTarget);
+    const int16_t code = KeyCodeOf(p_oEvent);
+    if (peer == nullptr || code == 0 || !peer->GetControl().TakesKeyDown() || !peer->GetControl().SetFocus()) {
+        return false;
+    }
+    return peer->PressedKey(code, ShiftOf(p_oEvent));
 }
 
 bool QtBackend::RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii) {

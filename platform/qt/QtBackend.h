@@ -29,6 +29,7 @@
 #include "platform/qt/EventHook.h"
 
 class QAction;
+class QKeyEvent;
 
 namespace kx::forms {
 class Control;
@@ -98,6 +99,7 @@ private:
     void QuitWhenNoneShown();
     bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
     bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);
+    bool PressedKey(QWidget* p_wTarget, const QKeyEvent& p_oEvent);
     void Report(const std::string& p_sWhat);
     // A form's window destroyed from outside (by another client of the window system, not
     // by Qt): its form unloads as by its close box, so that the program does not run on
