@@ -79,6 +79,8 @@ public:
     // the column keeps the list's own, in the model as well; everything else is applied, and
     // then 380 names each refused value.
     void ApplyColumnsToList();
+    // The list's headers as a new model: every column shown, at its place and width.
+    static std::shared_ptr<LColumns> ColumnsOfList(kx::listview::ListView& p_oList);
     int32_t FileKey() const { return m_nFileKey; }
     void SetFileKey(int32_t p_nFileKey) { m_nFileKey = p_nFileKey; }
     const std::shared_ptr<kx::listview::ListView>& List() const { return m_oList; }
@@ -119,8 +121,6 @@ private:
     void RefreshList() override;
     // "Reset Columns": the designed columns become the model, applied and saved as above.
     void ResetColumns() override;
-    // The list's headers as a new model: every column shown, at its place and width.
-    static std::shared_ptr<LColumns> ColumnsOfList(kx::listview::ListView& p_oList);
 
     // ApplyColumnsToList's work: answers what the list refused ("" when nothing).
     std::string ApplyAcceptedColumns();
