@@ -45,11 +45,29 @@ void PutBack(std::vector<HeaderState> p_aStates) {
     }
 }
 
-// The failure in hand, reported once as "Loading the layout of QzListAddon1 on frmMain".
-void ReportLayoutFailure(const QzListAddon& p_oAddon, const char* p_sDoing) {
+// What the user is told of a stored layout the list could not take whole, in one shape: what
+// happened, its cause, what was done ("The column layout saved in TestFile.dat under key 1
+// could not be used (CAUSE). The list shows its designed columns; ..."). Reported once, from
+// "QzListAddon1 on frmMain", with the error's number and source.
+void ReportStoredLayout(const QzListAddon& p_oAddon, const kx::AutomationError& p_oError,
+                        const std::string& p_sHappened, const std::string& p_sCause, const std::string& p_sDone) {
+    const std::string file = p_oAddon.PathFromReg() != kx::vbFalse
+                                 ? "the file that the registry value " + p_oAddon.IniFile() + " names"
+                                 : p_oAddon.IniFile();
     const kx::forms::Form* form = p_oAddon.ParentForm();
-    kx::forms::ReportCurrentError(std::string(p_sDoing) + " the layout of " + p_oAddon.Name() +
-                                  (form != nullptr ? " on " + form->Name() : std::string()));
+    kx::forms::ReportError(p_oAddon.Name() + (form != nullptr ? " on " + form->Name() : std::string()),
+                           kx::AutomationError(p_oError.Number(), p_oError.Source(),
+                                               "The column layout saved in " + file + " under key " +
+                                                   std::to_string(p_oAddon.FileKey()) + " " + p_sHappened + " (" +
+                                                   p_sCause + "). " + p_sDone));
+}
+
+// A layout that could not be read or applied: the list's own columns serve, and the file
+// keeps it (no save replaces it until the user changes the columns).
+void ReportUnusableLayout(const QzListAddon& p_oAddon, const kx::AutomationError& p_oError) {
+    ReportStoredLayout(p_oAddon, p_oError, "could not be used", p_oError.Description(),
+                       "The list shows its designed columns; the file keeps that layout until the columns "
+                       "are changed.");
 }
 
 // Two failures alike: the same error about the same file.
@@ -98,18 +116,19 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     std::string refused;
     try {
         refused = ApplyAcceptedColumns();
-    } catch (const kx::AutomationError&) {
-        ReportLayoutFailure(*this, "Applying");
+    } catch (const kx::AutomationError& e) {
+        ReportUnusableLayout(*this, e);
         PutBack(before);
         BuildColumnsfromList();
         ApplyColumnsToList();
         m_bKeepStored = true;
         return;
     }
-    try {
-        RaiseIfRefused(refused);
-    } catch (const kx::AutomationError&) {
-        ReportLayoutFailure(*this, "Applying");
+    if (!refused.empty()) {
+        ReportStoredLayout(*this, kx::RunTimeError(kx::rteInvalidPropertyValue), "could be used only in part",
+                           refused,
+                           "The list shows the rest of it, with its own values for those; closing the form "
+                           "saves the layout as shown.");
     }
 }
 
@@ -119,12 +138,12 @@ void QzListAddon::LoadColumns() {
     if (IsKxControlInRunMode() != kx::vbFalse) {
         try {
             m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
-        } catch (const kx::AutomationError&) {
+        } catch (const kx::AutomationError& e) {
             // A layout file that cannot be read (damaged, or refused) must not cost the user
             // the form or the list: it is reported once and the list's own columns serve.
             // Nor may the layout be lost: no save replaces it until the user changes the
             // layout (the file may be mended meanwhile).
-            ReportLayoutFailure(*this, "Loading");
+            ReportUnusableLayout(*this, e);
             m_oColumns.reset();
             unread = true;
         }

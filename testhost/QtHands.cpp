@@ -299,7 +299,7 @@ void QtHands::Waiting(const std::string& p_sFor) {
     }
     // Even closing did not end the loops: they are all told to return, so that the form
     // still unloads (and saves) and the program ends.
-    std::fprintf(stderr, "harnix: the windows did not close; ending the event loops\n");
+    std::fprintf(stderr, "harnix: error: the windows did not close; ending the event loops\n");
     QCoreApplication::exit(1);
 }
 

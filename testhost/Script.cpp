@@ -42,6 +42,18 @@ const std::map<std::string, Shape, std::less<>>& Shapes() {
     return shapes;
 }
 
+// What the number of an action stands for, as its messages name it.
+const char* NumberName(EAction p_eAction) {
+    switch (p_eAction) {
+    case EAction::eaHeaderResize:
+        return "the width";
+    case EAction::eaHeaderDrag:
+        return "the position";
+    default:
+        return "the key code";
+    }
+}
+
 [[noreturn]] void Bad(int32_t p_nLine, const std::string& p_sWhy) {
     throw ScriptError("line " + std::to_string(p_nLine) + ": " + p_sWhy);
 }
@@ -162,8 +174,14 @@ std::vector<ScriptAction> ReadScript(std::istream& p_oIn) {
         if (shape.bNumberLast) {
             const std::string& s = a.aArgs.back();
             auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), a.nNumber);
-            if (ec != std::errc() || end != s.data() + s.size() || a.nNumber < 0) {
-                Bad(n, words[0] + " needs a whole number of 0 or more, not \"" + s + "\"");
+            const bool digitsOnly = end == s.data() + s.size();
+            if (digitsOnly && ec == std::errc::result_out_of_range && s[0] != '-') {
+                Bad(n, std::string(NumberName(shape.eAction)) + " " + s + " is too large for " + words[0] +
+                           " (at most 2147483647)");
+            }
+            if (ec != std::errc() || !digitsOnly || a.nNumber < 0) {
+                Bad(n, words[0] + " needs a whole number of 0 or more (" + NumberName(shape.eAction) + "), not \"" +
+                           s + "\"");
             }
         }
         if (a.eAction == EAction::eaPress) {

@@ -105,7 +105,7 @@ void ScriptRunner::Fail(const std::string& p_sWhy) {
     }
     m_bFailed = true;
     m_oOut.flush();
-    m_oErr << "harnix: script line " << m_nLine << ": " << p_sWhy << '\n';
+    m_oErr << "harnix: error: script line " << m_nLine << ": " << p_sWhy << '\n';
     m_oErr.flush();
 }
 

@@ -3,8 +3,10 @@
 // in a real window, or on the headless backend, in run or design mode, and lets a script
 // play the user.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,6 +31,8 @@
 #include "testhost/Script.h"
 #include "testhost/ScriptRunner.h"
 #include "testhost/frmTestHost.h"
+#include "tools/common/Commands.h"
+#include "tools/common/ParseArguments.h"
 
 using kolvex::EndSignal;
 using kolvex::EndSignalName;
@@ -36,7 +40,10 @@ using kolvex::InstallEndSignals;
 
 namespace {
 
-constexpr int kFailed = 1;
+using kolvex::tools::Error;
+constexpr int kFailed = kolvex::tools::kExitFailed;
+constexpr int kUsage = kolvex::tools::kExitUsage;
+constexpr const char* kProgram = "harnix";
 
 // The form while Qt's loop runs it, and the one being closed because the display went.
 kx::forms::Form* g_pLoopForm = nullptr;
@@ -48,17 +55,16 @@ void EndWithoutDisplay() {
         return; // a normal end
     }
     g_pEndingForm = form;
-    std::cerr << "harnix: the display connection was lost: closing the form" << std::endl;
+    Error(kProgram, "the display connection was lost: closing the form");
     // No window can be touched any more: the run time's backend without a user takes over.
     kx::forms::SetBackend(nullptr);
     try {
         form->Unload(kx::forms::vbFormControlMenu);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << std::endl;
+        Error(kProgram, kolvex::MessageOf(e));
     }
     std::cout.flush();
 }
-constexpr int kUsage = 2;
 
 struct Options {
     bool bDesign = false;
@@ -79,14 +85,15 @@ std::optional<std::vector<kolvex::ScriptAction>> ReadActions(const Options& p_o)
         if (p_o.sScript == "-") {
             return kolvex::ReadScript(std::cin);
         }
+        errno = 0;
         std::ifstream in(p_o.sScript);
         if (!in) {
-            std::cerr << "harnix: cannot open the script " << p_o.sScript << '\n';
+            Error(kProgram, "cannot open the script " + p_o.sScript + (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
             return std::nullopt;
         }
         return kolvex::ReadScript(in);
     } catch (const kolvex::ScriptError& e) {
-        std::cerr << "harnix: script " << e.what() << '\n';
+        Error(kProgram, std::string("script ") + e.what());
         return std::nullopt;
     }
 }
@@ -95,7 +102,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     if (!p_o.bHeadless) {
         std::string why = kx::qt::WhyNoDisplay();
         if (!why.empty()) {
-            std::cerr << "harnix: cannot open a window: " << why << "; or run it with --headless\n";
+            Error(kProgram, "cannot open a window: " + why + "; or run it with --headless");
             return kUsage;
         }
     }
@@ -130,7 +137,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         reported = true;
         std::string text =
             p_sWhere + ": " + p_oError.Description() + " (error " + std::to_string(p_oError.Number()) + ")";
-        std::cerr << "harnix: " << text << std::endl;
+        Error(kProgram, text);
         if (!p_o.bHeadless && g_pEndingForm == nullptr) {
             kx::forms::CurrentBackend().MsgBox({text, kx::forms::vbCritical, "Harnix"});
         }
@@ -145,8 +152,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     try {
         stored = kx::container::StoredForm::Load(formPath, mode, loader);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: cannot load the form " << formPath.string() << ": " << kolvex::MessageOf(e)
-                  << '\n';
+        Error(kProgram, "cannot load the form " + formPath.string() + ": " + kolvex::MessageOf(e));
         kx::forms::SetErrorReporter(nullptr);
         return kFailed;
     }
@@ -182,7 +188,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
             status = qtHands->Run(*form);
         }
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        Error(kProgram, kolvex::MessageOf(e));
         status = kFailed;
     }
     g_pLoopForm = nullptr;
@@ -193,7 +199,7 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
     stored.reset();
     kx::forms::SetErrorReporter(nullptr);
     if (const int signal = EndSignal(); signal != 0) {
-        std::cerr << "harnix: ended by " << EndSignalName(signal) << ": the form was closed and saved\n";
+        kolvex::tools::Say(kProgram, "note", std::string("ended by ") + EndSignalName(signal) + ": the form was closed and saved");
         return 128 + signal;
     }
     if (runner.Failed() || reported) {
@@ -225,11 +231,8 @@ int Main(int argc, char** argv) {
         ->check(CLI::Validator(
             [](std::string& p_s) { return p_s == "-" ? std::string() : CLI::ExistingFile(p_s); }, ""))
         ->type_name("FILE");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int rc = app.exit(e);
-        return rc == 0 ? 0 : kUsage;
+    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
+        return *status;
     }
     return Run(o, argc, argv);
 }
@@ -240,9 +243,9 @@ int main(int argc, char** argv) {
     try {
         return Main(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << "harnix: " << kolvex::MessageOf(e) << '\n';
+        Error(kProgram, kolvex::MessageOf(e));
     } catch (...) {
-        std::cerr << "harnix: an unknown error\n";
+        Error(kProgram, "an unknown error");
     }
     return kFailed;
 }

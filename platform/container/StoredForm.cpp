@@ -10,6 +10,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/container/AtomicFile.h"
 #include "platform/container/PropertyBag.h"
+#include "platform/container/internal/JsonText.h"
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Frame.h"
 #include "platform/listview/ListView.h"
@@ -516,7 +517,8 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
     std::unique_ptr<StoredForm> sf(new StoredForm());
     sf->m_sPath = p_sPath;
     sf->m_eMode = p_eMode;
-    sf->m_jDocument = Parse(p_sPath, text.str());
+    sf->m_sText = text.str();
+    sf->m_jDocument = Parse(p_sPath, sf->m_sText);
     StoredFormReader(*sf, p_oLoader).ReadForm();
 
     // The document was sound: the user controls come to life, in the form's order.
@@ -549,6 +551,14 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
         // The designer shows the controls at once.
         for (const auto& u : sf->UserControls()) {
             u->RaiseShow();
+        }
+    }
+    // A user control's place that the file leaves out is stored only once it changes.
+    for (Entry& e : sf->m_aEntries) {
+        if (auto user = std::dynamic_pointer_cast<UserControl>(e.oControl)) {
+            for (const char* s : kExtenderSettings) {
+                e.mLoaded.try_emplace(s, ExtenderGet(*user, s));
+            }
         }
     }
     // What the file describes is the design each unload of the form goes back to.
@@ -596,11 +606,12 @@ json HeadersToJson(const listview::ListView& p_lv, const json& p_jBefore) {
     return out;
 }
 
-// A setting keeps its text in the file while its value is the one loaded from it.
+// A setting keeps its text in the file (or its absence) while its value is the one it had
+// after loading.
 void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& p_vNow,
                   const std::map<std::string, Variant>& p_mLoaded) {
     auto before = p_mLoaded.find(p_sName);
-    if (before != p_mLoaded.end() && before->second == p_vNow && p_jSettings.contains(p_sName)) {
+    if (before != p_mLoaded.end() && before->second == p_vNow) {
         return;
     }
     p_jSettings[p_sName] = ToJson(p_vNow);
@@ -622,15 +633,15 @@ json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const
         json& entry = doc.at(json::json_pointer(e.sPointer));
         auto user = std::dynamic_pointer_cast<UserControl>(e.oControl);
         if (user) {
-            json& settings = entry["settings"];
-            if (settings.is_null()) {
-                settings = json::object();
-            }
+            json settings = entry.value("settings", json::object());
             for (const char* s : kExtenderSettings) {
                 bool geometry = std::string_view(s) != "Visible" && std::string_view(s) != "Enabled";
                 if (geometry || settings.contains(s)) {
                     StoreSetting(settings, s, ExtenderGet(*user, s), e.mLoaded);
                 }
+            }
+            if (entry.contains("settings") || !settings.empty()) {
+                entry["settings"] = std::move(settings);
             }
             // A control that fails to write keeps what the file held for it, so nothing of
             // it is lost, and stays marked for storing.
@@ -670,8 +681,10 @@ void StoredForm::Save() {
     }
     std::vector<const UserControl*> failed;
     json doc = BuildDocument(&failed);
-    WriteFileAtomically(m_sPath, doc.dump(2) + "\n");
+    std::string text = RewriteJsonText(m_sText, m_jDocument, doc);
+    WriteFileAtomically(m_sPath, text);
     m_jDocument = std::move(doc);
+    m_sText = std::move(text);
     for (const auto& u : UserControls()) {
         if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {
             u->ClearDirty();

@@ -3,7 +3,8 @@
 // each with its class, name and settings, a list view with its column headers, a frame with
 // its own controls, a user control with its stored properties. Loading creates every control
 // by class name and hands each user control its stored properties (ReadProperties); in design
-// mode, Save runs each user control's WriteProperties and rewrites the file atomically.
+// mode, Save runs each user control's WriteProperties and rewrites the file atomically,
+// changing only the text of what changed.
 // A malformed file is one error (321) naming the file, the place and the problem, and
 // creates nothing.
 
@@ -60,6 +61,7 @@ private:
     std::filesystem::path m_sPath;
     EFormMode m_eMode = EFormMode::fmRun;
     nlohmann::json m_jDocument;
+    std::string m_sText; // the file as it was read or last stored, m_jDocument's text
     std::shared_ptr<forms::Form> m_oForm;
     std::map<std::string, Variant> m_mFormLoaded;
     std::vector<Entry> m_aEntries;

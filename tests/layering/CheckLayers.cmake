@@ -2,7 +2,8 @@
 # platform/* uses nothing of the system; model uses platform; hook uses model and platform;
 # addon uses hook, model and platform; pages use addon and platform; library (the control
 # library's entry points) uses every system folder and no folder uses it; testhost reaches the
-# system only through the container (platform alone); only platform/qt,
+# system only through the container (platform alone) and shares the tools' command-line
+# conventions (tools/common); only platform/qt,
 # bench and the Qt host may include Qt.
 set(ALLOWED_platform "platform/")
 set(ALLOWED_model "platform/;model/")
@@ -10,7 +11,7 @@ set(ALLOWED_hook "platform/;model/;hook/")
 set(ALLOWED_addon "platform/;model/;hook/;addon/")
 set(ALLOWED_pages "platform/;addon/;pages/")
 set(ALLOWED_library "platform/;model/;hook/;addon/;pages/;library/")
-set(ALLOWED_testhost "platform/;testhost/")
+set(ALLOWED_testhost "platform/;testhost/;tools/common/")
 set(FAILED "")
 foreach(LAYER platform model hook addon pages library testhost)
     file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${LAYER}/*.h ${KX_SOURCE_DIR}/${LAYER}/*.cpp)

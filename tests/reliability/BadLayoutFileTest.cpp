@@ -263,9 +263,20 @@ TEST_F(BadLayoutFile, TheAddonsLoadOnStartUpAlwaysLeavesAUsableList) {
         EXPECT_EQ(lv->ColumnHeaders()->Count(), 5);
         if (f.nLoad != 0) {
             ASSERT_EQ(reported.aReports.size(), 1u);
-            EXPECT_EQ(reported.aReports[0].sWhere, "Loading the layout of QzListAddon1 on frmStored");
+            EXPECT_EQ(reported.aReports[0].sWhere, "QzListAddon1 on frmStored");
             EXPECT_EQ(reported.aReports[0].nNumber, f.nLoad);
-            EXPECT_NE(reported.aReports[0].sDescription.find(f.sMessage), std::string::npos);
+            // What happened, why, and what was done.
+            const std::string& said = reported.aReports[0].sDescription;
+            EXPECT_EQ(said.rfind("The column layout saved in " + LayoutPath().string() + " under key " +
+                                     std::to_string(f.nKey) + " could not be used (",
+                                 0),
+                      0u)
+                << said;
+            EXPECT_NE(said.find(f.sMessage), std::string::npos) << said;
+            EXPECT_NE(said.find("). The list shows its designed columns; the file keeps that layout until the "
+                                "columns are changed."),
+                      std::string::npos)
+                << said;
         } else {
             EXPECT_TRUE(reported.aReports.empty());
         }
@@ -340,9 +351,13 @@ TEST_F(BadLayoutFile, ALayoutTheListRefusesInPartIsAppliedInTheRestAndKept) {
         }
         EXPECT_EQ(headers, c.aHeaders);
         ASSERT_EQ(reported.aReports.size(), 1u);
-        EXPECT_EQ(reported.aReports[0].sWhere, "Applying the layout of QzListAddon1 on frmStored");
+        EXPECT_EQ(reported.aReports[0].sWhere, "QzListAddon1 on frmStored");
         EXPECT_EQ(reported.aReports[0].nNumber, kx::rteInvalidPropertyValue);
-        EXPECT_EQ(reported.aReports[0].sDescription, "Invalid property value: the list refused " + c.sRefused);
+        EXPECT_EQ(reported.aReports[0].sDescription,
+                  "The column layout saved in " + LayoutPath().string() +
+                      " under key 1 could be used only in part (the list refused " + c.sRefused +
+                      "). The list shows the rest of it, with its own values for those; closing the form saves "
+                      "the layout as shown.");
         EXPECT_EQ(State(), before);
         Unload();
         EXPECT_EQ(reported.aReports.size(), 1u);

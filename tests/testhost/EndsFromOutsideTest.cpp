@@ -146,7 +146,7 @@ TEST(HarnixEnds, SigtermAndSighupCloseTheFormAsItsCloseBoxDoesAndSaveIt) {
         });
         const std::string name = c.nSignal == SIGTERM ? "SIGTERM" : "SIGHUP";
         EXPECT_EQ(r.nStatus, 128 + c.nSignal) << name << Describe(r);
-        EXPECT_NE(r.sErr.find("harnix: ended by " + name + ": the form was closed and saved"), std::string::npos)
+        EXPECT_NE(r.sErr.find("harnix: note: ended by " + name + ": the form was closed and saved"), std::string::npos)
             << Describe(r);
         ASSERT_TRUE(std::filesystem::exists(h.Dir() / "TestFile.dat")) << name << Describe(r);
         EXPECT_EQ(std::filesystem::file_size(h.Dir() / "TestFile.dat"), 10616u) << name;

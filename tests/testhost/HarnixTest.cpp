@@ -151,14 +151,17 @@ TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
         {"properties\n", "line 1: properties works in design mode only"},
         {"close\ndump\n", "line 1: the main form was closed: nothing is left for the next action"},
         {"dump\nfrobnicate now\n", "line 2: unknown action \"frobnicate\""},
-        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number"},
+        {"header-resize Column1 wide\n", "line 1: header-resize needs a whole number of 0 or more (the width)"},
+        {"header-resize Column1 99999999999\n",
+         "line 1: the width 99999999999 is too large for header-resize (at most 2147483647)"},
+        {"header-drag Column1 -1\n", "line 1: header-drag needs a whole number of 0 or more (the position)"},
         {"menu \"Field Chooser...\n", "line 1: the quote \" is not closed"},
     };
     for (const Case& c : cases) {
         Harnix fresh;
         HarnixResult r = fresh.Run(GetParam(), {}, c.sScript);
         EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
-        EXPECT_NE(r.sErr.find("harnix: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
     }
 }
 
@@ -210,7 +213,7 @@ TEST_P(HarnixScripts, AFailingSaveIsReportedOnceOnStderrAndFailsTheRun) {
         const std::string at = c.sScript + Describe(r);
         EXPECT_EQ(r.nStatus, 1) << at;
         EXPECT_EQ(kxtest::Count(r.sErr, what), 1) << at;
-        EXPECT_NE(r.sErr.find("harnix: " + c.sWhere), std::string::npos) << at;
+        EXPECT_NE(r.sErr.find("harnix: error: " + c.sWhere), std::string::npos) << at;
         EXPECT_EQ(kxtest::Count(r.sOut, "msgbox\tHarnix\t" + c.sWhere), GetParam() == EBackend::ebQt ? 1 : 0)
             << at;
         EXPECT_EQ(kxtest::Count(r.sErr, "script line"), 0) << at; // no action failed
@@ -227,11 +230,15 @@ TEST_P(HarnixScripts, ALayoutThatCannotBeReadAtTheStartIsShownAndTheScriptGoesOn
     HarnixResult r = Run("dump\n");
     EXPECT_EQ(r.nStatus, 1) << Describe(r);
     EXPECT_NE(r.sOut.find(kDesigned), std::string::npos) << Describe(r);
-    const std::string what = "Loading the layout of QzListAddon1 on frmTestHost: Subscript out of range";
+    const std::string what = "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 "
+                             "could not be used (Subscript out of range: 'TestFile.dat': the directory counts "
+                             "52 layouts, a damaged count (a layout file holds 0 to 51 layouts)). The list shows "
+                             "its designed columns; the file keeps that layout until the columns are changed. "
+                             "(error 9)";
     if (GetParam() == EBackend::ebQt) {
         EXPECT_NE(r.sOut.find("msgbox\tHarnix\t" + what), std::string::npos) << Describe(r);
     } else {
-        EXPECT_NE(r.sErr.find("harnix: " + what), std::string::npos) << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: " + what), std::string::npos) << Describe(r);
     }
 }
 
@@ -282,16 +289,22 @@ TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
     };
     const Case cases[] = {
         {"two keys naming one record, the field chooser's OK too", flipped, "dump\n" + kHideAndReorder,
-         "Loading the layout of QzListAddon1 on frmTestHost: Bad record number: 'TestFile.dat': directory "
-         "entries 0 (key 1) and 1 (key 2) both name record 2, which holds one layout",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could not be used "
+         "(Bad record number: 'TestFile.dat': directory entries 0 (key 1) and 1 (key 2) both name record 2, "
+         "which holds one layout). The list shows its designed columns; the file keeps that layout until the "
+         "columns are changed. (error 63)",
          kDesigned, flipped},
         {"a width the list refuses", refused, "dump\n",
-         "Applying the layout of QzListAddon1 on frmTestHost: Invalid property value: the list refused the "
-         "width -5 of column 2 (\"Column2\", key \"Column2\")",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could be used only "
+         "in part (the list refused the width -5 of column 2 (\"Column2\", key \"Column2\")). The list shows "
+         "the rest of it, with its own values for those; closing the form saves the layout as shown. "
+         "(error 380)",
          applied, kept},
         {"a layout cut short by the file's end", cut, "dump\n",
-         "Loading the layout of QzListAddon1 on frmTestHost: Input past end of file: 'TestFile.dat': record 2 "
-         "(key 1) is cut short by the file's end: the file holds 2692 of its 5308 bytes",
+         "QzListAddon1 on frmTestHost: The column layout saved in TestFile.dat under key 1 could not be used "
+         "(Input past end of file: 'TestFile.dat': record 2 (key 1) is cut short by the file's end: the file "
+         "holds 2692 of its 5308 bytes). The list shows its designed columns; the file keeps that layout until "
+         "the columns are changed. (error 62)",
          kDesigned, cut},
     };
     for (const Case& c : cases) {
@@ -304,7 +317,7 @@ TEST_P(HarnixScripts, ADamagedOrRefusedLayoutIsReportedOnceAndNotLost) {
         if (GetParam() == EBackend::ebQt) {
             EXPECT_EQ(Occurrences(r.sOut, "msgbox\tHarnix\t" + c.sReport), 1u) << Describe(r);
         } else {
-            EXPECT_EQ(Occurrences(r.sErr, "harnix: " + c.sReport), 1u) << Describe(r);
+            EXPECT_EQ(Occurrences(r.sErr, "harnix: error: " + c.sReport), 1u) << Describe(r);
         }
         EXPECT_EQ(FileText(fresh.Dir() / "TestFile.dat"), c.sAfter);
     }
@@ -480,7 +493,7 @@ TEST_P(HarnixScripts, AFileDialogTheScriptDoesNotAnswerEndsItWithItsLine) {
         std::filesystem::copy_file(Harnix::BuiltInForm(), form);
         HarnixResult r = fresh.Run(GetParam(), {"--design", "--form", form.string()}, c.sScript);
         EXPECT_EQ(r.nStatus, 1) << c.sScript << Describe(r);
-        EXPECT_NE(r.sErr.find("harnix: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
+        EXPECT_NE(r.sErr.find("harnix: error: script " + c.sMessage), std::string::npos) << c.sScript << Describe(r);
     }
 }
 
@@ -496,7 +509,16 @@ TEST_P(HarnixScripts, AnotherStoredFormWithoutTheAddOnHasNoModel) {
 
     HarnixResult bad = Run("dump\n", {"--form", Harnix::Program().string()});
     EXPECT_EQ(bad.nStatus, 1) << Describe(bad);
-    EXPECT_NE(bad.sErr.find("harnix: cannot load the form"), std::string::npos) << Describe(bad);
+    EXPECT_NE(bad.sErr.find("harnix: error: cannot load the form"), std::string::npos) << Describe(bad);
+}
+
+// Design mode closed without a change gives the form back byte for byte, its spelling kept.
+TEST_P(HarnixScripts, ADesignModeCloseWithoutAChangeLeavesTheFormAsItWas) {
+    const std::filesystem::path form = Dir() / "Designed.kxform";
+    std::filesystem::copy_file(Harnix::BuiltInForm(), form);
+    HarnixResult r = Run("dump\n", {"--design", "--form", form.string()});
+    ASSERT_EQ(r.nStatus, 0) << Describe(r);
+    EXPECT_EQ(kxtest::ReadText(form.string()), kxtest::ReadText(Harnix::BuiltInForm().string()));
 }
 
 TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
@@ -616,8 +638,12 @@ TEST(HarnixQt, RunModeShowsNoFaceWhateverTheStoredSize) {
     ASSERT_EQ(before.nStatus, 0) << Describe(before);
     HarnixResult design = h.Run(EBackend::ebQt, {"--design", "--form", form.string()}, "screenshot design.png\n");
     ASSERT_EQ(design.nStatus, 0) << Describe(design);
+    // The designer's own sizing is no change: the form keeps its bytes. A stored size, too:
+    EXPECT_EQ(kxtest::ReadText(form.string()), kxtest::ReadText(Harnix::BuiltInForm().string()));
     auto stored = nlohmann::json::parse(kxtest::ReadText(form.string()));
-    ASSERT_EQ(stored["controls"][1]["settings"].value("Width", 0), 550) << stored.dump(2);
+    stored["controls"][1]["settings"]["Width"] = 550;
+    stored["controls"][1]["settings"]["Height"] = 550;
+    std::ofstream(form) << stored.dump(2);
     HarnixResult after = h.Run(EBackend::ebQt, {"--form", form.string()}, "screenshot after.png\n");
     ASSERT_EQ(after.nStatus, 0) << Describe(after);
     const auto shot = [&](const char* p_sFile) { return kxtest::ReadBytes((h.Dir() / p_sFile).string()); };

@@ -242,7 +242,7 @@ TEST_F(KolvexLayoutTest, UsageErrorsExitTwo) {
     }
     EXPECT_FALSE(std::filesystem::exists(m_sFile));
     Result unknown = Run({"frobnicate"});
-    EXPECT_EQ(unknown.sErr.rfind("kolvex-layout: unknown command \"frobnicate\"", 0), 0u) << unknown.sErr;
+    EXPECT_EQ(unknown.sErr.rfind("kolvex-layout: error: unknown command \"frobnicate\"", 0), 0u) << unknown.sErr;
     Result help = Run({"--help"});
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_NE(help.sOut.find("Usage: kolvex-layout [OPTIONS] SUBCOMMAND"), std::string::npos) << help.sOut;
@@ -283,7 +283,7 @@ TEST_F(KolvexLayoutTest, BadColumnsAreRefusedAndNothingIsWritten) {
 TEST_F(KolvexLayoutTest, OperationErrorsExitOneWithTheirNumber) {
     Result missingFolder = Run({"save", m_oDir.File("no/such/layout.dat"), "0"}, kThreeColumns);
     EXPECT_EQ(missingFolder.nStatus, 1);
-    EXPECT_EQ(missingFolder.sErr.rfind("error 76: Path not found: '" + m_oDir.File("no/such/layout.dat"), 0),
+    EXPECT_EQ(missingFolder.sErr.rfind("kolvex-layout: error: Path not found: '" + m_oDir.File("no/such/layout.dat"), 0),
               0u)
         << missingFolder.sErr;
 
@@ -293,12 +293,12 @@ TEST_F(KolvexLayoutTest, OperationErrorsExitOneWithTheirNumber) {
     }
     Result tooMany = Run({"save", m_sFile, "0"}, many.dump());
     EXPECT_EQ(tooMany.nStatus, 1);
-    EXPECT_EQ(tooMany.sErr, "error 9: Subscript out of range: a layout holds at most 51 columns, not 52\n");
+    EXPECT_EQ(tooMany.sErr, "kolvex-layout: error: Subscript out of range: a layout holds at most 51 columns, not 52 (error 9)\n");
     EXPECT_FALSE(std::filesystem::exists(m_sFile)); // refused before the file was made
 
     Result show = Run({"show", m_oDir.File("missing.dat")});
     EXPECT_EQ(show.nStatus, 1);
-    EXPECT_EQ(show.sErr.rfind("error 53: File not found", 0), 0u) << show.sErr;
+    EXPECT_EQ(show.sErr.rfind("kolvex-layout: error: File not found", 0), 0u) << show.sErr;
 }
 
 // Each case runs the tool on a layout file built byte by byte and checks its status, a part
@@ -336,33 +336,33 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
     cutDirectory.resize(40);
     const std::vector<Case> cases{
         {"two entries naming one record", flipped, {"show", kFile}, "", 1,
-         "kolvex-layout: FILE: damaged: " + sharedRecord + "\n"},
+         "kolvex-layout: error: FILE: damaged: " + sharedRecord + "\n"},
         {"two entries naming one record", flipped, {"show", kFile, "--json"}, "", 1, "damaged: " + sharedRecord},
         {"two entries naming one record", flipped, {"load", kFile, "1"}, "", 1,
-         "error 63: Bad record number: 'FILE': " + sharedRecord + "\n"},
+         "kolvex-layout: error: Bad record number: 'FILE': " + sharedRecord + " (error 63)\n"},
         {"two entries naming one record", flipped, {"save", kFile, "2"}, one, 1,
-         "error 63: Bad record number: 'FILE': " + sharedRecord + "\n"},
+         "kolvex-layout: error: Bad record number: 'FILE': " + sharedRecord + " (error 63)\n"},
         {"a layout cut short", cutLayout, {"show", kFile}, "", 1,
-         "kolvex-layout: FILE: damaged: record 3 (key 2) is cut short by the file's end: the file holds 10 of "
+         "kolvex-layout: error: FILE: damaged: record 3 (key 2) is cut short by the file's end: the file holds 10 of "
          "its 5308 bytes\n"},
         {"a layout cut short", cutLayout, {"load", kFile, "2"}, "", 1,
-         "error 62: Input past end of file: 'FILE': record 3 (key 2) is cut short by the file's end"},
+         "kolvex-layout: error: Input past end of file: 'FILE': record 3 (key 2) is cut short by the file's end"},
         {"a layout cut short", cutLayout, {"save", kFile, "0"}, one, 1,
-         "error 62: Input past end of file: 'FILE': record 3 (key 2) is cut short"},
+         "kolvex-layout: error: Input past end of file: 'FILE': record 3 (key 2) is cut short"},
         {"a directory cut short", cutDirectory, {"show", kFile}, "", 1,
          "damaged: the directory (record 1) is cut short by the file's end: the file holds 40 of its 5308 "
          "bytes\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile}, "", 1,
-         "kolvex-layout: FILE: damaged: directory entry 0 (key 1) names record 1, the directory itself\n"},
+         "kolvex-layout: error: FILE: damaged: directory entry 0 (key 1) names record 1, the directory itself\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"show", kFile, "--json"}, "", 1,
          "damaged: directory entry 0 (key 1) names record 1"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"save", kFile, "1"}, one, 1,
-         "error 63: Bad record number: 'FILE': directory entry 0 (key 1) names record 1, the directory itself\n"},
+         "kolvex-layout: error: Bad record number: 'FILE': directory entry 0 (key 1) names record 1, the directory itself (error 63)\n"},
         {"entry naming the directory", LayoutFile(2, {{1, 1}}), {"load", kFile, "1"}, "", 1,
-         "error 63: Bad record number: 'FILE'"},
+         "kolvex-layout: error: Bad record number: 'FILE'"},
         {"record above 52", LayoutFile(2, {{1, 2}, {2, 2000000000}}), {"save", kFile, "0"}, one, 1,
-         "error 63: Bad record number: 'FILE': directory entry 1 (key 2) names record 2000000000, but layouts "
-         "are in records 2 to 52\n"},
+         "kolvex-layout: error: Bad record number: 'FILE': directory entry 1 (key 2) names record 2000000000, but layouts "
+         "are in records 2 to 52 (error 63)\n"},
         {"record above 52", LayoutFile(2, {{1, 2}, {2, 53}}), {"show", kFile}, "", 1,
          "damaged: directory entry 1 (key 2) names record 53, but layouts are in records 2 to 52\n"},
         {"negative record", LayoutFile(2, {{1, -2}}), {"show", kFile}, "", 1, "names record -2"},
@@ -370,37 +370,37 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
          "damaged: the directory counts -1543601139 layouts, a damaged count (a layout file holds 0 to 51 "
          "layouts)\n"},
         {"negative directory count", LayoutFile(2, {{1, 2}}, -3), {"save", kFile, "4"}, one, 1,
-         "error 9: Subscript out of range: 'FILE': the directory counts -3 layouts, a damaged count"},
+         "kolvex-layout: error: Subscript out of range: 'FILE': the directory counts -3 layouts, a damaged count"},
         {"directory count 60", LayoutFile(2, {{1, 2}}, 60), {"show", kFile}, "", 1,
          "damaged: the directory counts 60 layouts"},
         {"negative column count", LayoutFile(2, {{1, 2}}, std::nullopt, -7), {"show", kFile}, "", 1,
          "damaged: record 2 (key 1) counts -7 columns, a damaged count (a layout holds 0 to 51 columns)\n"},
         {"negative column count", LayoutFile(2, {{1, 2}}, std::nullopt, -7), {"load", kFile, "1"}, "", 1,
-         "error 9: Subscript out of range: 'FILE': record 2 (key 1) counts -7 columns"},
+         "kolvex-layout: error: Subscript out of range: 'FILE': record 2 (key 1) counts -7 columns"},
         {"52nd layout", LayoutFile(52, full), {"save", kFile, "0"}, one, 1,
-         "error 9: Subscript out of range: 'FILE': the file holds 51 layouts, the most a layout file holds\n"},
+         "kolvex-layout: error: Subscript out of range: 'FILE': the file holds 51 layouts, the most a layout file holds (error 9)\n"},
         {"52 columns", good, {"save", kFile, "0"}, many, 1,
-         "error 9: Subscript out of range: a layout holds at most 51 columns, not 52\n"},
+         "kolvex-layout: error: Subscript out of range: a layout holds at most 51 columns, not 52 (error 9)\n"},
         {"52 columns", good, {"save", kFile, "1"}, many, 1, "at most 51 columns"},
         {"entry naming record 0", LayoutFile(2, {{4, 0}}), {"save", kFile, "4"}, one, 1,
-         "error: nothing saved: the directory entry of key 4 names record 0, which holds no layout\n"},
+         "kolvex-layout: error: nothing saved: the directory entry of key 4 names record 0, which holds no layout\n"},
         {"key below 1", good, {"save", kFile, "-4"}, one, 1,
-         "error: nothing saved: key -4 is below 1, and no load returns a layout saved under such a key"},
-        {"empty file name", good, {"save", "", "0"}, one, 1, "error: nothing saved: the file name is empty\n"},
+         "kolvex-layout: error: nothing saved: key -4 is below 1, and no load returns a layout saved under such a key"},
+        {"empty file name", good, {"save", "", "0"}, one, 1, "kolvex-layout: error: nothing saved: the file name is empty\n"},
         {"registry location without a path", good,
          {"save", "HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path", "0", "--from-registry"}, one, 1,
-         "error: nothing saved: the registry location \"HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path\" "
+         "kolvex-layout: error: nothing saved: the registry location \"HKEY_CURRENT_USER\\Software\\KolvexTest\\Missing\\Path\" "
          "holds no path\n"},
         {"keys alike in their first 30 bytes", good, {"save", kFile, "0"},
          R"([{"Key": ")" + thirty + R"(1"}, {"Key": ")" + thirty + R"(2"}])", 1,
-         "error: invalid columns on standard input: column 2: key \"" + thirty + "2\" is stored as \"" + thirty +
+         "kolvex-layout: error: invalid columns on standard input: column 2: key \"" + thirty + "2\" is stored as \"" + thirty +
              "\", which column 1's key also loads as; a load would keep only column 1\n"},
         {"keys alike in the code page", good, {"save", kFile, "1"}, R"([{"Key": "日本"}, {"Key": "中国"}])", 1,
          "column 2: key \"中国\" is stored as \"??\", which column 1's key also loads as"},
         {"keys alike once trimmed, in another case", good, {"save", kFile, "1"},
          R"([{"Key": "a"}, {"Key": "b"}, {"Key": " A "}])", 1,
          "column 3: key \" A \" is stored as \"A\", which column 1's key also loads as"},
-        {"unknown command", good, {"frobnicate", kFile}, "", 2, "kolvex-layout: unknown command \"frobnicate\""},
+        {"unknown command", good, {"frobnicate", kFile}, "", 2, "kolvex-layout: error: unknown command \"frobnicate\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.aArgs;
@@ -444,7 +444,7 @@ TEST_F(KolvexLayoutTest, ShowFlagsBothKeysOfASharedRecordAndListsTheOthers) {
                            0),
               0u)
         << r.sOut;
-    EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
+    EXPECT_EQ(r.sErr, "kolvex-layout: error: " + m_sFile +
                           ": damaged: directory entries 0 (key 1) and 1 (key 2) both name record 2, which holds "
                           "one layout\n");
     Json json = Json::parse(Run({"show", m_sFile, "--json"}).sOut);
@@ -460,12 +460,12 @@ TEST_F(KolvexLayoutTest, ShowRemarksOnWhatTheFormatTolerates) {
     kxtest::WriteBytes(m_sFile, file);
     Result r = Run({"show", m_sFile});
     EXPECT_EQ(r.nStatus, 0) << r.sErr;
-    EXPECT_EQ(r.sErr, "kolvex-layout: " + m_sFile +
-                          ": remark: record 9 (key 4) lies beyond the end of the file; it reads as zero bytes, no "
+    EXPECT_EQ(r.sErr, "kolvex-layout: note: " + m_sFile +
+                          ": record 9 (key 4) lies beyond the end of the file; it reads as zero bytes, no "
                           "columns\n"
-                          "kolvex-layout: " +
+                          "kolvex-layout: note: " +
                           m_sFile +
-                          ": remark: the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
+                          ": the file's length, 10623 bytes, is not a whole number of 5308-byte records; "
                           "no layout lies in the part record at its end\n");
     EXPECT_NE(r.sOut.find("key 4, record 9: 0 columns"), std::string::npos) << r.sOut;
     Result json = Run({"show", m_sFile, "--json"});
@@ -498,7 +498,7 @@ TEST_F(KolvexLayoutTest, LoadOfAFolderFailsAsShowDoes) {
     Result load = Run({"load", folder, "1"});
     Result show = Run({"show", folder});
     EXPECT_EQ(load.nStatus, 1);
-    EXPECT_EQ(load.sErr, "error 75: Path/File access error: '" + folder + "' (not a regular file)\n");
+    EXPECT_EQ(load.sErr, "kolvex-layout: error: Path/File access error: '" + folder + "' (not a regular file) (error 75)\n");
     EXPECT_EQ(show.nStatus, 1);
     EXPECT_EQ(load.sErr, show.sErr);
     EXPECT_EQ(load.sOut, "");

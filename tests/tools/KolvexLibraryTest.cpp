@@ -139,14 +139,15 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
     };
     const std::vector<Case> cases{
         {{"frobnicate", kLibrary}, 2,
-         "kolvex-regsvr: unknown command \"frobnicate\" (the commands are register, unregister and typelib)\n"},
-        {{"register", folder}, 1, "kolvex-regsvr: " + folder + " is a folder, not a shared library\n"},
+         "kolvex-regsvr: error: unknown command \"frobnicate\" (the commands are register, unregister and "
+         "typelib)\n"},
+        {{"register", folder}, 1, "kolvex-regsvr: error: " + folder + " is a folder, not a shared library\n"},
         {{"unregister", folder}, 1, "is a folder"},
-        {{"register", missing}, 1, "kolvex-regsvr: File not found: " + missing},
-        {{"register"}, 2, "kolvex-regsvr: LIB is required\nRun with --help for more information.\n"},
-        {{"register", kLibrary, "extra"}, 2, "kolvex-regsvr: The following argument was not expected: extra\n"},
-        {{"typelib", "--all", kLibrary}, 2, "kolvex-regsvr: The following argument was not expected: --all\n"},
-        {{}, 2, "kolvex-regsvr: A subcommand is required\n"},
+        {{"register", missing}, 1, "kolvex-regsvr: error: File not found: " + missing},
+        {{"register"}, 2, "kolvex-regsvr: error: LIB is required\nRun 'kolvex-regsvr --help' for more information.\n"},
+        {{"register", kLibrary, "extra"}, 2, "kolvex-regsvr: error: unexpected argument \"extra\"\n"},
+        {{"typelib", "--all", kLibrary}, 2, "kolvex-regsvr: error: unknown option --all\n"},
+        {{}, 2, "kolvex-regsvr: error: missing command (the commands are register, unregister and typelib)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aArgs.empty() ? std::string("(no arguments)") : c.aArgs[0]);
@@ -168,7 +169,7 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
     int status = std::system(full.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(kxtest::ReadText(err), "kolvex-regsvr: cannot write to standard output\n");
+    EXPECT_EQ(kxtest::ReadText(err), "kolvex-regsvr: error: cannot write to standard output\n");
     kxtest::ToolResult version = RegSvr({"--version"}, Folder());
     EXPECT_EQ(version.nStatus, 0);
     EXPECT_EQ(version.sOut.rfind("kolvex-regsvr ", 0), 0u) << version.sOut;

@@ -1,5 +1,6 @@
 #include "tools/kolvex-layout/ColumnsJson.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -96,6 +97,10 @@ Json ColumnsToJson(const std::shared_ptr<LColumns>& p_oColumns) {
 }
 
 std::shared_ptr<LColumns> ColumnsFromJson(const Json& p_oJson) {
+    if (p_oJson.is_null()) {
+        throw InputError("null, what 'load --json' prints where no layout is stored; save needs an array of "
+                         "column objects");
+    }
     if (!p_oJson.is_array()) {
         throw InputError("expected an array of column objects, not " + std::string(p_oJson.type_name()));
     }
@@ -108,6 +113,28 @@ std::shared_ptr<LColumns> ColumnsFromJson(const Json& p_oJson) {
         }
     }
     return columns;
+}
+
+Json ParseInput(const std::string& p_sText) {
+    const std::string hint = "save reads a JSON array of column objects, as 'load --json' prints it";
+    if (p_sText.find_first_not_of(" \t\r\n") == std::string::npos) {
+        throw InputError("there is nothing; " + hint);
+    }
+    if (p_sText.rfind("Key\tText\t", 0) == 0 || p_sText.rfind("no layout under key ", 0) == 0) {
+        throw InputError("this is what 'load' prints without --json; " + hint);
+    }
+    try {
+        return Json::parse(p_sText);
+    } catch (const Json::parse_error& e) {
+        // The parser counts the bytes it read up to and with the one it stopped at.
+        const size_t stop = std::min(e.byte == 0 ? 0 : e.byte - 1, p_sText.size());
+        const std::string before = p_sText.substr(0, stop);
+        const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+        const size_t lastBreak = before.rfind('\n');
+        const size_t column = lastBreak == std::string::npos ? stop + 1 : stop - lastBreak;
+        throw InputError("not JSON (it goes wrong at line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + "); " + hint);
+    }
 }
 
 } // namespace kolvex::layouttool

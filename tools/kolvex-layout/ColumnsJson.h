@@ -27,4 +27,8 @@ Json ColumnsToJson(const std::shared_ptr<LColumns>& p_oColumns);
 // could not hold the column, so it would be lost).
 std::shared_ptr<LColumns> ColumnsFromJson(const Json& p_oJson);
 
+// Standard input as save reads it. Text that is not JSON (load's table among it) raises
+// InputError saying where it goes wrong and that 'load --json' prints what save reads.
+Json ParseInput(const std::string& p_sText);
+
 } // namespace kolvex::layouttool

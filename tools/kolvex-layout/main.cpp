@@ -19,6 +19,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/files/RecordFile.h"
 #include "tools/common/Commands.h"
+#include "tools/common/ParseArguments.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
 #include "tools/kolvex-layout/HeadersReport.h"
 #include "tools/kolvex-layout/SaveCheck.h"
@@ -30,8 +31,8 @@ using kolvex::LColumns;
 using kolvex::TLayoutRecord;
 using kolvex::layouttool::Json;
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using kolvex::tools::kExitFailed;
+using kolvex::tools::kExitUsage;
 
 constexpr const char* kTool = "kolvex-layout";
 
@@ -182,10 +183,10 @@ int Show(const std::string& p_sFile, bool p_bJson) {
         }
     }
     for (const std::string& d : damage) {
-        std::cerr << kTool << ": " << p_sFile << ": damaged: " << d << '\n';
+        kolvex::tools::Say(kTool, "error", p_sFile + ": damaged: " + d);
     }
     for (const std::string& r : remarks) {
-        std::cerr << kTool << ": " << p_sFile << ": remark: " << r << '\n';
+        kolvex::tools::Say(kTool, "note", p_sFile + ": " + r);
     }
     return damage.empty() ? 0 : kExitFailed;
 }
@@ -196,14 +197,27 @@ std::string PathOf(const std::string& p_sFile, bool p_bFromRegistry) {
     return p_bFromRegistry ? kolvex::GetPathFromReg(p_sFile) : p_sFile;
 }
 
+// What a registry location that holds no path leaves the command with.
+std::string NoPathText(const std::string& p_sLocation) {
+    return "the registry location \"" + p_sLocation + "\" holds no path";
+}
+
+// The file that show reads: there is nothing to show without one.
+std::string ShownPath(const std::string& p_sFile, bool p_bFromRegistry) {
+    const std::string path = PathOf(p_sFile, p_bFromRegistry);
+    if (path.empty()) {
+        throw Refusal{p_bFromRegistry ? NoPathText(p_sFile) : std::string("the file name is empty")};
+    }
+    return path;
+}
+
 // The layout under the key as the add-on loads it; a missing file or location is told.
 std::shared_ptr<LColumns> LoadLayout(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
     // No file is no layout, as the add-on sees it; a mistyped name should still show.
     if (path.empty()) {
         std::cerr << kTool << ": note: "
-                  << (p_bFromRegistry ? "the registry location \"" + p_sFile + "\" holds no path"
-                                      : std::string("the file name is empty"))
+                  << (p_bFromRegistry ? NoPathText(p_sFile) : std::string("the file name is empty"))
                   << ", so there is no layout\n";
     } else if (std::error_code ec; !std::filesystem::exists(path, ec) && !ec) {
         std::cerr << kTool << ": note: " << path << " does not exist, so there is no layout\n";
@@ -240,18 +254,12 @@ int Save(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     }
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
     if (path.empty()) {
-        throw Refusal{p_bFromRegistry ? "nothing saved: the registry location \"" + p_sFile + "\" holds no path"
-                                      : std::string("nothing saved: the file name is empty")};
+        throw Refusal{"nothing saved: " +
+                      (p_bFromRegistry ? NoPathText(p_sFile) : std::string("the file name is empty"))};
     }
     std::ostringstream text;
     text << std::cin.rdbuf();
-    Json input;
-    try {
-        input = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        throw kolvex::layouttool::InputError(std::string("not JSON: ") + e.what());
-    }
-    std::shared_ptr<LColumns> columns = kolvex::layouttool::ColumnsFromJson(input);
+    std::shared_ptr<LColumns> columns = kolvex::layouttool::ColumnsFromJson(kolvex::layouttool::ParseInput(text.str()));
     std::vector<std::string> warnings = kolvex::layouttool::CheckBeforeSave(*columns);
     IniBrowser browser;
     int32_t key = p_nKey;
@@ -295,14 +303,15 @@ int main(int argc, char** argv) {
     const std::string footer =
         "Limits: 51 layouts per file, 51 columns per layout, 30 bytes per text in the ANSI code page\n"
         "(KOLVEX_ANSI_CODEPAGE, Windows-1252 when unset), \"?\" for characters it lacks.\n"
-        "Exit status: 0 done; 1 the operation failed or stored nothing (\"error N: DESCRIPTION\" on\n"
-        "stderr), or show found damage; 2 usage error.";
+        "Exit status: 0 done; 1 the operation failed or stored nothing (\"kolvex-layout: error: ...\"\n"
+        "on stderr), or show found damage; 2 usage error.";
     app.footer(footer);
     std::string file, keyText;
     bool json = false, fromRegistry = false;
 
     CLI::App* show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
-    show->add_option("FILE", file, "The layout file")->required();
+    show->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
+        ->required();
     show->add_option("KEY", keyText, "With --headers: the layout key");
     std::string headerKeys;
     CLI::Option* headersOption =
@@ -310,6 +319,7 @@ int main(int argc, char** argv) {
                          "KEY,KEY,...: show what the add-on applies of the layout under KEY to a list whose "
                          "headers carry these keys, in the list's order (an empty item: a header without key)");
     show->add_flag("--json", json, "Print JSON");
+    show->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
     show->footer("With --headers, each stored column is kept (its header is where it was), moved (its header\n"
                  "has another Index now), gone (no header has its key: it stays in the file, applied to\n"
                  "nothing) or new (a header no stored column names: shown after the nearest shown column to\n"
@@ -334,7 +344,7 @@ int main(int argc, char** argv) {
     save->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
     save->footer("A column is an object with the members Key, Text, Tag (strings) and Index, Width (twips),\n"
                  "Visible (-1 shown, 0 hidden) and Position (whole numbers); a member left out takes the\n"
-                 "value of a new column. Example:\n"
+                 "value of a new column. 'load --json' prints a layout so. Example:\n"
                  "  echo '[{\"Key\": \"Name\", \"Width\": 1440}]' | kolvex-layout save layouts.dat 0\n\n" +
                  footer);
 
@@ -351,13 +361,10 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> commands{"show", "load", "save", "reset"};
     if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
-        kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
-        return kExitUsage;
+        return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
     }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kExitUsage;
+    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
+        return *status;
     }
 
     try {
@@ -370,10 +377,10 @@ int main(int argc, char** argv) {
                 throw UsageError{"--headers needs the list's header keys, separated by commas"};
             }
             const int32_t key = ParseKey(keyText);
-            kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(file, key, false),
+            kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(file, key, fromRegistry),
                                                kolvex::layouttool::SplitHeaderKeys(headerKeys), json);
         } else if (show->parsed()) {
-            rc = Show(file, json);
+            rc = Show(ShownPath(file, fromRegistry), json);
         } else if (load->parsed()) {
             rc = Load(file, ParseKey(keyText), json, fromRegistry);
         } else if (reset->parsed()) {
@@ -383,21 +390,18 @@ int main(int argc, char** argv) {
         }
         std::cout.flush();
         if (!std::cout) {
-            std::cerr << "error: cannot write to standard output\n";
-            return kExitFailed;
+            return kolvex::tools::Error(kTool, "cannot write to standard output");
         }
         return rc;
     } catch (const Refusal& e) {
-        std::cerr << "error: " << e.sMessage << '\n';
+        return kolvex::tools::Error(kTool, e.sMessage);
     } catch (const UsageError& e) {
-        std::cerr << kTool << ": " << e.sMessage << "\nRun with --help for more information.\n";
-        return kExitUsage;
+        return kolvex::tools::UsageError(kTool, e.sMessage);
     } catch (const kx::AutomationError& e) {
-        std::cerr << "error " << e.Number() << ": " << e.Description() << '\n';
+        return kolvex::tools::Error(kTool, e.Description() + " (error " + std::to_string(e.Number()) + ")");
     } catch (const kolvex::layouttool::InputError& e) {
-        std::cerr << "error: invalid columns on standard input: " << e.what() << '\n';
+        return kolvex::tools::Error(kTool, std::string("invalid columns on standard input: ") + e.what());
     } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << '\n';
+        return kolvex::tools::Error(kTool, e.what());
     }
-    return kExitFailed;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/automation/CaseFold.h"
 #include "platform/registry/RegistryTypes.h"
+#include "tools/common/Commands.h"
 
 namespace kolvex::regtool {
 
@@ -38,14 +39,27 @@ std::string SwitchName(const std::string& p_sWord) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& p_aWords, std::string_view p_sSwitches) {
     CommandLine line;
+    bool optionsEnded = false; // after "--" every word is positional
     for (size_t i = 0; i < p_aWords.size(); ++i) {
         const std::string& word = p_aWords[i];
+        if (optionsEnded) {
+            line.aPositional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (word == "--help" || word == "-h" || word == "/?") {
             line.bHelp = true;
             continue;
         }
         std::string name = p_sSwitches.empty() ? std::string() : SwitchName(word);
         if (name.empty()) {
+            // A "/" word may be a path; a "-" word is meant as an option.
+            if (word.size() > 1 && word[0] == '-') {
+                throw UsageError(kolvex::tools::UnexpectedWordText(word));
+            }
             line.aPositional.push_back(word);
             continue;
         }

@@ -27,8 +27,9 @@ struct CommandLine {
     bool bHelp = false;                    // --help, -h or /?
 };
 
-// p_sSwitches lists the switches the subcommand takes ("v ve t d f"); with none every
-// word but a help request is positional.
+// p_sSwitches lists the switches the subcommand takes ("v ve t d f"); with none every "/"
+// word is positional. Another word that begins with "-" is an unknown option (a usage
+// error), except after "--", which ends the options.
 CommandLine ParseCommandLine(const std::vector<std::string>& p_aWords, std::string_view p_sSwitches);
 
 struct KeyName {

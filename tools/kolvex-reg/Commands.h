@@ -7,6 +7,8 @@
 
 namespace kolvex::regtool {
 
+constexpr const char* kTool = "kolvex-reg";
+
 int RunAdd(const CommandLine& p_line);
 int RunQuery(const CommandLine& p_line);
 int RunDelete(const CommandLine& p_line);

@@ -1,8 +1,9 @@
 // import and export: registry editor files in and out of the store.
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "platform/registry/RegFile.h"
 #include "platform/registry/RegKey.h"
@@ -36,6 +37,37 @@ int32_t Collect(const reg::Key& p_key, const std::string& p_sName, std::vector<r
     return reg::ERROR_SUCCESS;
 }
 
+// The file's bytes, or the errno of the call that failed (a missing file, a folder, no
+// permission).
+int ReadWholeFile(const std::string& p_sFile, std::string& p_sBytes) {
+    errno = 0;
+    std::FILE* f = std::fopen(p_sFile.c_str(), "rb");
+    if (f == nullptr) {
+        return errno != 0 ? errno : EIO;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
+        p_sBytes.append(buffer, got);
+    }
+    const int error = std::ferror(f) != 0 ? (errno != 0 ? errno : EIO) : 0;
+    std::fclose(f);
+    return error;
+}
+
+int WriteWholeFile(const std::string& p_sFile, const std::string& p_sBytes) {
+    errno = 0;
+    std::FILE* f = std::fopen(p_sFile.c_str(), "wb");
+    if (f == nullptr) {
+        return errno != 0 ? errno : EIO;
+    }
+    int error = std::fwrite(p_sBytes.data(), 1, p_sBytes.size(), f) == p_sBytes.size() ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(f) != 0 && error == 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    return error;
+}
+
 int32_t Apply(const reg::RegFileEntry& p_e, const KeyName& p_key) {
     using EKind = reg::RegFileEntry::EKind;
     if (p_e.eKind == EKind::rfDeleteKey) {
@@ -59,10 +91,9 @@ int32_t Apply(const reg::RegFileEntry& p_e, const KeyName& p_key) {
 int RunImport(const CommandLine& p_line) {
     NeedPositional(p_line, 1, "FILE");
     const std::string& file = p_line.aPositional[0];
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) {
-        return Failed("cannot read " + file);
+    std::string text;
+    if (int error = ReadWholeFile(file, text); error != 0) {
+        return Failed("cannot read " + file + ": " + std::strerror(error) + " (nothing imported)");
     }
     auto refuse = [&](int p_nLine, const std::string& p_sWhy) {
         return Failed(file + ": " + (p_nLine > 0 ? "line " + std::to_string(p_nLine) + ": " : "") + p_sWhy +
@@ -70,7 +101,7 @@ int RunImport(const CommandLine& p_line) {
     };
     std::vector<reg::RegFileEntry> entries;
     try {
-        entries = reg::ParseRegFile(bytes.str());
+        entries = reg::ParseRegFile(text);
     } catch (const reg::RegFileError& e) {
         return Failed(file + ": " + e.what() + " (nothing imported)");
     }
@@ -123,11 +154,8 @@ int RunExport(const CommandLine& p_line) {
     } catch (const reg::RegFileError& e) {
         return Failed("cannot export " + key.Full() + ": " + e.what() + " (nothing written)");
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        return Failed("cannot write " + file);
+    if (int error = WriteWholeFile(file, text); error != 0) {
+        return Failed("cannot write " + file + ": " + std::strerror(error));
     }
     std::cout << "The operation completed successfully.\n";
     return 0;

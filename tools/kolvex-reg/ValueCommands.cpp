@@ -5,6 +5,7 @@
 #include "model/GetPathFromReg.h"
 #include "platform/automation/CaseFold.h"
 #include "platform/registry/RegKey.h"
+#include "tools/common/Commands.h"
 #include "tools/kolvex-reg/Commands.h"
 #include "tools/kolvex-reg/ValueText.h"
 
@@ -28,8 +29,7 @@ void PrintValue(const reg::RegValue& p_v) {
 } // namespace
 
 int Failed(const std::string& p_sMessage) {
-    std::cerr << "kolvex-reg: " << p_sMessage << "\n";
-    return 1;
+    return kolvex::tools::Error(kTool, p_sMessage);
 }
 
 void NeedPositional(const CommandLine& p_line, size_t p_nCount, const char* p_sWhat) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/registry/RegistryStore.h"
+#include "tools/common/Commands.h"
 #include "tools/kolvex-reg/Commands.h"
 
 namespace {
@@ -42,8 +43,9 @@ const std::vector<Command>& Commands() {
          "the message names the line.",
          RunImport},
         {"export", "", "export KEY FILE.reg",
-         "Writes KEY with all its subkeys to a registry editor file (version 5.00, UTF-16LE) that\n"
-         "import reads back to the same keys and values. In quoted names \\n, \\r and \\0 stand for\n"
+         "Writes KEY with all its subkeys to a registry editor file as the registry editor writes\n"
+         "one: version 5.00, in UTF-16LE with a byte-order mark, CR LF line ends. Import reads it\n"
+         "back to the same keys and values. In quoted names \\n, \\r and \\0 stand for\n"
          "a line feed, a carriage return and a zero character; a key with such a name is written\n"
          "as [\"ROOT\\\\PATH\"] with the same escapes.",
          RunExport},
@@ -77,17 +79,20 @@ void PrintHelp(std::ostream& p_out) {
           << kExitStatus;
 }
 
-int UsageFailure(const std::string& p_sMessage) {
-    std::cerr << "kolvex-reg: " << p_sMessage << "\nTry 'kolvex-reg --help'.\n";
-    return 2;
+int UsageFailure(const std::string& p_sMessage, std::string_view p_sCommand = {}) {
+    return kolvex::tools::UsageError(kTool, p_sMessage, p_sCommand);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> names;
+    for (const auto& c : Commands()) {
+        names.emplace_back(c.sName);
+    }
     if (words.empty()) {
-        return UsageFailure("missing command");
+        return UsageFailure("missing command " + kolvex::tools::CommandsText(names));
     }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "/?" || words[0] == "help") {
         PrintHelp(std::cout);
@@ -96,6 +101,9 @@ int main(int argc, char** argv) {
     if (words[0] == "--version") {
         std::cout << "kolvex-reg " << KOLVEX_VERSION << "\n";
         return 0;
+    }
+    if (words[0].size() > 1 && words[0][0] == '-') {
+        return UsageFailure(kolvex::tools::UnexpectedWordText(words[0]));
     }
     for (const auto& c : Commands()) {
         if (words[0] != c.sName) {
@@ -109,10 +117,10 @@ int main(int argc, char** argv) {
             }
             return c.fnRun(line);
         } catch (const UsageError& e) {
-            return UsageFailure(std::string(c.sName) + ": " + e.what());
+            return UsageFailure(std::string(c.sName) + ": " + e.what(), c.sName);
         } catch (const std::exception& e) {
             return Failed(std::string(c.sName) + ": " + e.what());
         }
     }
-    return UsageFailure("unknown command \"" + words[0] + "\"");
+    return kolvex::tools::ReportUnknownCommand(kTool, words[0], names);
 }

@@ -12,6 +12,7 @@
 #include "platform/container/ControlLibrary.h"
 #include "platform/container/LoadedLibrary.h"
 #include "tools/common/Commands.h"
+#include "tools/common/ParseArguments.h"
 
 namespace {
 
@@ -51,47 +52,36 @@ int main(int argc, char** argv) {
     typelib->add_option("LIB", library, "the shared library")->required();
     const std::vector<std::string> commands{"register", "unregister", "typelib"};
     if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
-        kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
-        return 2;
+        return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
     }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) {
-            return app.exit(e); // --help, --version
-        }
-        std::cerr << kTool << ": " << e.what() << "\nRun with --help for more information.\n";
-        return 2;
+    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
+        return *status;
     }
     try {
         const kx::container::LoadedLibrary& lib = Open(library);
         if (typelib->parsed()) {
             std::cout << lib.pTypeLibrary->Print() << std::flush;
             if (!std::cout) {
-                std::cerr << kTool << ": cannot write to standard output\n";
-                return 1;
+                return kolvex::tools::Error(kTool, "cannot write to standard output");
             }
             return 0;
         }
         bool registering = reg->parsed();
         int32_t hr = registering ? lib.fnRegisterServer() : lib.fnUnregisterServer();
         if (hr != kx::container::kS_OK) {
-            std::cerr << kTool << ": " << (registering ? "DllRegisterServer" : "DllUnregisterServer")
-                      << " of " << lib.sPath << " failed (" << Hex(hr) << ")";
+            std::string text = std::string(registering ? "DllRegisterServer" : "DllUnregisterServer") + " of " +
+                               lib.sPath + " failed (" + Hex(hr) + ")";
             std::string why = kx::container::LastRegistrationError();
             if (!why.empty()) {
-                std::cerr << ": " << why;
+                text += ": " + why;
             }
-            std::cerr << "\n";
-            return 1;
+            return kolvex::tools::Error(kTool, text);
         }
         std::cout << (registering ? "registered " : "unregistered ") << lib.sPath << "\n";
         return 0;
     } catch (const kx::AutomationError& e) {
-        std::cerr << kTool << ": " << e.Description() << "\n";
-        return 1;
+        return kolvex::tools::Error(kTool, e.Description());
     } catch (const std::exception& e) {
-        std::cerr << kTool << ": " << e.what() << "\n";
-        return 1;
+        return kolvex::tools::Error(kTool, e.what());
     }
 }

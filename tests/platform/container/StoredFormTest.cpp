@@ -179,7 +179,8 @@ TEST_F(StoredFormTest, DesignModeRoundTrip) {
     EXPECT_EQ(doc["controls"][0]["settings"]["View"], "report"); // unchanged values keep their text
     EXPECT_EQ(doc["controls"][1]["properties"],
               nlohmann::json({{"ListName", "ListView1"}, {"FileKey", 9}, {"PathFromReg", false}}));
-    EXPECT_EQ(doc["controls"][1]["settings"]["Width"], 550); // the designer's first show sized it
+    // The designer's first show sized it: the control's own doing, no change to store.
+    EXPECT_FALSE(doc["controls"][1]["settings"].contains("Width"));
     EXPECT_EQ(doc["controls"][0]["columnHeaders"].size(), 3u);
 
     // Loading what was stored gives the same form, and storing it again changes nothing.
@@ -188,6 +189,61 @@ TEST_F(StoredFormTest, DesignModeRoundTrip) {
     EXPECT_EQ(again->GetForm()->ControlOf<Attacher>("QzListAddon1")->nFileKey, 9);
     again->Save();
     EXPECT_EQ(ReadText(path), first);
+}
+
+// A form as a person spells it: its own member order, spacing, number and escape spellings.
+// Storing it changes the text of what changed and nothing else.
+TEST_F(StoredFormTest, AStoreKeepsTheFilesSpellingAndChangesOnlyWhatChanged) {
+    const std::string spelled = R"({ "name": "frmTestHost",   "format": "kolvex-form/1", "class": "Form",
+  "settings": { "Caption": "H\u0061rnix", "ClientWidth": 5175,
+                "ClientHeight": 3960 },
+  "controls": [
+    { "name": "ListView1", "class": "ListView",
+      "settings": { "Left": 0, "Top": 0, "Width": 5175, "Height": 3975, "View": "report" },
+      "columnHeaders": [
+        { "Text": "Column1", "Key": "_Cloumn1", "Width": 1440, "Alignment": 0 },
+        { "Key": "Column2", "Text": "Column2", "Width": 1.44e3, "Alignment": 0 } ] },
+    { "class": "Test.Attacher", "name": "QzListAddon1",
+      "settings": { "Left": 720, "Top": 1.08e3 },
+      "properties": { "PathFromReg": false, "FileKey": 1, "ListName": "ListView1" } } ] }
+)";
+    struct Case {
+        const char* sChange;
+        std::function<void(StoredForm&)> fnChange;
+        std::vector<std::pair<std::string, std::string>> aReplaced; // in the file's text
+    };
+    const Case cases[] = {
+        {"nothing", [](StoredForm&) {}, {}},
+        {"a property", [](StoredForm& p_sf) { p_sf.GetForm()->ControlOf<Attacher>("QzListAddon1")->nFileKey = 9; },
+         {{R"("FileKey": 1)", R"("FileKey": 9)"}}},
+        {"the caption", [](StoredForm& p_sf) { p_sf.GetForm()->SetCaption("Harnix 2"); },
+         {{R"("H\u0061rnix")", R"("Harnix 2")"}}},
+        {"the control's place", [](StoredForm& p_sf) { p_sf.GetForm()->ControlOf<Attacher>("QzListAddon1")->SetLeft(800); },
+         {{R"("Left": 720)", R"("Left": 800)"}}},
+        {"a size the file did not give", [](StoredForm& p_sf) {
+             p_sf.GetForm()->ControlOf<Attacher>("QzListAddon1")->SetHeight(900);
+         },
+         {{R"("Top": 1.08e3 })", R"("Top": 1.08e3, "Height": 900 })"}}},
+        {"a header's width", [](StoredForm& p_sf) {
+             p_sf.GetForm()->ControlOf<ListView>("ListView1")->ColumnHeaders()->Item(2)->SetWidth(2000);
+         },
+         {{R"("Width": 1.44e3)", R"("Width": 2000)"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sChange);
+        auto path = m_dir.Write("Spelled.kxform", spelled);
+        auto sf = StoredForm::Load(path, EFormMode::fmDesign, m_loader);
+        c.fnChange(*sf);
+        sf->Save();
+        std::string expected = spelled;
+        for (const auto& [before, after] : c.aReplaced) {
+            ASSERT_NE(expected.find(before), std::string::npos) << before;
+            expected.replace(expected.find(before), before.size(), after);
+        }
+        EXPECT_EQ(ReadText(path), expected);
+        sf->Save(); // and again: nothing more changed
+        EXPECT_EQ(ReadText(path), expected);
+    }
 }
 
 TEST_F(StoredFormTest, AFormMayBeOfAClassTheHostRegistered) {
