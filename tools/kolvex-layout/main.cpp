@@ -279,8 +279,7 @@ int Save(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
 int Reset(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     const std::string path = PathOf(p_sFile, p_bFromRegistry);
     if (path.empty()) {
-        throw Refusal{p_bFromRegistry ? "nothing reset: the registry location \"" + p_sFile + "\" holds no path"
-                                      : std::string("nothing reset: the file name is empty")};
+        throw Refusal{"nothing reset: " + (p_bFromRegistry ? NoPathText(p_sFile) : std::string("the file name is empty"))};
     }
     if (std::error_code ec; !std::filesystem::exists(path, ec) && !ec) {
         throw Refusal{"nothing reset: " + path + " does not exist"};
