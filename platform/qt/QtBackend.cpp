@@ -485,6 +485,11 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
     if (FormPeer* still = PeerOf(p_frm); still == fp) {
         fp->SetModalLoop(nullptr);
     }
+    // Without a window manager nobody gives the keyboard back when a modal window goes: the
+    // window it opened over takes it again, so that the user's next key reaches it.
+    if (QWidget* back = OwnerWindow(WindowOf(p_frm)); back != nullptr) {
+        back->activateWindow();
+    }
 }
 
 void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
