@@ -108,8 +108,10 @@ private:
     // the list has no such header (a model made for another list).
     std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
 
-    // The header's events (QzListAddonEvents.cpp). Each reaction that writes to the header
-    // locks the catcher's events around its writes, and unlocks them however it ends.
+    // The header's events (QzListAddonEvents.cpp). A right click, the first step of a resize
+    // and a drop lock the catcher's events while they work and unlock them however they end;
+    // the later steps of one resize only close the hidden columns again, unlocked (the
+    // program's own writes to the header raise no events).
     void ColumnRightClick() override;
     void ColumnResize(kx::VBool& p_bResizing) override;
     void LeftMouseDown() override;
@@ -146,7 +148,7 @@ private:
     std::string m_sPopupOkButton;
     std::string m_sPopupCancelButton;
     int32_t m_nHiddenCount = 0;
-    [[maybe_unused]] kx::VBool m_bResizing = kx::vbFalse; // the header reactions track resizes with it
+    kx::VBool m_bResizing = kx::vbFalse; // a resize is under way: its later steps only keep hidden columns closed
     kx::VBool m_bKilled = kx::vbFalse;
     // The error of the last save, already on its way to a report; empty after a save that
     // worked. The end's save failing alike is not reported a second time.

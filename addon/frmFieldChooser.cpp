@@ -13,13 +13,6 @@ constexpr int16_t kEscape = 27;
 // The one column of the list: 4127 HIMETRIC units, in twips.
 constexpr float kItemNameWidth = 4127.0f * 1440.0f / 2540.0f;
 
-void SetBounds(kx::forms::Control& p_ctl, int32_t p_nLeft, int32_t p_nTop, int32_t p_nWidth, int32_t p_nHeight) {
-    p_ctl.SetLeft(p_nLeft);
-    p_ctl.SetTop(p_nTop);
-    p_ctl.SetWidth(p_nWidth);
-    p_ctl.SetHeight(p_nHeight);
-}
-
 } // namespace
 
 frmFieldChooser::frmFieldChooser() : Form("frmFieldChooser") {
@@ -34,30 +27,25 @@ frmFieldChooser::frmFieldChooser() : Form("frmFieldChooser") {
     SetClientWidth(3030);
     SetClientHeight(4890);
 
-    lvColumns = AddControl<kx::listview::ListView>("lvColumns");
-    SetBounds(*lvColumns, 0, 0, 2415, 4335);
+    lvColumns = kx::forms::PlaceControl<kx::listview::ListView>(*this, "lvColumns", 0, 0, 2415, 4335);
     lvColumns->SetView(kx::listview::lvwReport);
     lvColumns->SetCheckboxes(kx::vbTrue);
     lvColumns->ColumnHeaders()->Add(0, "", "ItemName", kItemNameWidth);
 
-    btUp = AddControl<kx::forms::CommandButton>("btUp");
-    SetBounds(*btUp, 2520, 1080, 375, 495);
+    btUp = kx::forms::PlaceControl<kx::forms::CommandButton>(*this, "btUp", 2520, 1080, 375, 495);
     btUp->SetStyle(kx::forms::vbButtonGraphical);
     btUp->SetPicture(UpArrowPicture());
 
-    btDown = AddControl<kx::forms::CommandButton>("btDown");
-    SetBounds(*btDown, 2520, 2160, 375, 495);
+    btDown = kx::forms::PlaceControl<kx::forms::CommandButton>(*this, "btDown", 2520, 2160, 375, 495);
     btDown->SetStyle(kx::forms::vbButtonGraphical);
     btDown->SetPicture(DownArrowPicture());
 
-    btOk = AddControl<kx::forms::CommandButton>("btOk");
-    SetBounds(*btOk, 480, 4440, 1215, 375);
+    btOk = kx::forms::PlaceControl<kx::forms::CommandButton>(*this, "btOk", 480, 4440, 1215, 375);
     btOk->SetCaption("Ok");
     btOk->SetDefault(kx::vbTrue);
 
     // Not the form's cancel button: Escape reaches the focused control's KeyPress instead.
-    btCancel = AddControl<kx::forms::CommandButton>("btCancel");
-    SetBounds(*btCancel, 1800, 4440, 1215, 375);
+    btCancel = kx::forms::PlaceControl<kx::forms::CommandButton>(*this, "btCancel", 1800, 4440, 1215, 375);
     btCancel->SetCaption("Cancel");
 
     OnLoad = [this] { FormLoad(); };

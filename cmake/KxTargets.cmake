@@ -45,4 +45,6 @@ function(kx_shared_library NAME)
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         target_link_options(${NAME} PRIVATE "LINKER:-Bsymbolic-functions")
     endif()
+    # libNAME.so.1 as the SONAME: a program built against this major version needs it.
+    set_target_properties(${NAME} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()

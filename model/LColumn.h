@@ -23,7 +23,10 @@ public:
     void SetIndex(int32_t p_nIndex) { m_nIndex = p_nIndex; }
     int32_t Width() const { return m_nWidth; }
     void SetWidth(int32_t p_nWidth) { m_nWidth = p_nWidth; }
-    kx::VBool Visible() const { return m_bVisible; } // any 16-bit value is kept as given
+    // -1 shown, 0 hidden. Any other 16-bit value is kept as given: the add-on then neither
+    // hides nor places that column's header (the list keeps it as it is), and the field
+    // chooser shows it ticked (its OK stores -1).
+    kx::VBool Visible() const { return m_bVisible; }
     void SetVisible(kx::VBool p_bVisible) { m_bVisible = p_bVisible; }
     int32_t Position() const { return m_nPosition; }
     void SetPosition(int32_t p_nPosition) { m_nPosition = p_nPosition; }

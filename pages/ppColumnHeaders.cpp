@@ -8,7 +8,7 @@
 #include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "pages/ParentControls.h"
-#include "pages/PlaceControl.h"
+#include "platform/forms/ControlHolder.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/NumberText.h"
 #include "platform/automation/Object.h"

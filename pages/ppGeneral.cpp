@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "pages/ParentControls.h"
-#include "pages/PlaceControl.h"
+#include "platform/forms/ControlHolder.h"
 #include "platform/automation/Object.h"
 
 namespace kolvex {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 // Run-time error numbers with their classic texts.
@@ -60,3 +62,5 @@ int32_t LibraryErrorNumber(int32_t p_nCode);
 AutomationError LibraryError(int32_t p_nCode, std::string p_sSource, std::string p_sDescription);
 
 } // namespace kx
+
+#pragma GCC visibility pop

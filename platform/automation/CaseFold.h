@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace kx::text {
 
 std::string FoldCase(std::string_view p_sUtf8);
@@ -24,3 +26,5 @@ struct NoCaseEqual {
 };
 
 } // namespace kx::text
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 class AnsiCodec {
@@ -40,3 +42,5 @@ private:
 };
 
 } // namespace kx
+
+#pragma GCC visibility pop

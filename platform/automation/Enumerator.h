@@ -9,6 +9,8 @@
 
 #include "platform/automation/Object.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 class Enumerator : public Object {
@@ -41,3 +43,5 @@ private:
 };
 
 } // namespace kx
+
+#pragma GCC visibility pop

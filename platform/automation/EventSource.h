@@ -1,4 +1,6 @@
 #pragma once
+
+#pragma GCC visibility push(default)
 // An event source's one holder: the holder sets a non-owning sink and clears it before it
 // goes; a raised event runs the holder's reaction at once, on the same thread.
 
@@ -15,3 +17,5 @@ private:
 };
 
 } // namespace kx
+
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 enum class ECallKind : uint8_t { ckGet, ckLet, ckSet, ckMethod };
@@ -181,3 +183,5 @@ struct Bind {
 };
 
 } // namespace kx
+
+#pragma GCC visibility pop

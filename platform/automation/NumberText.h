@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 // The separators a user of a locale types in numbers.
@@ -38,3 +40,5 @@ NumberSeparators LocaleSeparators();
 NumberSeparators SeparatorsOfLocale(std::string_view p_sLocaleName);
 
 } // namespace kx
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include "platform/automation/MemberTable.h"
 #include "platform/automation/Variant.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 class Object : public std::enable_shared_from_this<Object> {
@@ -42,3 +44,5 @@ Variant CallMethod(const ObjectRef& p_oTarget, std::string_view p_sMember, std::
 std::string TypeName(const Variant& p_vValue);
 
 } // namespace kx
+
+#pragma GCC visibility pop

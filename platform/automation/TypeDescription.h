@@ -8,6 +8,8 @@
 
 #include "platform/automation/MemberTable.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 struct EventDescription {
@@ -51,3 +53,5 @@ struct TypeLibraryDescription {
 };
 
 } // namespace kx
+
+#pragma GCC visibility pop

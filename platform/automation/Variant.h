@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#pragma GCC visibility push(default)
+
 namespace kx {
 
 // 16-bit Boolean: -1 true, 0 false; a stored value may be any 16-bit number.
@@ -99,3 +101,5 @@ std::shared_ptr<T> Variant::ToObjectOf() const {
 int32_t RoundToLong(double p_d);
 
 } // namespace kx
+
+#pragma GCC visibility pop

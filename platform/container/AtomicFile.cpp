@@ -1,4 +1,4 @@
-#include "platform/container/AtomicFile.h"
+#include "platform/container/internal/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -12,6 +12,8 @@
 #include "platform/container/ControlLibrary.h"
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 using ControlCreator = std::function<std::shared_ptr<forms::Control>()>;
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

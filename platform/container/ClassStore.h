@@ -23,6 +23,8 @@
 
 #include "platform/automation/TypeDescription.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 struct ClassRegistration {
@@ -50,3 +52,5 @@ public:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

@@ -16,6 +16,8 @@
 #include "platform/automation/Object.h"
 #include "platform/automation/TypeDescription.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 using ObjectCreator = std::function<ObjectRef()>;
@@ -53,7 +55,7 @@ public:
     int32_t CanUnloadNow() const;
 
 private:
-    class Factory;
+    class [[gnu::visibility("hidden")]] Factory; // not exported
     // The creatable classes it has a creator for: those it registers.
     std::vector<const TypeDescription*> RegisteredClasses() const;
     const TypeLibraryDescription& m_oTypeLib;
@@ -105,3 +107,5 @@ using DllGetTypeLibraryFn = const TypeLibraryDescription* (*)();
     DllGetTypeLibrary() {                                                                                    \
         return kx::container::ServeGetTypeLibrary(LIBRARY_FN);                                               \
     }
+
+#pragma GCC visibility pop

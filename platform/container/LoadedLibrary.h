@@ -8,6 +8,8 @@
 
 #include "platform/container/ControlLibrary.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 struct LoadedLibrary {
@@ -24,3 +26,5 @@ struct LoadedLibrary {
 const LoadedLibrary& OpenControlLibrary(const std::filesystem::path& p_sPath);
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 
 #include "platform/automation/Object.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 class PropertyBag : public Object {
@@ -33,3 +35,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 #include "platform/forms/ControlList.h"
 #include "platform/forms/Form.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 class PropertySheet;
@@ -44,3 +46,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

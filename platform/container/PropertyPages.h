@@ -9,6 +9,8 @@
 #include "platform/container/PropertySheet.h"
 #include "platform/container/UserControl.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 // The sheet, not shown yet; a class that is no property page raises 429.
@@ -18,3 +20,5 @@ std::shared_ptr<PropertySheet> CreatePropertySheet(const std::shared_ptr<UserCon
 void ShowPropertyPages(const std::shared_ptr<UserControl>& p_oControl, ClassLoader& p_oLoader);
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

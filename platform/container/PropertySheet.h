@@ -14,6 +14,8 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/TabStrip.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 class PropertySheet : public forms::Form {
@@ -45,3 +47,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

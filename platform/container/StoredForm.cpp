@@ -8,9 +8,8 @@
 #include <sstream>
 
 #include "platform/automation/AutomationError.h"
-#include "platform/container/AtomicFile.h"
 #include "platform/container/PropertyBag.h"
-#include "platform/container/internal/JsonText.h"
+#include "platform/container/internal/StoredFormValues.h"
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Frame.h"
 #include "platform/listview/ListView.h"
@@ -20,43 +19,6 @@ namespace kx::container {
 using nlohmann::json;
 
 namespace {
-
-// Settings of a user control are those of the place it holds on its form.
-const char* const kExtenderSettings[] = {"Left", "Top", "Width", "Height", "Visible", "Enabled"};
-
-bool IsExtenderSetting(std::string_view p_s) {
-    return std::any_of(std::begin(kExtenderSettings), std::end(kExtenderSettings),
-                       [p_s](const char* e) { return p_s == e; });
-}
-
-Variant ExtenderGet(const forms::Control& p_ctl, std::string_view p_s) {
-    if (p_s == "Left")
-        return p_ctl.Left();
-    if (p_s == "Top")
-        return p_ctl.Top();
-    if (p_s == "Width")
-        return p_ctl.Width();
-    if (p_s == "Height")
-        return p_ctl.Height();
-    if (p_s == "Visible")
-        return Variant::Boolean(p_ctl.Visible());
-    return Variant::Boolean(p_ctl.Enabled());
-}
-
-void ExtenderLet(forms::Control& p_ctl, std::string_view p_s, const Variant& p_v) {
-    if (p_s == "Left")
-        p_ctl.SetLeft(p_v.ToLong());
-    else if (p_s == "Top")
-        p_ctl.SetTop(p_v.ToLong());
-    else if (p_s == "Width")
-        p_ctl.SetWidth(p_v.ToLong());
-    else if (p_s == "Height")
-        p_ctl.SetHeight(p_v.ToLong());
-    else if (p_s == "Visible")
-        p_ctl.SetVisible(p_v.ToBool());
-    else
-        p_ctl.SetEnabled(p_v.ToBool());
-}
 
 std::string Escape(std::string_view p_s) {
     std::string out;
@@ -79,56 +41,6 @@ std::string Child(const std::string& p_sPointer, size_t p_nIndex) {
     return p_sPointer + "/" + std::to_string(p_nIndex);
 }
 
-Variant ToVariant(const json& p_j) {
-    switch (p_j.type()) {
-    case json::value_t::boolean:
-        return Variant(p_j.get<bool>());
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: {
-        if (p_j.is_number_unsigned() &&
-            p_j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-            return Variant(p_j.get<double>());
-        }
-        int64_t n = p_j.get<int64_t>();
-        if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
-            return Variant(static_cast<int32_t>(n));
-        }
-        return Variant(static_cast<double>(n));
-    }
-    case json::value_t::number_float:
-        return Variant(p_j.get<double>());
-    case json::value_t::string:
-        return Variant(p_j.get<std::string>());
-    default:
-        return {};
-    }
-}
-
-json ToJson(const Variant& p_v) {
-    using T = Variant::EType;
-    switch (p_v.Type()) {
-    case T::vtEmpty:
-        return nullptr;
-    case T::vtBoolean:
-        return p_v.ToBool() != 0;
-    case T::vtInteger:
-    case T::vtLong:
-        return p_v.ToLong();
-    case T::vtSingle:
-    case T::vtDouble: {
-        double d = p_v.ToDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-            return static_cast<int64_t>(d);
-        }
-        return d;
-    }
-    case T::vtString:
-        return p_v.ToString();
-    case T::vtObject:
-        break;
-    }
-    RaiseRunTime(rteInvalidPropertyValue, "an object cannot be stored in a form file");
-}
 
 bool IsScalar(const json& p_j) {
     return p_j.is_boolean() || p_j.is_number() || p_j.is_string();
@@ -574,122 +486,6 @@ std::vector<std::shared_ptr<UserControl>> StoredForm::UserControls() const {
         }
     }
     return out;
-}
-
-namespace {
-json HeadersToJson(const listview::ListView& p_lv, const json& p_jBefore) {
-    bool moved = false;
-    bool icons = false;
-    for (const auto& h : *p_lv.ColumnHeaders()) {
-        moved = moved || h->Position() != h->Index();
-        icons = icons || !(h->Icon() == Variant(int32_t{0}));
-    }
-    if (p_jBefore.is_array()) {
-        for (const auto& h : p_jBefore) {
-            icons = icons || h.contains("Icon");
-        }
-    }
-    json out = json::array();
-    for (const auto& h : *p_lv.ColumnHeaders()) {
-        json j = {{"Text", h->Text()},
-                  {"Key", h->Key()},
-                  {"Width", ToJson(Variant(h->Width()))},
-                  {"Alignment", h->Alignment()}};
-        if (icons) {
-            j["Icon"] = ToJson(h->Icon());
-        }
-        if (moved) {
-            j["Position"] = h->Position();
-        }
-        out.push_back(std::move(j));
-    }
-    return out;
-}
-
-// A setting keeps its text in the file (or its absence) while its value is the one it had
-// after loading.
-void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& p_vNow,
-                  const std::map<std::string, Variant>& p_mLoaded) {
-    auto before = p_mLoaded.find(p_sName);
-    if (before != p_mLoaded.end() && before->second == p_vNow) {
-        return;
-    }
-    p_jSettings[p_sName] = ToJson(p_vNow);
-}
-} // namespace
-
-json StoredForm::Document() const {
-    return BuildDocument(nullptr);
-}
-
-json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const {
-    json doc = m_jDocument;
-    if (doc.contains("settings")) {
-        for (auto& [key, value] : doc["settings"].items()) {
-            StoreSetting(doc["settings"], key, GetProperty(m_oForm, key), m_mFormLoaded);
-        }
-    }
-    for (const Entry& e : m_aEntries) {
-        json& entry = doc.at(json::json_pointer(e.sPointer));
-        auto user = std::dynamic_pointer_cast<UserControl>(e.oControl);
-        if (user) {
-            json settings = entry.value("settings", json::object());
-            for (const char* s : kExtenderSettings) {
-                bool geometry = std::string_view(s) != "Visible" && std::string_view(s) != "Enabled";
-                if (geometry || settings.contains(s)) {
-                    StoreSetting(settings, s, ExtenderGet(*user, s), e.mLoaded);
-                }
-            }
-            if (entry.contains("settings") || !settings.empty()) {
-                entry["settings"] = std::move(settings);
-            }
-            // A control that fails to write keeps what the file held for it, so nothing of
-            // it is lost, and stays marked for storing.
-            try {
-                PropertyBag bag;
-                user->RaiseWriteProperties(bag);
-                json props = json::object();
-                for (const auto& [key, value] : bag.Entries()) {
-                    props[key] = ToJson(value);
-                }
-                entry["properties"] = std::move(props);
-            } catch (...) {
-                forms::ReportCurrentError("WriteProperties of " + user->Name() + " on " + m_oForm->Name());
-                if (p_pFailed != nullptr) {
-                    p_pFailed->push_back(user.get());
-                }
-            }
-        } else if (entry.contains("settings")) {
-            json& settings = entry["settings"];
-            for (auto& [key, value] : settings.items()) {
-                StoreSetting(settings, key, GetProperty(e.oControl, key), e.mLoaded);
-            }
-        }
-        if (auto* list = dynamic_cast<listview::ListView*>(e.oControl.get())) {
-            if (list->ColumnHeaders()->Count() > 0 || entry.contains("columnHeaders")) {
-                entry["columnHeaders"] = HeadersToJson(*list, entry.value("columnHeaders", json()));
-            }
-        }
-    }
-    return doc;
-}
-
-void StoredForm::Save() {
-    if (m_eMode != EFormMode::fmDesign) {
-        RaiseRunTime(rteInvalidCall, "the form " + m_sPath.string() + " is stored only in design mode",
-                     "kxrt");
-    }
-    std::vector<const UserControl*> failed;
-    json doc = BuildDocument(&failed);
-    std::string text = RewriteJsonText(m_sText, m_jDocument, doc);
-    WriteFileAtomically(m_sPath, text);
-    m_jDocument = std::move(doc);
-    m_sText = std::move(text);
-    for (const auto& u : UserControls()) {
-        if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {
-            u->ClearDirty();
-        }
-    }
 }
 
 } // namespace kx::container

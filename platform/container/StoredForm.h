@@ -20,12 +20,16 @@
 #include "platform/container/UserControl.h"
 #include "platform/forms/Form.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 enum class EFormMode : uint8_t { fmRun, fmDesign };
 
 inline constexpr int32_t kInvalidFileFormat = 321;
 inline constexpr const char* kStoredFormFormat = "kolvex-form/1";
+
+class [[gnu::visibility("hidden")]] StoredFormReader; // not exported
 
 class StoredForm {
 public:
@@ -70,3 +74,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

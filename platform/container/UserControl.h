@@ -14,6 +14,8 @@
 #include "platform/forms/ControlHolder.h"
 #include "platform/forms/ControlList.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::container {
 
 class UserControl : public forms::Control, public forms::ControlHolder {
@@ -94,3 +96,5 @@ private:
 };
 
 } // namespace kx::container
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace kx::files {
 
 struct FileCalls {
@@ -41,3 +43,5 @@ private:
 };
 
 } // namespace kx::files
+
+#pragma GCC visibility pop

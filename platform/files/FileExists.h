@@ -4,8 +4,12 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace kx::files {
 
 bool FileExists(const std::string& p_sPath);
 
 } // namespace kx::files
+
+#pragma GCC visibility pop

@@ -27,6 +27,8 @@
 
 #include <sys/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace kx::files {
 
 enum class EOpenMode : uint8_t {
@@ -102,3 +104,5 @@ private:
 };
 
 } // namespace kx::files
+
+#pragma GCC visibility pop

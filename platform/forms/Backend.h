@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Control;
@@ -91,3 +93,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

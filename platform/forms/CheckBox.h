@@ -7,6 +7,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 enum ECheckBoxValue : int16_t { vbUnchecked = 0, vbChecked = 1, vbGrayed = 2 };
@@ -40,3 +42,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 enum EComboStyle : int16_t { vbComboDropdown = 0, vbComboSimple = 1, vbComboDropdownList = 2 };
@@ -52,3 +54,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/Picture.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 enum EButtonStyle : int16_t { vbButtonStandard = 0, vbButtonGraphical = 1 };
@@ -54,3 +56,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 #include "platform/automation/Object.h"
 #include "platform/forms/Peer.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class ControlHolder;
@@ -119,3 +121,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -2,12 +2,15 @@
 // What holds controls in order: a form, a frame or a user control. Placing a control
 // names it; names are unique on the form the holder belongs to.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/forms/Control.h"
+
+#pragma GCC visibility push(default)
 
 namespace kx::forms {
 
@@ -43,4 +46,18 @@ private:
     std::vector<std::shared_ptr<Control>> m_aControls;
 };
 
+// Places a new control at its place and size in twips, as a designed form lays it out.
+template <class T>
+std::shared_ptr<T> PlaceControl(ControlHolder& p_oHolder, std::string p_sName, int32_t p_nLeft, int32_t p_nTop,
+                                int32_t p_nWidth, int32_t p_nHeight) {
+    auto c = p_oHolder.AddControl<T>(std::move(p_sName));
+    c->SetLeft(p_nLeft);
+    c->SetTop(p_nTop);
+    c->SetWidth(p_nWidth);
+    c->SetHeight(p_nHeight);
+    return c;
+}
+
 } // namespace kx::forms
+
+#pragma GCC visibility pop

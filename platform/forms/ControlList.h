@@ -10,6 +10,8 @@
 #include "platform/automation/Object.h"
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class ControlList : public Object {
@@ -32,3 +34,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

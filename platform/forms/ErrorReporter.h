@@ -10,6 +10,8 @@
 
 #include "platform/automation/AutomationError.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 // p_sWhere says what was being done ("Terminate of QzListAddon1 on frmTestHost").
@@ -27,3 +29,5 @@ void ReportError(const std::string& p_sWhere, const AutomationError& p_oError) n
 void ReportCurrentError(const std::string& p_sWhere) noexcept;
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

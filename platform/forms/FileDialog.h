@@ -6,6 +6,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class FileDialog : public Control {
@@ -41,3 +43,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

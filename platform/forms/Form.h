@@ -16,6 +16,8 @@
 #include "platform/forms/Peer.h"
 #include "platform/forms/Picture.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 enum EFormBorderStyle : int16_t {
@@ -170,3 +172,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

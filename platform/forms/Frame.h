@@ -6,6 +6,8 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/ControlHolder.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Frame : public Control, public ControlHolder {
@@ -28,3 +30,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

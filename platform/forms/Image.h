@@ -8,6 +8,8 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/Picture.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Image : public Control {
@@ -33,3 +35,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

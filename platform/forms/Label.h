@@ -5,6 +5,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Label : public Control {
@@ -24,3 +26,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -11,6 +11,8 @@
 #include "platform/automation/Object.h"
 #include "platform/forms/Peer.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Form;
@@ -66,3 +68,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

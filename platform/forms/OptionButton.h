@@ -7,6 +7,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class OptionButton : public Control {
@@ -36,3 +38,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -1,4 +1,6 @@
 #pragma once
+
+#pragma GCC visibility push(default)
 // What a backend attaches to a form, control or menu to keep its own widget for it; the
 // object owns it, so the widget goes when the object goes.
 
@@ -10,3 +12,5 @@ public:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "platform/automation/Object.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class Picture : public Object {
@@ -32,3 +34,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/Form.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class TabStrip : public Control {
@@ -42,3 +44,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include "platform/forms/Control.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 
 class TextBox : public Control {
@@ -42,3 +44,5 @@ private:
 };
 
 } // namespace kx::forms
+
+#pragma GCC visibility pop

@@ -15,6 +15,8 @@
 #include "platform/forms/Backend.h"
 #include "platform/headless/ScriptedUser.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::headless {
 
 struct MsgBoxRecord {
@@ -101,3 +103,5 @@ private:
 };
 
 } // namespace kx::headless
+
+#pragma GCC visibility pop

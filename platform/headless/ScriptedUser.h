@@ -17,6 +17,8 @@
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::headless {
 
 class HeadlessBackend;
@@ -66,3 +68,5 @@ private:
 };
 
 } // namespace kx::headless
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include "platform/automation/Object.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 class ColumnHeaders;
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

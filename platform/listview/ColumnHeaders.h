@@ -11,6 +11,8 @@
 #include "platform/automation/Object.h"
 #include "platform/listview/ColumnHeader.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 class ListView;
@@ -56,3 +58,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

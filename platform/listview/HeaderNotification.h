@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 // The message with which a list's header reports to the list's window.
@@ -48,3 +50,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 
 #include "platform/automation/Object.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 class ListItems;
@@ -48,3 +50,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

@@ -13,6 +13,8 @@
 #include "platform/automation/Object.h"
 #include "platform/listview/ListItem.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 class ListView;
@@ -55,3 +57,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

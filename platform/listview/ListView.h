@@ -15,6 +15,8 @@
 #include "platform/listview/HeaderNotification.h"
 #include "platform/listview/ListItems.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::listview {
 
 enum EListViewStyle : int16_t { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };
@@ -97,3 +99,5 @@ private:
 };
 
 } // namespace kx::listview
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#pragma GCC visibility push(default)
+
 namespace kx::loop {
 
 // Positive, never reused while the process runs; 0 means no timer.
@@ -49,3 +51,5 @@ size_t RunningTimerCount();
 void SetRefuseTimers(bool p_bRefuse);
 
 } // namespace kx::loop
+
+#pragma GCC visibility pop

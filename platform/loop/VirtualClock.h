@@ -18,6 +18,8 @@
 
 #include "platform/loop/MessageLoop.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::loop {
 
 class VirtualClock : public TimerDriver {
@@ -52,3 +54,5 @@ void RunPending();
 uint64_t ClockNow();
 
 } // namespace kx::loop
+
+#pragma GCC visibility pop

@@ -1,9 +1,9 @@
-#include "platform/qt/ButtonPeer.h"
+#include "platform/qt/internal/ButtonPeer.h"
 
 #include <QIcon>
 #include <QPixmap>
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -1,6 +1,6 @@
-#include "platform/qt/CheckBoxPeer.h"
+#include "platform/qt/internal/CheckBoxPeer.h"
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

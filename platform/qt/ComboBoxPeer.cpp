@@ -1,8 +1,8 @@
-#include "platform/qt/ComboBoxPeer.h"
+#include "platform/qt/internal/ComboBoxPeer.h"
 
 #include <QLineEdit>
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -1,10 +1,10 @@
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 #include <QApplication>
 #include <QHash>
 
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

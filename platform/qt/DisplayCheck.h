@@ -5,6 +5,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace kx::qt {
 
 // Empty when a platform Qt would pick can start; else why none can. A local X server seen
@@ -16,3 +18,5 @@ std::string WhyNoDisplay();
 void ReleaseDisplayCheck();
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#pragma GCC visibility push(default)
+
 namespace kx::qt {
 
 class EventHook final : public QObject {
@@ -21,3 +23,5 @@ private:
 };
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

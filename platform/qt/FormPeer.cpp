@@ -1,4 +1,4 @@
-#include "platform/qt/FormPeer.h"
+#include "platform/qt/internal/FormPeer.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -7,7 +7,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 
@@ -159,23 +159,6 @@ QPoint PlacedOn(const QRect& p_rArea, const QSize& p_oSize, const QWidget* p_wOw
         r = WholeOn(r, screen->availableGeometry());
     }
     return r.topLeft(); // a window's place is that of its frame
-}
-
-QRect WholeOn(QRect p_rWindow, const QRect& p_rArea) {
-    // Right and bottom first: a window larger than the area keeps its title bar in sight.
-    if (p_rWindow.right() > p_rArea.right()) {
-        p_rWindow.moveRight(p_rArea.right());
-    }
-    if (p_rWindow.bottom() > p_rArea.bottom()) {
-        p_rWindow.moveBottom(p_rArea.bottom());
-    }
-    if (p_rWindow.left() < p_rArea.left()) {
-        p_rWindow.moveLeft(p_rArea.left());
-    }
-    if (p_rWindow.top() < p_rArea.top()) {
-        p_rWindow.moveTop(p_rArea.top());
-    }
-    return p_rWindow;
 }
 
 } // namespace kx::qt

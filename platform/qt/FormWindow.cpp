@@ -4,7 +4,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#pragma GCC visibility push(default)
+
 namespace kx::forms {
 class Form;
 }
@@ -30,3 +32,5 @@ private:
 };
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

@@ -1,6 +1,6 @@
-#include "platform/qt/FramePeer.h"
+#include "platform/qt/internal/FramePeer.h"
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

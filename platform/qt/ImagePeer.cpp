@@ -1,8 +1,8 @@
-#include "platform/qt/ImagePeer.h"
+#include "platform/qt/internal/ImagePeer.h"
 
 #include <QPixmap>
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

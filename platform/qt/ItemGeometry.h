@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QTreeWidget>
 
+#pragma GCC visibility push(default)
+
 namespace kx::qt {
 
 // The logical section whose right divider a press at x (in the header's viewport) grabs,
@@ -18,3 +20,5 @@ int DividerAt(const QHeaderView& p_h, int p_nX);
 QRect CheckBoxRect(const QTreeWidget& p_tree, QTreeWidgetItem* p_pRow);
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

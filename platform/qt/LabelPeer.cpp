@@ -1,6 +1,6 @@
-#include "platform/qt/LabelPeer.h"
+#include "platform/qt/internal/LabelPeer.h"
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

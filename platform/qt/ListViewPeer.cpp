@@ -1,11 +1,11 @@
-#include "platform/qt/ListViewPeer.h"
+#include "platform/qt/internal/ListViewPeer.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 
 #include "platform/qt/ItemGeometry.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -1,6 +1,6 @@
-#include "platform/qt/OptionPeer.h"
+#include "platform/qt/internal/OptionPeer.h"
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -28,6 +28,14 @@
 #include "platform/forms/Backend.h"
 #include "platform/qt/EventHook.h"
 
+// The peers are internal: declared outside the exported part, as hidden as where defined.
+namespace kx::qt {
+class ControlPeer;
+class FormPeer;
+} // namespace kx::qt
+
+#pragma GCC visibility push(default)
+
 class QAction;
 class QKeyEvent;
 
@@ -37,8 +45,6 @@ class Control;
 
 namespace kx::qt {
 
-class ControlPeer;
-class FormPeer;
 class FormWindow;
 
 class QtBackend final : public forms::Backend {
@@ -105,7 +111,7 @@ private:
     // by Qt): its form unloads as by its close box, so that the program does not run on
     // without it.
     void WindowDestroyed(uintptr_t p_nNativeId);
-    class WindowWatch;
+    class [[gnu::visibility("hidden")]] WindowWatch; // not exported
 
     std::unique_ptr<QApplication> m_oApp;
     forms::Backend* m_oPrevious = nullptr;
@@ -122,3 +128,5 @@ private:
 };
 
 } // namespace kx::qt
+
+#pragma GCC visibility pop

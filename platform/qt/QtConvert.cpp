@@ -1,4 +1,4 @@
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 #include <cmath>
 
@@ -71,6 +71,23 @@ QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase) {
     f.setPointSizeF(p_ctl.FontSize());
     f.setBold(p_ctl.FontBold() != 0);
     return f;
+}
+
+QRect WholeOn(QRect p_rWindow, const QRect& p_rArea) {
+    // Right and bottom first: a window larger than the area keeps its title bar in sight.
+    if (p_rWindow.right() > p_rArea.right()) {
+        p_rWindow.moveRight(p_rArea.right());
+    }
+    if (p_rWindow.bottom() > p_rArea.bottom()) {
+        p_rWindow.moveBottom(p_rArea.bottom());
+    }
+    if (p_rWindow.left() < p_rArea.left()) {
+        p_rWindow.moveLeft(p_rArea.left());
+    }
+    if (p_rWindow.top() < p_rArea.top()) {
+        p_rWindow.moveTop(p_rArea.top());
+    }
+    return p_rWindow;
 }
 
 } // namespace kx::qt

@@ -1,4 +1,4 @@
-#include "platform/qt/QtTimerDriver.h"
+#include "platform/qt/internal/QtTimerDriver.h"
 
 #include <QCoreApplication>
 #include <QThread>

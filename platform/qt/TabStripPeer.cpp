@@ -1,7 +1,7 @@
-#include "platform/qt/TabStripPeer.h"
+#include "platform/qt/internal/TabStripPeer.h"
 
-#include "platform/qt/FormPeer.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/FormPeer.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -1,9 +1,9 @@
-#include "platform/qt/TextBoxPeer.h"
+#include "platform/qt/internal/TextBoxPeer.h"
 
 #include <QApplication>
 #include <QPalette>
 
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 

@@ -10,6 +10,8 @@
 
 #include "platform/registry/RegistryTypes.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 struct SecurityAttributes {
@@ -39,3 +41,5 @@ int32_t RegDeleteTree(HKEY p_hKey, const char* p_sSubKey);
 int32_t RegCloseKey(HKEY p_hKey);
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop

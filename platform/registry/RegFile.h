@@ -21,6 +21,8 @@
 
 #include "platform/registry/RegistryStore.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 // A file that cannot be read as a registry file, or a store that cannot be written as one.
@@ -67,3 +69,5 @@ std::string DwordBytes(uint32_t p_nValue);
 uint32_t DwordOf(std::string_view p_sBytes); // the number in the first four bytes
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/RegistryTypes.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 class Key {
@@ -45,3 +47,5 @@ private:
 };
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop

@@ -12,11 +12,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/registry/SqliteLibrary.h"
+#include "platform/registry/internal/SqliteLibrary.h"
 
 #include "platform/automation/CaseFold.h"
 #include "platform/automation/CodePage.h"
-#include "platform/registry/SqliteStatement.h"
+#include "platform/registry/internal/SqliteStatement.h"
 #include "platform/registry/Utf8Text.h"
 
 namespace kx::registry {
@@ -196,7 +196,7 @@ void RequireRights(uint32_t p_nHeld, uint32_t p_nNeeded) {
 
 } // namespace
 
-struct RegistryStore::Impl {
+struct [[gnu::visibility("hidden")]] RegistryStore::Impl {
     // What an open handle refers to.
     struct KeyEntry {
         bool bClasses = false;         // a key of the merged HKEY_CLASSES_ROOT view

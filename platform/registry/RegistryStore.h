@@ -18,6 +18,8 @@
 
 #include "platform/registry/RegistryTypes.h"
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 struct RegValue {
@@ -65,8 +67,10 @@ private:
     RegistryStore();
     ~RegistryStore();
 
-    struct Impl;
+    struct [[gnu::visibility("hidden")]] Impl; // not exported
     std::unique_ptr<Impl> m_pImpl;
 };
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop

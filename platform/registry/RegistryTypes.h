@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 // A key handle: one of the predefined roots (negative) or a key opened by this process.
@@ -121,3 +123,5 @@ inline constexpr uint32_t REG_CREATED_NEW_KEY = 1;
 inline constexpr uint32_t REG_OPENED_EXISTING_KEY = 2;
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop

@@ -1,6 +1,6 @@
-#include "platform/registry/SqliteStatement.h"
+#include "platform/registry/internal/SqliteStatement.h"
 
-#include "platform/registry/SqliteLibrary.h"
+#include "platform/registry/internal/SqliteLibrary.h"
 
 namespace kx::registry {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace kx::registry {
 
 bool IsUtf8(std::string_view p_sBytes);
@@ -14,3 +16,5 @@ std::optional<std::string> Utf8ToUtf16Le(std::string_view p_sUtf8);
 std::optional<std::string> Utf16LeToUtf8(std::string_view p_sBytes);
 
 } // namespace kx::registry
+
+#pragma GCC visibility pop

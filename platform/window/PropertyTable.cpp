@@ -1,4 +1,4 @@
-#include "platform/window/PropertyTable.h"
+#include "platform/window/internal/PropertyTable.h"
 
 #include <utility>
 

@@ -13,8 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/window/PropertyTable.h"
-#include "platform/window/SpinLock.h"
+#include "platform/window/internal/PropertyTable.h"
+#include "platform/window/internal/SpinLock.h"
 
 namespace kx::window {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#pragma GCC visibility push(default)
+
 namespace kx::window {
 
 class PropertyTable;
@@ -99,3 +101,5 @@ void SetReportedVersion(const OsVersion& p_oVersion);
 void ResetReportedVersion();
 
 } // namespace kx::window
+
+#pragma GCC visibility pop

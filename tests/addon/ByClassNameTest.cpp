@@ -47,7 +47,7 @@ TEST(QzListAddonByClassName, OnAFiveColumnListGivesTheExampleLayoutAndTheFieldCh
         kxtest::TempRegistry registry;
         if (registered) {
             kxtest::ToolResult run = kxtest::RunTool((kBin / "kolvex-regsvr").string(),
-                                                     {"register", (kBin / "libKolvex.so").string()}, registry.Dir());
+                                                     {"register", KX_TESTING_LIBRARY}, registry.Dir());
             ASSERT_EQ(run.nStatus, 0) << run.sErr;
         }
         const std::filesystem::path file = registry.Dir() / "five.kxform";

@@ -3,8 +3,11 @@
 # addon uses hook, model and platform; pages use addon and platform; library (the control
 # library's entry points) uses every system folder and no folder uses it; testhost reaches the
 # system only through the container (platform alone) and shares the tools' command-line
-# conventions (tools/common); only platform/qt,
-# bench and the Qt host may include Qt.
+# conventions (tools/common); only platform/qt, Harnix (its Qt hands), the Qt backend's tests
+# and bench include Qt.
+# A run-time folder's internal/ headers are not installed: only that folder and its own tests
+# include them, and the hook, which keeps its handler lists in the window table's properties
+# (platform/window/internal), by design.
 set(ALLOWED_platform "platform/")
 set(ALLOWED_model "platform/;model/")
 set(ALLOWED_hook "platform/;model/;hook/")
@@ -36,6 +39,34 @@ foreach(LAYER platform model hook addon pages library testhost)
                 endif()
             elseif(INC MATCHES "^Q[A-Za-z]+$|^Qt[A-Za-z]*/" AND NOT REL MATCHES "^(platform/qt|testhost)/")
                 list(APPEND FAILED "${REL}: ${INC} (Qt outside the Qt backend)")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+# Internal headers, from everywhere (tests, tools, fuzz and bench as well).
+set(INTERNAL_ALLOWED_hook "platform/window/internal/")
+foreach(TOP platform model hook addon pages library testhost tools tests fuzz bench examples)
+    file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${TOP}/*.h ${KX_SOURCE_DIR}/${TOP}/*.cpp)
+    foreach(F ${FILES})
+        file(RELATIVE_PATH REL ${KX_SOURCE_DIR} ${F})
+        file(STRINGS ${F} INCLUDES REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/internal/")
+        foreach(LINE ${INCLUDES})
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" INC "${LINE}")
+            string(REGEX REPLACE "/internal/.*" "/" OWNER "${INC}")
+            set(OK FALSE)
+            string(FIND "${REL}" "${OWNER}" POS)
+            string(FIND "${REL}" "tests/${OWNER}" TPOS)
+            if(POS EQUAL 0 OR TPOS EQUAL 0)
+                set(OK TRUE)
+            endif()
+            foreach(P ${INTERNAL_ALLOWED_${TOP}})
+                string(FIND "${INC}" "${P}" IPOS)
+                if(IPOS EQUAL 0)
+                    set(OK TRUE)
+                endif()
+            endforeach()
+            if(NOT OK)
+                list(APPEND FAILED "${REL}: ${INC} (an internal header of another folder)")
             endif()
         endforeach()
     endforeach()

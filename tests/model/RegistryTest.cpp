@@ -9,6 +9,7 @@
 #include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/InChild.h"
+#include "tests/support/RegistryData.h"
 #include "tests/support/TempRegistry.h"
 
 using kolvex::Registry;
@@ -34,19 +35,6 @@ protected:
         reg::Key k;
         ASSERT_EQ(reg::Key::Create(p_nRoot, p_sKey, reg::KEY_ALL_ACCESS, k), 0);
         ASSERT_EQ(k.Set(p_sName, p_nType, p_sData), 0);
-    }
-    static std::string RawData(int32_t p_nRoot, const std::string& p_sKey, const std::string& p_sName,
-                               uint32_t* p_pnType = nullptr) {
-        reg::Key k;
-        uint32_t type = 0;
-        std::string data;
-        if (reg::Key::Open(p_nRoot, p_sKey, reg::KEY_READ, k) != 0 || k.Query(p_sName, type, data) != 0) {
-            return "<missing>";
-        }
-        if (p_pnType != nullptr) {
-            *p_pnType = type;
-        }
-        return data;
     }
     static std::string Number(int32_t p_n) {
         std::string bytes(4, '\0');
@@ -117,26 +105,26 @@ TEST_F(RegistryTest, GetKeyValueLeavesOtherTypesAndFailsOnTheRest) {
 TEST_F(RegistryTest, UpdateKeyStoresTheTextWithoutAZeroByte) {
     EXPECT_TRUE(m_reg.UpdateKey(kUser, "Software\\New\\Deep", "Größe", "Gräte & Ölfaß"));
     uint32_t type = 0;
-    EXPECT_EQ(RawData(kUser, "Software\\New\\Deep", "Größe", &type), "Gräte & Ölfaß"); // kept whole
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\New\\Deep", "Größe", &type), "Gräte & Ölfaß"); // kept whole
     EXPECT_EQ(type, static_cast<uint32_t>(reg::REG_SZ));
     std::string text;
     EXPECT_TRUE(m_reg.GetKeyValue(kUser, "Software\\New\\Deep", "GRÖSSE", text));
     EXPECT_EQ(text, "Gräte & Ölfaß");
     EXPECT_TRUE(m_reg.UpdateKey(kUser, "Software\\New\\Deep", "", ""));
-    EXPECT_EQ(RawData(kUser, "Software\\New\\Deep", ""), "");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\New\\Deep", ""), "");
     EXPECT_FALSE(m_reg.UpdateKey(0, "Software", "v", "x"));
 }
 
 TEST_F(RegistryTest, LoadStringWritesTheDefaultOnlyWhenThereIsNoText) {
     EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Load", "Path", "/srv/default.dat"), "/srv/default.dat");
-    EXPECT_EQ(RawData(kUser, "Software\\Load", "Path"), "/srv/default.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Load", "Path"), "/srv/default.dat");
     Raw(kUser, "Software\\Load", "Path", reg::REG_SZ, "/srv/stored.dat");
     EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Load", "Path", "/srv/default.dat"), "/srv/stored.dat");
-    EXPECT_EQ(RawData(kUser, "Software\\Load", "Path"), "/srv/stored.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Load", "Path"), "/srv/stored.dat");
     // A value of another type reads as no text and is replaced.
     Raw(kUser, "Software\\Load", "Raw", reg::REG_BINARY, "xy");
     EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Load", "Raw", "d"), "d");
-    EXPECT_EQ(RawData(kUser, "Software\\Load", "Raw"), "d");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Load", "Raw"), "d");
 }
 
 // Whatever makes the read give no text (nothing there, an empty text, a value too long or
@@ -161,7 +149,7 @@ TEST_F(RegistryTest, LoadStringReplacesWhatReadsAsNoTextAndKeepsTheRest) {
         Raw(kUser, "Software\\Load", c.sName, c.nType, c.sData);
         EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Load", c.sName, "d"), c.sResult) << c.sName;
         uint32_t type = 0;
-        std::string stored = RawData(kUser, "Software\\Load", c.sName, &type);
+        std::string stored = kxtest::RegistryData(kUser, "Software\\Load", c.sName, &type);
         EXPECT_EQ(type, c.nStoredType) << c.sName;
         EXPECT_EQ(stored, c.sResult == "d" ? "d" : c.sData) << c.sName; // written without a zero byte
     }
@@ -171,7 +159,7 @@ TEST_F(RegistryTest, ArraysGoOutAsFourBytesAnElementAndComeBack) {
     SafeArray<int32_t> out{{1, -2, 0x01020304}, 0, 1};
     EXPECT_TRUE(m_reg.UpdateKeyBin(kUser, "Software\\Bin", "ints", out));
     uint32_t type = 0;
-    EXPECT_EQ(RawData(kUser, "Software\\Bin", "ints", &type),
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Bin", "ints", &type),
               std::string("\x01\0\0\0\xFE\xFF\xFF\xFF\x04\x03\x02\x01", 12));
     EXPECT_EQ(type, static_cast<uint32_t>(reg::REG_BINARY));
     SafeArray<int32_t> in{{7}, 5, 2};
@@ -188,7 +176,7 @@ TEST_F(RegistryTest, ArraysGoOutAsFourBytesAnElementAndComeBack) {
 
     // An array from -1 sends its elements from index 0 on.
     EXPECT_TRUE(m_reg.UpdateKeyBin(kUser, "Software\\Bin", "from-1", SafeArray<int32_t>{{9, 1, 2}, -1, 1}));
-    EXPECT_EQ(RawData(kUser, "Software\\Bin", "from-1"), std::string("\x01\0\0\0\x02\0\0\0", 8));
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Bin", "from-1"), std::string("\x01\0\0\0\x02\0\0\0", 8));
 }
 
 TEST_F(RegistryTest, ArrayReadsOfOddSizesEmptyAndOversizedValues) {
@@ -223,7 +211,7 @@ TEST_F(RegistryTest, ArrayWritersRaiseNineForAnArrayWithoutIndexZeroOrOfTwoDimen
     for (size_t i = 0; i < bad.size(); ++i) {
         std::string key = "Software\\Bad" + std::to_string(i);
         EXPECT_EQ(ErrorOf([&] { m_reg.UpdateKeyBin(kUser, key, "v", bad[i]); }), 9) << i;
-        EXPECT_EQ(RawData(kUser, key, "v"), "<missing>") << i;
+        EXPECT_EQ(kxtest::RegistryData(kUser, key, "v"), "<missing>") << i;
         reg::Key k;
         EXPECT_EQ(reg::Key::Open(kUser, key, reg::KEY_READ, k), 0) << "the key was created first";
     }
@@ -290,7 +278,7 @@ TEST_F(RegistryTest, AStoreThatCannotBeWrittenGivesNothingToRead) {
         GTEST_SKIP() << "cannot switch to an unprivileged user here";
     }
     EXPECT_EQ(status, 0) << "check " << status << " failed";
-    EXPECT_EQ(RawData(kUser, "Software\\Demo", "Path"), "/srv/app/layout.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Demo", "Path"), "/srv/app/layout.dat");
 }
 
 TEST_F(RegistryTest, GetPathFromRegResolvesRegistryLocations) {
@@ -344,7 +332,7 @@ TEST_F(RegistryTest, NamesWithAZeroByteInsideNameNothing) {
     EXPECT_FALSE(m_reg.UpdateKey(kUser, cutKey, "C", "/srv/other.dat"));
     EXPECT_FALSE(m_reg.UpdateKeyBin(kUser, "A\\B", cutName, SafeArray<int32_t>{{1}, 0, 1}));
     EXPECT_EQ(m_reg.LoadString(kUser, "A\\B", cutName, "/srv/default.dat"), "/srv/default.dat");
-    EXPECT_EQ(RawData(kUser, "A\\B", "C"), "/srv/c.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "A\\B", "C"), "/srv/c.dat");
     SafeArray<int32_t> a{{42}, 0, 1};
     EXPECT_FALSE(m_reg.GetKeyValueBin(kUser, "A\\B", cutName, a));
     EXPECT_FALSE(m_reg.DeleteKey(kUser, cutKey));
@@ -352,7 +340,7 @@ TEST_F(RegistryTest, NamesWithAZeroByteInsideNameNothing) {
     EXPECT_EQ(reg::Key::Open(kUser, "A\\B", reg::KEY_READ, k), 0);
     // A zero byte in the data is no name: it is stored as given.
     EXPECT_TRUE(m_reg.UpdateKey(kUser, "A\\B", "D", std::string("x\0y", 3)));
-    EXPECT_EQ(RawData(kUser, "A\\B", "D"), std::string("x\0y", 3));
+    EXPECT_EQ(kxtest::RegistryData(kUser, "A\\B", "D"), std::string("x\0y", 3));
 }
 
 // The store keeps every text whole; what the code page cannot carry fails the operation
@@ -383,13 +371,13 @@ TEST_F(RegistryTest, TextsTheCodePageCannotCarryFailInsteadOfNamingSomethingElse
     EXPECT_FALSE(m_reg.UpdateKey(kUser, "Software\\Cp", "Path", "/srv/ру.dat"));
     EXPECT_FALSE(m_reg.UpdateKey(kUser, "Software\\Cp", "名", "/srv/a.dat"));
     EXPECT_FALSE(m_reg.UpdateKey(kUser, "Software\\Новый", "Path", "/srv/a.dat"));
-    EXPECT_EQ(RawData(kUser, "Software\\Cp", "Path"), "/srv/日本語.dat");
-    EXPECT_EQ(RawData(kUser, "Software\\Cp", "???"), "/srv/other.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Cp", "Path"), "/srv/日本語.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Cp", "???"), "/srv/other.dat");
     reg::Key none;
     EXPECT_EQ(reg::Key::Open(kUser, "Software\\Новый", reg::KEY_READ, none), reg::ERROR_FILE_NOT_FOUND);
     // LoadString hands back its default and leaves the stored text alone.
     EXPECT_EQ(m_reg.LoadString(kUser, "Software\\Cp", "Path", "/srv/default.dat"), "/srv/default.dat");
-    EXPECT_EQ(RawData(kUser, "Software\\Cp", "Path"), "/srv/日本語.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\Cp", "Path"), "/srv/日本語.dat");
     EXPECT_FALSE(m_reg.DeleteKey(kUser, "Software\\日本語"));
-    EXPECT_EQ(RawData(kUser, "Software\\???", "Path"), "/srv/other.dat");
+    EXPECT_EQ(kxtest::RegistryData(kUser, "Software\\???", "Path"), "/srv/other.dat");
 }

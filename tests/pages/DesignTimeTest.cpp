@@ -38,7 +38,7 @@ namespace {
 const std::filesystem::path kBin(KX_BIN_DIR);
 
 kxtest::ToolResult RegSvr(const char* p_sVerb, const std::filesystem::path& p_oFolder) {
-    return kxtest::RunTool((kBin / "kolvex-regsvr").string(), {p_sVerb, (kBin / "libKolvex.so").string()},
+    return kxtest::RunTool((kBin / "kolvex-regsvr").string(), {p_sVerb, KX_TESTING_LIBRARY},
                            p_oFolder);
 }
 

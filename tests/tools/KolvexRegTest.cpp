@@ -9,6 +9,7 @@
 
 #include "model/Registry.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/RegistryData.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
 
@@ -27,19 +28,6 @@ protected:
         return kxtest::RunTool(std::string(KX_BIN_DIR) + "/kolvex-reg", p_aArgs, m_tmp.Dir());
     }
 
-    static std::string Data(reg::HKEY p_hRoot, const std::string& p_sKey, const std::string& p_sName,
-                            uint32_t* p_pnType = nullptr) {
-        reg::Key k;
-        uint32_t type = 0;
-        std::string data;
-        if (reg::Key::Open(p_hRoot, p_sKey, reg::KEY_READ, k) != 0 || k.Query(p_sName, type, data) != 0) {
-            return "<missing>";
-        }
-        if (p_pnType != nullptr) {
-            *p_pnType = type;
-        }
-        return data;
-    }
 
     // Every key below a root with every value: name -> (type, bytes), keys as "\\path".
     static std::map<std::string, std::pair<uint32_t, std::string>> Snapshot(reg::HKEY p_hRoot) {
@@ -84,7 +72,7 @@ TEST_F(KolvexRegTest, AddedPathResolvesForTheAddOn) {
     EXPECT_EQ(resolve.nStatus, 0);
     EXPECT_EQ(resolve.sOut, "/srv/app/layout.dat\n");
     // Stored as that tool stores texts: with a terminating zero byte.
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile"),
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\Demo", "LayoutFile"),
               std::string("/srv/app/layout.dat\0", 20));
 
     Outcome missing = Tool({"resolve", "HKEY_CURRENT_USER\\Software\\Demo\\Other"});
@@ -95,17 +83,17 @@ TEST_F(KolvexRegTest, AddedPathResolvesForTheAddOn) {
 
 TEST_F(KolvexRegTest, SwitchesInAnyFormAndTheirValuesWhateverTheyLookLike) {
     EXPECT_EQ(Tool({"add", "hkey_local_machine\\Software\\K", "-V", "/f", "/D", "/ve"}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "/f"), std::string("/ve\0", 4));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\K", "/f"), std::string("/ve\0", 4));
     EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "n", "/t", "reg_dword", "/d", "0x12C"}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "n"), std::string("\x2C\x01\0\0", 4));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\K", "n"), std::string("\x2C\x01\0\0", 4));
     EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "big", "/t", "REG_DWORD", "/d", "4294967295"}).nStatus,
               0);
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "big"), "\xFF\xFF\xFF\xFF");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\K", "big"), "\xFF\xFF\xFF\xFF");
     EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/v", "bin", "/t", "REG_BINARY", "/d", "00ff7A"}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "bin"), std::string("\0\xFF\x7A", 3));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\K", "bin"), std::string("\0\xFF\x7A", 3));
     uint32_t type = 0;
     EXPECT_EQ(Tool({"add", "HKLM\\Software\\K", "/ve", "/t", "REG_EXPAND_SZ", "/d", "%HOME%"}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\K", "", &type), std::string("%HOME%\0", 7));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\K", "", &type), std::string("%HOME%\0", 7));
     EXPECT_EQ(type, static_cast<uint32_t>(reg::REG_EXPAND_SZ));
     // A bare root is a key: the value lies directly under it.
     EXPECT_EQ(Tool({"add", "HKCU", "/v", "Top", "/d", "/srv/top.dat"}).nStatus, 0);
@@ -117,9 +105,9 @@ TEST_F(KolvexRegTest, AddLeavesAnExistingValueAloneWithoutForce) {
     Outcome again = Tool({"add", "HKCU\\Software\\F", "/v", "V", "/d", "new"});
     EXPECT_EQ(again.nStatus, 1);
     EXPECT_NE(again.sErr.find("/f"), std::string::npos);
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("old\0", 4));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("old\0", 4));
     EXPECT_EQ(Tool({"add", "HKCU\\Software\\F", "/v", "V", "/d", "new", "/F"}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("new\0", 4));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\F", "v"), std::string("new\0", 4));
     EXPECT_EQ(Tool({"add", "HKCU\\Software\\F"}).nStatus, 0); // the key alone: nothing to refuse
 }
 
@@ -173,12 +161,12 @@ TEST_F(KolvexRegTest, DeleteNeedsForceAndReportsWhatIsMissing) {
     ASSERT_EQ(Tool({"add", "HKCU\\Software\\D\\Sub", "/v", "v", "/d", "x"}).nStatus, 0);
     ASSERT_EQ(Tool({"add", "HKCU\\Software\\D", "/v", "w", "/d", "x"}).nStatus, 0);
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w"}).nStatus, 1);
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D", "w"), std::string("x\0", 2));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\D", "w"), std::string("x\0", 2));
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w", "/f"}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D", "w"), "<missing>");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\D", "w"), "<missing>");
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/v", "w", "/f"}).nStatus, 1);
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "-f"}).nStatus, 0); // with its subkeys
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\D\\Sub", "v"), "<missing>");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\D\\Sub", "v"), "<missing>");
     EXPECT_EQ(Tool({"delete", "HKCU\\Software\\D", "/f"}).nStatus, 1);
     EXPECT_EQ(Tool({"delete", "HKCU", "/f"}).nStatus, 1);
 }
@@ -250,15 +238,15 @@ TEST_F(KolvexRegTest, ImportReadsRegedit4AndDeletions) {
                                          "\"exp\"=hex(2):25,48,e4,00\n");
     Outcome o = Tool({"import", file});
     ASSERT_EQ(o.nStatus, 0) << o.sErr;
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone\\Deep", "v"), "<missing>");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Gone", "ignored"), "<missing>");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "old"), "<missing>");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Größe\0", 8));
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "Path"),
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Gone\\Deep", "v"), "<missing>");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Gone", "ignored"), "<missing>");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "old"), "<missing>");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", ""), std::string("Größe\0", 8));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "Path"),
               std::string("C:\\Program Files\\x\0", 19));
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "n"), std::string("\x2C\x01\0\0", 4));
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "bin"), "\x01\x02\x03\x04");
-    EXPECT_EQ(Data(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "exp"),
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "n"), std::string("\x2C\x01\0\0", 4));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "bin"), "\x01\x02\x03\x04");
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_LOCAL_MACHINE, "Software\\Keep", "exp"),
               std::string("%Hä\0", 5)); // code-page bytes in the file, UTF-8 in the store
 }
 
@@ -282,20 +270,20 @@ TEST_F(KolvexRegTest, ImportReadsUtf16FilesWithUtf16TextData) {
     Outcome o = Tool({"import", Write("five.reg", utf16)});
     ASSERT_EQ(o.nStatus, 0) << o.sErr;
     // The merged classes view writes to the user's classes.
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""), std::string("Ärger\0", 7));
-    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%Hä\0", 5));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "Software\\Classes\\Kolvex.Test", ""), std::string("Ärger\0", 7));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", "exp"), std::string("%Hä\0", 5));
 
     // An older file in the ANSI code page.
     ASSERT_EQ(Tool({"import", Write("ansi.reg", "REGEDIT4\r\n[HKEY_CURRENT_USER\\A]\r\n\"t\"=\"Gr\xF6\xDF"
                                                 "e\"\r\n")})
                   .nStatus,
               0);
-    EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, "A", "t"), std::string("Größe\0", 8));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, "A", "t"), std::string("Größe\0", 8));
 
     // The same file in UTF-8 reads the same.
     ASSERT_EQ(Tool({"delete", "HKCR\\Kolvex.Test", "/f"}).nStatus, 0);
     ASSERT_EQ(Tool({"import", Write("five8.reg", "\xEF\xBB\xBF" + text)}).nStatus, 0);
-    EXPECT_EQ(Data(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", ""), std::string("Ärger\0", 7));
+    EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CLASSES_ROOT, "Kolvex.Test", ""), std::string("Ärger\0", 7));
 }
 
 TEST_F(KolvexRegTest, ABadFileChangesNothing) {
@@ -391,7 +379,7 @@ TEST_F(KolvexRegTest, EachInputGetsItsStatusAndMessageAndAFailureChangesNothing)
             EXPECT_TRUE(kxtest::ReadText(m_tmp.Store()) == before) << c.sWhat << ": the store changed";
         }
         for (const auto& s : c.aAfter) {
-            EXPECT_EQ(Data(reg::HKEY_CURRENT_USER, s.sKey, s.sName), s.sData) << c.sWhat << ": " << s.sName;
+            EXPECT_EQ(kxtest::RegistryData(reg::HKEY_CURRENT_USER, s.sKey, s.sName), s.sData) << c.sWhat << ": " << s.sName;
         }
         Tool({"delete", "HKCU\\Software\\New", "/f"}); // for the next case, when it made one
     }

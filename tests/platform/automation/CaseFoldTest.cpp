@@ -52,7 +52,7 @@ TEST(FoldCase, TextsWithAnAsciiStartAndMoreAfterIt) {
         "",        "Column12",       "ABC xyz 09 !~",  "ÄÖÜ",         "Größe",        "Straße",
         "KEYÄ",    "abcDEF\xC3\x9F", "日本 OK",        "\xCE\xA3igma", "A\xE1\xBA\x9E", "tab\tNUL",
         "ǅungla",  "İstanbul",       "MIXED case ΣΑΣ", "EIGHTCHR",     "EIGHTCHRÄ",    "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-        "0123456\xC3\x84BCDEFGHIJ", "KELVIN \xE2\x84\xAA SIGN AFTER EIGHT",
+        "0123456\xC3\x84" "BCDEFGHIJ", "KELVIN \xE2\x84\xAA SIGN AFTER EIGHT",
     };
     for (const char* text : cases) {
         EXPECT_EQ(kx::text::FoldCase(text), IcuFold(text)) << text;

@@ -11,7 +11,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/QtConvert.h"
+#include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
 
 #include <QTreeWidget>

@@ -14,7 +14,7 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
-#include "platform/qt/FormPeer.h"
+#include "platform/qt/internal/FormPeer.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/automation/CaseFold.h"
-#include "platform/window/PropertyTable.h"
+#include "platform/window/internal/PropertyTable.h"
 
 // Sets, reads and removes in a fixed random order against a plain map: growth, probing and
 // the closing up of runs after a removal must never lose or invent a name.

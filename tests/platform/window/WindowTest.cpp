@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/PropertyTable.h"
+#include "platform/window/internal/PropertyTable.h"
 #include "platform/window/Window.h"
 
 namespace win = kx::window;

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 
 #include "platform/forms/OptionButton.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 
 #include "platform/forms/CheckBox.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

@@ -20,7 +20,7 @@
 #include <QTreeWidget>
 
 #include "platform/listview/ListView.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/EventHook.h"
 
 namespace kx::qt {

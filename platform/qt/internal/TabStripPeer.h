@@ -7,7 +7,7 @@
 #include <QTabWidget>
 
 #include "platform/forms/TabStrip.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

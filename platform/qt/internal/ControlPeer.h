@@ -21,7 +21,7 @@ namespace kx::qt {
 
 class QtBackend;
 
-class ControlPeer : public forms::Peer {
+class [[gnu::visibility("hidden")]] ControlPeer : public forms::Peer {
 public:
     ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* p_wWidget);
     ~ControlPeer() override;

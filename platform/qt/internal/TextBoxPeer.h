@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/forms/TextBox.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "platform/forms/CommandButton.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 namespace kx::forms {
@@ -33,5 +34,9 @@ QImage ImageOf(const forms::Picture* p_pPicture);
 QColor ColorOf(int32_t p_nColor);
 // The control's font on top of the given base font.
 QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase);
+
+// A window's rectangle moved the least so that it lies inside the area; one larger than the
+// area keeps its top left corner in it.
+QRect WholeOn(QRect p_rWindow, const QRect& p_rArea);
 
 } // namespace kx::qt

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "platform/forms/Label.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

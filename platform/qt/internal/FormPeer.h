@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "platform/forms/Peer.h"
+#include "platform/qt/internal/QtConvert.h" // WholeOn
 #include "platform/qt/FormWindow.h"
 
 namespace kx::forms {
@@ -19,14 +20,11 @@ namespace kx::qt {
 
 class QtBackend;
 
-// A window's rectangle moved the least so that it lies inside the area; one larger than the
-// area keeps its top left corner in it.
-QRect WholeOn(QRect p_rWindow, const QRect& p_rArea);
 // Where a window of that client size goes (its frame's top left corner): centred on the
 // area, then whole on the screen there.
 QPoint PlacedOn(const QRect& p_rArea, const QSize& p_oSize, const QWidget* p_wOwner);
 
-class FormPeer final : public forms::Peer {
+class [[gnu::visibility("hidden")]] FormPeer final : public forms::Peer {
 public:
     FormPeer(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wParent);
     // Hides the window and lets Qt delete it once the event that unloaded the form is done.

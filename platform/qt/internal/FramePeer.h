@@ -4,7 +4,7 @@
 #include <QGroupBox>
 
 #include "platform/forms/Frame.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 

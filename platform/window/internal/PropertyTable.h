@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// Exported though internal: the hook reads its handler lists straight from the table.
+#pragma GCC visibility push(default)
+
 namespace kx::window {
 
 class PropertyTable {
@@ -174,3 +177,5 @@ private:
 }
 
 } // namespace kx::window
+
+#pragma GCC visibility pop

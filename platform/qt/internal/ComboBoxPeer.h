@@ -4,7 +4,7 @@
 #include <QComboBox>
 
 #include "platform/forms/ComboBox.h"
-#include "platform/qt/ControlPeer.h"
+#include "platform/qt/internal/ControlPeer.h"
 
 namespace kx::qt {
 
