@@ -50,6 +50,9 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetPopupCancelButton(m_sPopupCancelButton);
             m_frmPopup->SetPopupCaption(m_sPopupCaption);
             m_frmPopup->SetPopupOkButton(m_sPopupOkButton);
+            m_frmPopup->SetResetItem(m_bPopupResetItem);
+            m_frmPopup->SetColumnItems(m_bPopupColumnItems);
+            m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
     }
     // The menu and the dialog run with the header's events unlocked.
@@ -148,6 +151,27 @@ void QzListAddon::ListDestroyed() {
 }
 
 void QzListAddon::Resizing() {}
+
+void QzListAddon::ResetColumns() {
+    if (!m_oDesignedColumns) {
+        return; // never attached: there is nothing designed to go back to
+    }
+    // A copy: the model is edited in place, the design must stay as it was.
+    auto columns = std::make_shared<LColumns>();
+    for (const std::shared_ptr<LColumn>& designed : *m_oDesignedColumns) {
+        auto col = std::make_shared<LColumn>();
+        col->SetKey(designed->Key());
+        col->SetText(designed->Text());
+        col->SetTag(designed->Tag());
+        col->SetIndex(designed->Index());
+        col->SetWidth(designed->Width());
+        col->SetVisible(designed->Visible());
+        col->SetPosition(designed->Position());
+        columns->Append(std::move(col));
+    }
+    m_oColumns = std::move(columns);
+    RefreshList();
+}
 
 void QzListAddon::RefreshList() {
     UserChangedLayout();

@@ -163,6 +163,29 @@ void ListView::KeyPress(int16_t& p_nKeyAscii) {
     }
 }
 
+bool ListView::IsContextMenuKey(int16_t p_nKeyCode, int16_t p_nShift) {
+    return (p_nKeyCode == forms::vbKeyApps && p_nShift == 0) ||
+           (p_nKeyCode == forms::vbKeyF10 && p_nShift == forms::vbShiftMask);
+}
+
+int32_t ListView::ContextMenuColumn() const {
+    for (const auto& h : m_oHeaders->InDisplayOrder()) {
+        if (h->Width() > 0.0f) {
+            return h->Index();
+        }
+    }
+    return 0;
+}
+
+void ListView::KeyDown(int16_t& p_nKeyCode, int16_t p_nShift) {
+    Control::KeyDown(p_nKeyCode, p_nShift);
+    if (!IsContextMenuKey(p_nKeyCode, p_nShift) || m_nView != lvwReport || Enabled() == 0) {
+        return;
+    }
+    p_nKeyCode = 0;
+    UserHeaderAction({EHeaderAction::haRightClick, ContextMenuColumn()});
+}
+
 intptr_t ListView::WindowProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
     if (p_nMsg != WM_NOTIFY) {
         return 0;

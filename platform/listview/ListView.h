@@ -58,6 +58,15 @@ public:
     void UserTickItem(int32_t p_nIndex, bool p_bChecked);
     // Space toggles the selected row's check box after KeyPress, unless KeyPress cleared it.
     void KeyPress(int16_t& p_nKeyAscii) override;
+    // The context-menu key and Shift+F10, after KeyDown, unless KeyDown cleared the key: in
+    // report view, a right click on ContextMenuColumn's header through UserHeaderAction, so
+    // that whatever hooks the header sees what a mouse would give it.
+    void KeyDown(int16_t& p_nKeyCode, int16_t p_nShift) override;
+    bool TakesKeyDown() const override { return true; }
+    static bool IsContextMenuKey(int16_t p_nKeyCode, int16_t p_nShift);
+    // The header the keyboard right-clicks: the first shown (wider than 0) in display order;
+    // 0 when none is.
+    int32_t ContextMenuColumn() const;
 
     std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemClick;
 

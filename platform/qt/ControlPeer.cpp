@@ -73,6 +73,8 @@ void ControlPeer::Apply(std::string_view p_sSetting) {
         if (w->testAttribute(Qt::WA_SetFont) || w->font() != f) {
             w->setFont(f);
         }
+    } else if (p_sSetting == "AccessibleName") {
+        w->setAccessibleName(ToQString(m_ctl.AccessibleName()));
     } else {
         ApplyOwn(p_sSetting);
     }
@@ -82,11 +84,19 @@ void ControlPeer::ApplyAll() {
     Apply("Left");
     Apply("Enabled");
     Apply("Font");
+    Apply("AccessibleName");
     if (m_wWidget) {
         Guard guard(m_nApplying);
         ApplyOwn({});
     }
     Apply("Visible");
+}
+
+bool ControlPeer::PressedKey(int16_t p_nKeyCode, int16_t p_nShift) {
+    int16_t key = p_nKeyCode;
+    forms::Control& ctl = m_ctl;
+    bool alive = User([&] { ctl.KeyDown(key, p_nShift); });
+    return !alive || key == 0;
 }
 
 bool ControlPeer::TypedKey(int16_t p_nKeyAscii) {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "platform/qt/ItemGeometry.h"
+#include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -207,6 +208,16 @@ bool ListViewPeer::TypedKey(int16_t p_nKeyAscii) {
     }
     // The run time ticks the selected row on Space itself: Qt must not tick it again.
     return key != p_nKeyAscii || (p_nKeyAscii == 32 && checks);
+}
+
+bool ListViewPeer::PressedKey(int16_t p_nKeyCode, int16_t p_nShift) {
+    if (listview::ListView::IsContextMenuKey(p_nKeyCode, p_nShift) && !m_wHeader->isHidden()) {
+        // Below the left end of the header clicked (the header's own left end without one).
+        const int32_t column = m_lv.ContextMenuColumn();
+        const int x = column > 0 ? m_wHeader->sectionViewportPosition(column - 1) : 0;
+        Backend().SetNextPopupAt(m_wHeader->viewport()->mapToGlobal(QPoint(std::max(0, x), m_wHeader->height())));
+    }
+    return ControlPeer::PressedKey(p_nKeyCode, p_nShift);
 }
 
 void ListViewPeer::ApplyOwn(std::string_view p_sSetting) {

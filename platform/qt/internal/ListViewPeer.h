@@ -32,6 +32,8 @@ public:
     ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWidget* p_wParent);
 
     bool TypedKey(int16_t p_nKeyAscii) override;
+    // The context-menu key and Shift+F10 show the header's menu at the header they click.
+    bool PressedKey(int16_t p_nKeyCode, int16_t p_nShift) override;
 
 protected:
     void ApplyOwn(std::string_view p_sSetting) override;
