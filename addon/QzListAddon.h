@@ -107,6 +107,8 @@ private:
     // The attached list's header with the column's Index, or none when there is no list or
     // the list has no such header (a model made for another list).
     std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
+    // Gives the column's header width 0 unless it has it already.
+    void CloseHeaderOf(const LColumn& p_oCol) const;
 
     // The header's events (QzListAddonEvents.cpp). A right click, the first step of a resize
     // and a drop lock the catcher's events while they work and unlock them however they end;

@@ -35,6 +35,7 @@ enum EShiftMask : int16_t { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
 
 class Control : public Object {
 public:
+    static constexpr float kDefaultFontSize = 8.25f; // points, until the program sets one
     const std::string& Name() const { return m_sName; }
     int32_t Left() const { return m_nLeft; }
     void SetLeft(int32_t p_n);
@@ -112,7 +113,7 @@ private:
     VBool m_bEnabled = vbTrue;
     VBool m_bVisible = vbTrue;
     std::string m_sFontName;
-    float m_fFontSize = 8.25f;
+    float m_fFontSize = kDefaultFontSize;
     VBool m_bFontBold = vbFalse;
     int16_t m_nFontCharset = 0;
     std::string m_sAccessibleName;

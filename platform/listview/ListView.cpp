@@ -69,6 +69,32 @@ void ListView::Refresh() {
     Changed("Refresh");
 }
 
+void ListView::HeadersChanged() {
+    m_oChanges.bHeadersAll = true;
+    m_oChanges.aHeaders.clear();
+    Changed("ColumnHeaders");
+}
+
+void ListView::HeaderChanged(int32_t p_nIndex) {
+    m_oChanges.Header(p_nIndex, m_oHeaders->Count());
+    Changed("ColumnHeaders");
+}
+
+void ListView::HeaderMoved(int32_t p_nIndex) {
+    m_oChanges.Moved(p_nIndex);
+    Changed("ColumnHeaders");
+}
+
+void ListView::ItemChanged(int32_t p_nRow) {
+    m_oChanges.Item(p_nRow, m_oItems->Count());
+    Changed("ListItems");
+}
+
+void ListView::SelectionChanged() {
+    m_oChanges.bSelection = true;
+    Changed("ListItems");
+}
+
 void ListView::UserHeaderAction(const HeaderAction& p_oAction) {
     ObjectRef keep = weak_from_this().lock();
     HeaderNotification record;
@@ -222,6 +248,7 @@ std::function<void()> ListView::DesignRestorer() {
         m_oItems->Assign(*items);
         m_nView = view;
         m_bCheckboxes = checks;
+        m_oChanges = ListChanges{}; // quietly replaced: a peer must take the whole list again
         m_eLastNotification.reset();
     };
 }

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/forms/Control.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/listview/HeaderNotification.h"
+#include "platform/listview/ListChanges.h"
 #include "platform/listview/ListItems.h"
 
 #pragma GCC visibility push(default)
@@ -74,9 +76,16 @@ public:
 
     bool CanFocus() const override { return true; }
 
-    // The headers or the rows changed (their collections tell the list).
-    void HeadersChanged() { Changed("ColumnHeaders"); }
-    void ItemsChanged() { Changed("ListItems"); }
+    // The headers or the rows changed (their collections tell the list): all of them, or
+    // one header (by Index), the display order, one row (by position) or the selection.
+    void HeadersChanged();
+    void HeaderChanged(int32_t p_nIndex);
+    void HeaderMoved(int32_t p_nIndex);
+    void ItemChanged(int32_t p_nRow);
+    void SelectionChanged();
+    // What changed since the last call (the peer's), which leaves nothing to take; until
+    // the first call, everything.
+    ListChanges TakeChanges() { return std::exchange(m_oChanges, ListChanges::None()); }
 
     // The headers and rows as they stand now come back with the design.
     std::function<void()> DesignRestorer() override;
@@ -96,6 +105,7 @@ private:
     int32_t m_nRefreshCount = 0;
     int32_t m_nNotificationsHandled = 0;
     std::optional<EHeaderAction> m_eLastNotification;
+    ListChanges m_oChanges;
 };
 
 } // namespace kx::listview

@@ -68,7 +68,11 @@ void ControlPeer::Apply(std::string_view p_sSetting) {
     } else if (p_sSetting == "Visible") {
         w->setVisible(m_ctl.Visible() != 0);
     } else if (p_sSetting == "Font") {
-        w->setFont(FontOf(m_ctl, QApplication::font()));
+        // A font the widget has already from around it (its form's) is not set again.
+        const QFont f = FontOf(m_ctl, QApplication::font());
+        if (w->testAttribute(Qt::WA_SetFont) || w->font() != f) {
+            w->setFont(f);
+        }
     } else if (p_sSetting == "AccessibleName") {
         w->setAccessibleName(ToQString(m_ctl.AccessibleName()));
     } else {
