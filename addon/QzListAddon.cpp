@@ -98,6 +98,16 @@ void QzListAddon::SetListName(std::string p_sListName) {
     }
 }
 
+void QzListAddon::SetPopupResetItem(kx::VBool p_b) {
+    m_bPopupResetItem = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("PopupResetItem");
+}
+
+void QzListAddon::SetPopupColumnItems(kx::VBool p_b) {
+    m_bPopupColumnItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("PopupColumnItems");
+}
+
 kx::Variant QzListAddon::MyParent() const {
     return {Parent()};
 }
@@ -137,6 +147,12 @@ bool QzListAddon::FindListView() {
             // Another library's control may call its type "ListView" too; only a list view
             // has the headers the add-on drives.
             if (auto list = std::dynamic_pointer_cast<kx::listview::ListView>(ctl)) {
+                // Attached for the first time, the list is as the form designed it: nothing
+                // of a stored layout has reached it yet.
+                if (m_wDesignedOf.lock() != list) {
+                    m_oDesignedColumns = ColumnsOfList(*list);
+                    m_wDesignedOf = list;
+                }
                 m_oList = std::move(list);
                 return true;
             }
@@ -149,8 +165,12 @@ void QzListAddon::BuildColumnsfromList() {
     if (!m_oList && !FindListView()) {
         return;
     }
+    m_oColumns = ColumnsOfList(*m_oList);
+}
+
+std::shared_ptr<LColumns> QzListAddon::ColumnsOfList(kx::listview::ListView& p_oList) {
     auto columns = std::make_shared<LColumns>();
-    for (const std::shared_ptr<kx::listview::ColumnHeader>& header : *m_oList->ColumnHeaders()) {
+    for (const std::shared_ptr<kx::listview::ColumnHeader>& header : *p_oList.ColumnHeaders()) {
         auto col = std::make_shared<LColumn>();
         col->SetKey(header->Key());
         col->SetText(header->Text());
@@ -160,7 +180,7 @@ void QzListAddon::BuildColumnsfromList() {
         col->SetIndex(header->Index());
         columns->Add(col); // a repeated key leaves that column out
     }
-    m_oColumns = std::move(columns);
+    return columns;
 }
 
 std::shared_ptr<kx::listview::ColumnHeader> QzListAddon::HeaderOf(const LColumn& p_oCol) const {
@@ -305,6 +325,12 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
             B::Prop("IniFile", &QzListAddon::IniFile, &QzListAddon::SetIniFile)
                 .Params(" As String")
                 .Help("The layout file, or the registry location of its path."),
+            B::BoolProp("PopupResetItem", &QzListAddon::PopupResetItem, &QzListAddon::SetPopupResetItem)
+                .Params(" As Boolean")
+                .Help("The header's popup menu offers \"Reset Columns\": the list's designed columns back."),
+            B::BoolProp("PopupColumnItems", &QzListAddon::PopupColumnItems, &QzListAddon::SetPopupColumnItems)
+                .Params(" As Boolean")
+                .Help("The header's popup menu lists the columns, each shown or hidden by choosing it."),
             B::Get("MyParent", &QzListAddon::MyParent)
                 .Params(" As Variant")
                 .Help("The form or control that holds the add-on."),

@@ -47,6 +47,14 @@ public:
     void SetListName(std::string p_sListName);
     const std::string& IniFile() const { return m_sIniFile; }
     void SetIniFile(std::string p_sIniFile);
+    // Stored; off unless set. "Reset Columns" in the header's popup menu, after the field
+    // chooser's item: the list's designed columns back, applied and saved.
+    kx::VBool PopupResetItem() const { return m_bPopupResetItem; }
+    void SetPopupResetItem(kx::VBool p_b);
+    // Stored; off unless set. A checkable item per column in the header's popup menu, above
+    // the field chooser's item: choosing one shows or hides it at once, applied and saved.
+    kx::VBool PopupColumnItems() const { return m_bPopupColumnItems; }
+    void SetPopupColumnItems(kx::VBool p_b);
     kx::Variant MyParent() const;
     kx::ObjectRef MyParentControls(int32_t& p_nIndex) const;
     int32_t MyParentControlsCount() const;
@@ -75,6 +83,8 @@ public:
     // the column keeps the list's own, in the model as well; everything else is applied, and
     // then 380 names each refused value.
     void ApplyColumnsToList();
+    // The list's headers as a new model: every column shown, at its place and width.
+    static std::shared_ptr<LColumns> ColumnsOfList(kx::listview::ListView& p_oList);
     int32_t FileKey() const { return m_nFileKey; }
     void SetFileKey(int32_t p_nFileKey) { m_nFileKey = p_nFileKey; }
     const std::shared_ptr<kx::listview::ListView>& List() const { return m_oList; }
@@ -101,6 +111,8 @@ private:
     // The attached list's header with the column's Index, or none when there is no list or
     // the list has no such header (a model made for another list).
     std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
+    // Gives the column's header width 0 unless it has it already.
+    void CloseHeaderOf(const LColumn& p_oCol) const;
 
     // The header's events (QzListAddonEvents.cpp). A right click, the first step of a resize
     // and a drop lock the catcher's events while they work and unlock them however they end;
@@ -115,6 +127,8 @@ private:
     void Resizing() override;
     // The field chooser was confirmed: apply, and in run mode save.
     void RefreshList() override;
+    // "Reset Columns": the designed columns become the model, applied and saved as above.
+    void ResetColumns() override;
 
     // ApplyColumnsToList's work: answers what the list refused ("" when nothing).
     std::string ApplyAcceptedColumns();
@@ -151,6 +165,12 @@ private:
     // changes the layout or the add-on's file changes.
     bool m_bKeepStored = false;
     kx::VBool m_bSizeSet = kx::vbFalse;
+    kx::VBool m_bPopupResetItem = kx::vbFalse;
+    kx::VBool m_bPopupColumnItems = kx::vbFalse;
+    // The list's columns as the form designed them, taken when the list is first attached,
+    // before any stored layout reaches it; and the list they were taken of.
+    std::shared_ptr<LColumns> m_oDesignedColumns;
+    std::weak_ptr<kx::listview::ListView> m_wDesignedOf;
     std::shared_ptr<ColClickCatcher> m_oCatcher; // created in run mode only
     std::shared_ptr<frmPopup> m_frmPopup;        // the hidden form holding the header's popup menu
     std::shared_ptr<kx::forms::Image> Image1;    // the design-time face

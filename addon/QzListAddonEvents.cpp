@@ -3,6 +3,8 @@
 
 #include "addon/QzListAddon.h"
 
+#include <vector>
+
 #include "platform/automation/Variant.h"
 
 namespace kolvex {
@@ -48,6 +50,9 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetPopupCancelButton(m_sPopupCancelButton);
             m_frmPopup->SetPopupCaption(m_sPopupCaption);
             m_frmPopup->SetPopupOkButton(m_sPopupOkButton);
+            m_frmPopup->SetResetItem(m_bPopupResetItem);
+            m_frmPopup->SetColumnItems(m_bPopupColumnItems);
+            m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
     }
     // The menu and the dialog run with the header's events unlocked.
@@ -61,13 +66,12 @@ void QzListAddon::ColumnRightClick() {
 void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     const bool resizing = p_bResizing != kx::vbFalse;
     if (resizing && m_bResizing != kx::vbFalse) {
-        // Later steps of one resize only keep the hidden columns closed.
+        // Later steps of one resize only keep the hidden columns closed; a step that opened
+        // none writes nothing.
         if (m_oColumns) {
             for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
                 if (col->Visible() == kx::vbFalse) {
-                    if (auto header = HeaderOf(*col)) {
-                        header->SetWidth(0.0f);
-                    }
+                    CloseHeaderOf(*col);
                 }
             }
         }
@@ -87,10 +91,18 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
             continue;
         }
         if (col->Visible() == kx::vbFalse) {
-            header->SetWidth(0.0f);
+            if (header->Width() != 0.0f) {
+                header->SetWidth(0.0f);
+            }
         } else {
             col->SetWidth(kx::RoundToLong(header->Width()));
         }
+    }
+}
+
+void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
+    if (auto header = HeaderOf(p_oCol); header && header->Width() != 0.0f) {
+        header->SetWidth(0.0f);
     }
 }
 
@@ -106,12 +118,23 @@ void QzListAddon::ColumnDroped() {
     if (!m_oColumns) {
         return;
     }
-    // Hidden columns go back to the far left, whatever was dropped in front of them.
+    // Hidden columns go back to the far left, whatever was dropped in front of them, the one
+    // met last leftmost. A drop among the shown ones leaves them there: nothing to move.
+    std::vector<std::shared_ptr<kx::listview::ColumnHeader>> hidden;
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
         if (col->Visible() == kx::vbFalse) {
             if (auto header = HeaderOf(*col)) {
-                header->SetPosition(1);
+                hidden.push_back(std::move(header));
             }
+        }
+    }
+    bool parked = true;
+    for (size_t i = 0; i < hidden.size() && parked; ++i) {
+        parked = hidden[hidden.size() - 1 - i]->Position() == static_cast<int16_t>(i + 1);
+    }
+    if (!parked) {
+        for (const auto& header : hidden) {
+            header->SetPosition(1);
         }
     }
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
@@ -128,6 +151,27 @@ void QzListAddon::ListDestroyed() {
 }
 
 void QzListAddon::Resizing() {}
+
+void QzListAddon::ResetColumns() {
+    if (!m_oDesignedColumns) {
+        return; // never attached: there is nothing designed to go back to
+    }
+    // A copy: the model is edited in place, the design must stay as it was.
+    auto columns = std::make_shared<LColumns>();
+    for (const std::shared_ptr<LColumn>& designed : *m_oDesignedColumns) {
+        auto col = std::make_shared<LColumn>();
+        col->SetKey(designed->Key());
+        col->SetText(designed->Text());
+        col->SetTag(designed->Tag());
+        col->SetIndex(designed->Index());
+        col->SetWidth(designed->Width());
+        col->SetVisible(designed->Visible());
+        col->SetPosition(designed->Position());
+        columns->Append(std::move(col));
+    }
+    m_oColumns = std::move(columns);
+    RefreshList();
+}
 
 void QzListAddon::RefreshList() {
     UserChangedLayout();

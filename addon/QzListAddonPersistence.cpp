@@ -85,6 +85,9 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     // the next save assigns a fresh key.
     m_nFileKey = p_oBag.ReadProperty("FileKey").ToLong();
     m_bPathFromReg = p_oBag.ReadProperty("PathFromReg", false).ToBool();
+    m_bPopupResetItem = p_oBag.ReadProperty("PopupResetItem", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupColumnItems =
+        p_oBag.ReadProperty("PopupColumnItems", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     if (!m_oList) {
         FindListView();
     }
@@ -208,6 +211,10 @@ void QzListAddon::WriteProperties(kx::container::PropertyBag& p_oBag) {
     p_oBag.WriteProperty("IniFile", m_sIniFile);
     p_oBag.WriteProperty("FileKey", m_nFileKey);
     p_oBag.WriteProperty("PathFromReg", kx::Variant::Boolean(m_bPathFromReg));
+    // Stored only when on, so that a form that never set them is stored as it was.
+    p_oBag.WriteProperty("PopupResetItem", kx::Variant::Boolean(m_bPopupResetItem), kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("PopupColumnItems", kx::Variant::Boolean(m_bPopupColumnItems),
+                         kx::Variant::Boolean(kx::vbFalse));
     if (m_oCatcher) {
         m_oCatcher->DetachMessages();
         m_oList.reset();

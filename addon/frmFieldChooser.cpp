@@ -1,6 +1,8 @@
 #include "addon/frmFieldChooser.h"
 
 #include "addon/Pictures.h"
+#include <initializer_list>
+
 #include "platform/automation/MemberTable.h"
 
 namespace kolvex {
@@ -65,6 +67,23 @@ frmFieldChooser::frmFieldChooser() : Form("frmFieldChooser") {
         Unload();
     };
     btCancel->OnClick = [this] { CancelStep(); };
+    // Every action has a key: Space ticks (the list's own), Alt+Up and Alt+Down move the
+    // selected entry as the arrow buttons do, Enter is OK (the Default button), Escape cancels.
+    auto keyDown = [this](int16_t& p_nKeyCode, int16_t p_nShift) {
+        if (p_nShift != kx::forms::vbAltMask || !m_oRows ||
+            (p_nKeyCode != kx::forms::vbKeyUp && p_nKeyCode != kx::forms::vbKeyDown)) {
+            return;
+        }
+        m_oRows->MoveSelected(p_nKeyCode == kx::forms::vbKeyUp ? -1 : +1);
+        p_nKeyCode = 0;
+    };
+    for (kx::forms::Control* ctl : std::initializer_list<kx::forms::Control*>{lvColumns.get(), btUp.get(), btDown.get(), btOk.get(), btCancel.get()}) {
+        ctl->OnKeyDown = keyDown;
+    }
+    // What a screen reader says: the buttons with a picture have no caption of their own.
+    lvColumns->SetAccessibleName("Columns");
+    btUp->SetAccessibleName("Move Up");
+    btDown->SetAccessibleName("Move Down");
     auto keyPress = [this](int16_t& p_nKeyAscii) { KeyPressed(p_nKeyAscii); };
     OnKeyPress = keyPress;
     lvColumns->OnKeyPress = keyPress;

@@ -1,5 +1,7 @@
 #include "addon/frmPopup.h"
 
+#include <algorithm>
+
 #include "addon/frmFieldChooser.h"
 
 namespace kolvex {
@@ -9,13 +11,87 @@ frmPopup::frmPopup() : Form("frmPopup") {
     m_mnListPopUp = AddMenu("mnListPopUp", "mnListPopUp");
     m_miFieldChooser = m_mnListPopUp->AddItem("miFieldChooser", "Field Chooser...");
     m_miFieldChooser->OnClick = [this] { miFieldChooser_Click(); };
+    m_miResetColumns = std::make_shared<kx::forms::Menu>(this, "miResetColumns", "Reset Columns");
+    m_miResetColumns->OnClick = [this] {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->ResetColumns();
+        }
+    };
+    m_miColumnsLine = std::make_shared<kx::forms::Menu>(this, "miColumnsLine", "-");
+}
+
+std::vector<std::shared_ptr<LColumn>> frmPopup::ListedColumns() const {
+    std::vector<std::shared_ptr<LColumn>> listed;
+    if (m_oColumns) {
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            // A column the list lacks (one gone from it has Index 0) has nothing to show.
+            if (col->Index() >= 1 && col->Index() <= m_nHeaderCount) {
+                listed.push_back(col);
+            }
+        }
+    }
+    return listed;
 }
 
 void frmPopup::Popup() {
     if (!m_sPopupCaption.empty()) {
         m_miFieldChooser->SetCaption(m_sPopupCaption);
     }
+    std::vector<std::shared_ptr<kx::forms::Menu>> items;
+    if (m_bColumnItems != kx::vbFalse) {
+        const std::vector<std::shared_ptr<LColumn>> listed = ListedColumns();
+        const auto shown = std::count_if(listed.begin(), listed.end(),
+                                         [](const auto& p_col) { return p_col->Visible() != kx::vbFalse; });
+        for (const std::shared_ptr<LColumn>& col : listed) {
+            auto item = std::make_shared<kx::forms::Menu>(this, "miColumn" + std::to_string(col->Index()), col->Text());
+            item->SetCheckable(true);
+            const bool isShown = col->Visible() != kx::vbFalse;
+            item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
+            // A header with no shown column would leave nothing to right-click.
+            item->SetEnabled(isShown && shown == 1 ? kx::vbFalse : kx::vbTrue);
+            item->OnClick = [this, weak = std::weak_ptr<LColumn>(col)] {
+                if (std::shared_ptr<LColumn> c = weak.lock()) {
+                    ToggleColumn(c);
+                }
+            };
+            items.push_back(std::move(item));
+        }
+        if (!items.empty()) {
+            items.push_back(m_miColumnsLine);
+        }
+    }
+    items.push_back(m_miFieldChooser);
+    if (m_bResetItem != kx::vbFalse) {
+        items.push_back(m_miResetColumns);
+    }
+    m_mnListPopUp->SetItems(std::move(items));
     PopupMenu(*m_mnListPopUp);
+}
+
+void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
+    std::vector<std::shared_ptr<LColumn>> shown;
+    for (const std::shared_ptr<LColumn>& col : ListedColumns()) {
+        if (col->Visible() != kx::vbFalse && col != p_oColumn) {
+            shown.push_back(col);
+        }
+    }
+    const bool show = p_oColumn->Visible() == kx::vbFalse;
+    if (!show && shown.empty()) {
+        return; // the last shown column stays
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const auto& p_a, const auto& p_b) { return p_a->Position() < p_b->Position(); });
+    int32_t position = 1;
+    for (const std::shared_ptr<LColumn>& col : shown) {
+        col->SetVisible(kx::vbTrue);
+        col->SetPosition(position++);
+    }
+    // As the field chooser's OK gives them: a column shown comes last, a hidden one gets 1.
+    p_oColumn->SetVisible(show ? kx::vbTrue : kx::vbFalse);
+    p_oColumn->SetPosition(show ? position : 1);
+    if (Events* sink = m_oEvents.EventSink()) {
+        sink->RefreshList();
+    }
 }
 
 void frmPopup::miFieldChooser_Click() {

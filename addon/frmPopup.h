@@ -1,10 +1,13 @@
 #pragma once
-// The add-on's hidden holder of the header's popup menu: one item that opens the field
+// The add-on's hidden holder of the header's popup menu: the item that opens the field
 // chooser on the add-on's own column collection, and RefreshList when the user confirmed it.
-// The form itself is never shown.
+// Two settings, both off unless the add-on turns them on, add items: a checkable item per
+// column above it (choosing one shows or hides that column at once, then RefreshList), and
+// "Reset Columns" after it (ResetColumns). The form itself is never shown.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/LColumns.h"
 #include "platform/automation/EventSource.h"
@@ -18,6 +21,8 @@ public:
     struct Events {
         // The field chooser was closed without cancelling.
         virtual void RefreshList() = 0;
+        // "Reset Columns" was chosen: the list's designed columns are wanted back.
+        virtual void ResetColumns() {}
 
     protected:
         ~Events() = default;
@@ -34,8 +39,18 @@ public:
     void SetPopupCancelButton(std::string p_s) { m_sPopupCancelButton = std::move(p_s); }
     const std::string& PopupOkButton() const { return m_sPopupOkButton; }
     void SetPopupOkButton(std::string p_s) { m_sPopupOkButton = std::move(p_s); }
+    // "Reset Columns" after the field chooser's item.
+    kx::VBool ResetItem() const { return m_bResetItem; }
+    void SetResetItem(kx::VBool p_b) { m_bResetItem = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    // A checkable item per column above it. Only columns whose Index is 1 to HeaderCount,
+    // the list's own, are listed.
+    kx::VBool ColumnItems() const { return m_bColumnItems; }
+    void SetColumnItems(kx::VBool p_b) { m_bColumnItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    int32_t HeaderCount() const { return m_nHeaderCount; }
+    void SetHeaderCount(int32_t p_n) { m_nHeaderCount = p_n; }
 
-    // Shows mnListPopUp at the mouse pointer and returns when it has closed. A non-empty
+    // Shows mnListPopUp at the mouse pointer and returns when it has closed; its items are
+    // made afresh for each popup from the settings and Columns. A non-empty
     // PopupCaption names the item first; an empty one leaves the item as it last was.
     // Choosing the item shows a new field chooser modally on Columns, with the non-empty
     // texts as its caption and button captions, and raises RefreshList unless cancelled.
@@ -43,6 +58,7 @@ public:
 
     const std::shared_ptr<kx::forms::Menu>& mnListPopUp() const { return m_mnListPopUp; }
     const std::shared_ptr<kx::forms::Menu>& miFieldChooser() const { return m_miFieldChooser; }
+    const std::shared_ptr<kx::forms::Menu>& miResetColumns() const { return m_miResetColumns; }
 
     void SetEventSink(Events* p_oSink) { m_oEvents.SetEventSink(p_oSink); }
     Events* EventSink() const { return m_oEvents.EventSink(); }
@@ -54,6 +70,10 @@ protected:
 
 private:
     void miFieldChooser_Click();
+    // Shows the hidden column, or hides the shown one, renumbering the shown ones' Position
+    // in display order as the field chooser's OK does; then RefreshList.
+    void ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn);
+    std::vector<std::shared_ptr<LColumn>> ListedColumns() const;
 
     std::shared_ptr<LColumns> m_oColumns;
     std::string m_sPopupCaption;
@@ -61,6 +81,11 @@ private:
     std::string m_sPopupOkButton;
     std::shared_ptr<kx::forms::Menu> m_mnListPopUp;
     std::shared_ptr<kx::forms::Menu> m_miFieldChooser;
+    std::shared_ptr<kx::forms::Menu> m_miResetColumns;
+    std::shared_ptr<kx::forms::Menu> m_miColumnsLine;
+    kx::VBool m_bResetItem = kx::vbFalse;
+    kx::VBool m_bColumnItems = kx::vbFalse;
+    int32_t m_nHeaderCount = 0;
     kx::EventSource<Events> m_oEvents;
 };
 

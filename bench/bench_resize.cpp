@@ -1,23 +1,17 @@
-// One header resize event at 51 columns: the same form on the Qt backend (offscreen), its
-// list's header dragged by real mouse moves with the left button held on a divider, once
-// with the Kolvex add-on attached (created by the container from libKolvex.so, as Harnix
-// does) and once without it; each move is followed by the events it posted (the repaint),
-// in both. Printed at the end as the ratio of time per event, with the heap each form holds.
+// One header resize step and one section move at 51 columns, on the Qt backend (offscreen),
+// made by real mouse events on the list's header: the form with the Kolvex add-on attached
+// (created by the container from libKolvex.so, as Harnix does) against the same form without
+// it, each with no column hidden and with 17 hidden (width 0, parked at the far left: by the
+// add-on's stored layout, or by the program's own writes on the form without it). Each step
+// is followed by the events it posted (the repaint), on both sides. Interleaved pairs of
+// batches; printed as the median of the pairs' ratios.
 //
-//   QT_QPA_PLATFORM=offscreen build/bin/bench_resize
-
-#include <benchmark/benchmark.h>
+//   QT_QPA_PLATFORM=offscreen build-release/bin/bench_resize [--pairs N]
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QApplication>
@@ -25,118 +19,129 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
+#include "bench/QtForms.h"
+#include "model/IniBrowser.h"
+#include "model/LColumns.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/QtBackend.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kColumns = 51;
-constexpr int kDragged = 3; // the logical section whose divider is dragged, inside the window
+constexpr int kDragged = 3;    // the logical section whose divider is dragged, shown and inside the window
+constexpr int kMoved = 4;      // the logical section dragged to and fro among the shown ones
+constexpr int kSteps = 20;     // resize steps in a batch
+constexpr int kMoves = 4;      // section moves in a batch
 
 kx::qt::QtBackend* g_pUi = nullptr;
-std::map<std::string, double> g_mHeapKb;
 
-fs::path Folder() {
-    static const fs::path dir = [] {
-        std::string pattern = (fs::temp_directory_path() / "kolvex-bench-XXXXXX").string();
-        return ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::temp_directory_path();
-    }();
-    return dir;
+// Every third column: 17 of the 51.
+bool Hidden(int p_nIndex) {
+    return p_nIndex % 3 == 0;
 }
 
-// The form: 51 columns of 900 twips, with or without the add-on attached to the list.
-std::unique_ptr<kx::container::StoredForm> LoadForm(bool p_bAddOn, kx::container::ClassLoader& p_oLoader) {
-    nlohmann::json headers = nlohmann::json::array();
+// The add-on's stored layout with every third column hidden, the rest in their own order.
+int32_t StoreHiddenLayout(const std::string& p_sFile) {
+    auto cols = std::make_shared<kolvex::LColumns>();
+    int32_t place = 1;
     for (int i = 1; i <= kColumns; ++i) {
-        headers.push_back(
-            {{"Text", "Column" + std::to_string(i)}, {"Key", "K" + std::to_string(i)}, {"Width", 900}});
+        auto col = std::make_shared<kolvex::LColumn>();
+        col->SetKey("K" + std::to_string(i));
+        col->SetText("Column" + std::to_string(i));
+        col->SetIndex(i);
+        col->SetWidth(900);
+        col->SetVisible(Hidden(i) ? kx::vbFalse : kx::vbTrue);
+        col->SetPosition(Hidden(i) ? 1 : place++);
+        cols->Add(col);
     }
-    nlohmann::json controls = nlohmann::json::array();
-    controls.push_back({{"class", "ListView"},
-                        {"name", "ListView1"},
-                        {"settings", {{"Width", 9000}, {"Height", 3000}, {"View", "report"}}},
-                        {"columnHeaders", headers}});
-    if (p_bAddOn) {
-        controls.push_back({{"class", "Kolvex.QzListAddon"},
-                            {"name", "QzListAddon1"},
-                            {"properties",
-                             {{"ListName", "ListView1"},
-                              {"IniFile", (Folder() / "Resize.dat").string()},
-                              {"FileKey", 0},
-                              {"PathFromReg", false}}}});
-    }
-    nlohmann::json form = {{"format", "kolvex-form/1"},
-                           {"class", "Form"},
-                           {"name", "frmResize"},
-                           {"settings", {{"ClientWidth", 9000}, {"ClientHeight", 3000}}},
-                           {"controls", controls}};
-    const fs::path file = Folder() / (p_bAddOn ? "with.kxform" : "without.kxform");
-    std::ofstream(file) << form.dump();
-    return kx::container::StoredForm::Load(file, kx::container::EFormMode::fmRun, p_oLoader);
+    int32_t key = 0;
+    kolvex::IniBrowser().SaveInfo(p_sFile, key, cols);
+    return key;
 }
 
-void BM_Resize(benchmark::State& p_oState, bool p_bAddOn) {
-    kx::container::ClassLoader loader;
-    size_t before = mallinfo2().uordblks;
-    std::unique_ptr<kx::container::StoredForm> stored = LoadForm(p_bAddOn, loader);
-    auto form = stored->GetForm();
-    form->Show();
-    g_mHeapKb[p_bAddOn ? "with" : "without"] = static_cast<double>(mallinfo2().uordblks - before) / 1024.0;
-    auto lv = form->ControlOf<kx::listview::ListView>("ListView1");
-    auto* tree = qobject_cast<QTreeWidget*>(g_pUi->WidgetOf(*lv));
-    if (tree == nullptr || !QTest::qWaitForWindowExposed(tree->window())) {
-        p_oState.SkipWithError("the form's window did not show");
-        return;
-    }
-    QHeaderView* h = tree->header();
-    QWidget* vp = h->viewport();
-    const int y = h->height() / 2;
-    const int x0 = h->sectionViewportPosition(kDragged) + h->sectionSize(kDragged) - 1;
-    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x0, y));
-    int step = 0;
-    for (auto _ : p_oState) {
-        // To and fro by 8 pixels: every move resizes the section.
-        step = (step + 1) % 2;
-        QTest::mouseMove(vp, QPoint(x0 + 8 * step, y));
-        QCoreApplication::processEvents();
-    }
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(x0, y));
-    p_oState.counters["heap_kB"] = g_mHeapKb[p_bAddOn ? "with" : "without"];
-    form->Unload();
-}
-
-void BM_ResizeWithoutAddOn(benchmark::State& p_oState) {
-    BM_Resize(p_oState, false);
-}
-void BM_ResizeWithAddOn(benchmark::State& p_oState) {
-    BM_Resize(p_oState, true);
-}
-BENCHMARK(BM_ResizeWithoutAddOn)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_ResizeWithAddOn)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-
-class RatioReporter : public benchmark::ConsoleReporter {
+class Side {
 public:
-    void ReportRuns(const std::vector<Run>& p_aRuns) override {
-        for (const Run& run : p_aRuns) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+    Side(bool p_bAddOn, bool p_bHidden) {
+        kxbench::ListForm f;
+        f.bAddOn = p_bAddOn;
+        f.sName = std::string("frm") + (p_bAddOn ? "With" : "Without") + (p_bHidden ? "Hidden" : "");
+        if (p_bAddOn && p_bHidden) {
+            f.nFileKey = StoreHiddenLayout((kxbench::Folder() / (f.sName + ".dat")).string());
+        }
+        m_oStored = kxbench::LoadForm(f, m_oLoader);
+        m_oForm = m_oStored->GetForm();
+        auto lv = m_oForm->ControlOf<kx::listview::ListView>("ListView1");
+        if (p_bHidden && !p_bAddOn) {
+            // The same header as the add-on leaves it: hidden ones closed and parked, the one
+            // met last leftmost.
+            for (int i = 1; i <= kColumns; ++i) {
+                if (Hidden(i)) {
+                    lv->ColumnHeaders()->Item(i)->SetWidth(0.0f);
+                    lv->ColumnHeaders()->Item(i)->SetPosition(1);
+                }
             }
         }
-        ConsoleReporter::ReportRuns(p_aRuns);
+        m_oForm->Show();
+        auto* tree = qobject_cast<QTreeWidget*>(g_pUi->WidgetOf(*lv));
+        if (tree == nullptr || !QTest::qWaitForWindowExposed(tree->window())) {
+            std::fprintf(stderr, "the form's window did not show\n");
+            std::exit(1);
+        }
+        m_pHeader = tree->header();
+        m_nMovedAt = m_pHeader->visualIndex(kMoved);
     }
-    double Ratio(const std::string& p_sA, const std::string& p_sB) const {
-        auto a = m_mTimes.find(p_sA);
-        auto b = m_mTimes.find(p_sB);
-        return a != m_mTimes.end() && b != m_mTimes.end() && b->second > 0 ? a->second / b->second : 0.0;
+    ~Side() { m_oForm->Unload(); }
+    Side(const Side&) = delete;
+    Side& operator=(const Side&) = delete;
+
+    // A batch of resize steps, to and fro by 8 pixels, the button held on the divider.
+    double ResizeSteps() {
+        QWidget* vp = m_pHeader->viewport();
+        const int y = m_pHeader->height() / 2;
+        const int x0 = m_pHeader->sectionViewportPosition(kDragged) + m_pHeader->sectionSize(kDragged) - 1;
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x0, y));
+        const double s = kxbench::Seconds([&] {
+            for (int step = 1; step <= kSteps; ++step) {
+                QTest::mouseMove(vp, QPoint(x0 + 8 * (step % 2), y));
+                QCoreApplication::processEvents();
+            }
+        });
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(x0, y));
+        QCoreApplication::processEvents();
+        return s / kSteps;
     }
 
+    // A batch of section moves: the section dragged onto the one three places right, then back
+    // onto its first place (Qt drops it a place short of the middle it is let go on).
+    double Moves() {
+        QWidget* vp = m_pHeader->viewport();
+        const int y = m_pHeader->height() / 2;
+        return kxbench::Seconds([&] {
+                   for (int m = 0; m < kMoves; ++m) {
+                       const int to = m_nMovedAt + (m % 2 == 0 ? 3 : 0);
+                       const int from = m_pHeader->sectionViewportPosition(kMoved) + m_pHeader->sectionSize(kMoved) / 2;
+                       const int target = m_pHeader->sectionViewportPosition(m_pHeader->logicalIndex(to)) +
+                                          m_pHeader->sectionSize(m_pHeader->logicalIndex(to)) / 2;
+                       const int before = m_pHeader->visualIndex(kMoved);
+                       QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(from, y));
+                       QTest::mouseMove(vp, QPoint(from + (target > from ? 20 : -20), y));
+                       QTest::mouseMove(vp, QPoint(target, y));
+                       QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(target, y));
+                       QCoreApplication::processEvents();
+                       m_nMissed += m_pHeader->visualIndex(kMoved) == before ? 1 : 0;
+                   }
+               }) /
+               kMoves;
+    }
+    int Missed() const { return m_nMissed; } // drags that moved nothing
+
 private:
-    std::map<std::string, double> m_mTimes;
+    kx::container::ClassLoader m_oLoader;
+    std::unique_ptr<kx::container::StoredForm> m_oStored;
+    std::shared_ptr<kx::forms::Form> m_oForm;
+    QHeaderView* m_pHeader = nullptr;
+    int m_nMovedAt = 0;
+    int m_nMissed = 0;
 };
 
 } // namespace
@@ -144,22 +149,41 @@ private:
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM",
              std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
-    ::setenv("KOLVEX_REGISTRY", (Folder() / "registry.db").c_str(), 1);
-    kx::qt::QtBackend ui(argc, argv);
+    ::setenv("KOLVEX_REGISTRY", (kxbench::Folder() / "registry.db").c_str(), 1);
+    const int pairs = kxbench::PairsArg(argc, argv, 31);
+    int qtArgc = 1;
+    kx::qt::QtBackend ui(qtArgc, argv);
     g_pUi = &ui;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 2;
+    {
+        Side with0(true, false);
+        Side without0(false, false);
+        Side with17(true, true);
+        Side without17(false, true);
+        for (Side* s : {&with0, &without0, &with17, &without17}) { // warm up
+            s->ResizeSteps();
+            s->Moves();
+        }
+        const auto r0 = kxbench::Pairs(pairs, [&] { return with0.ResizeSteps(); }, [&] { return without0.ResizeSteps(); });
+        const auto r17 = kxbench::Pairs(pairs, [&] { return with17.ResizeSteps(); }, [&] { return without17.ResizeSteps(); });
+        const auto m0 = kxbench::Pairs(pairs, [&] { return with0.Moves(); }, [&] { return without0.Moves(); });
+        const auto m17 = kxbench::Pairs(pairs, [&] { return with17.Moves(); }, [&] { return without17.Moves(); });
+        std::printf("%d columns, %d pairs; times per step in microseconds (median batch), with the add-on / without\n",
+                    kColumns, pairs);
+        auto line = [](const char* p_sWhat, const kxbench::PairResult& p_r, const char* p_sGoal) {
+            std::printf("%-34s %8.1f %8.1f   ratio %.3f%s\n", p_sWhat, p_r.dOurs * 1e6, p_r.dPeer * 1e6, p_r.dRatio,
+                        p_sGoal);
+        };
+        line("resize step, none hidden", r0, "");
+        line("resize step, 17 hidden", r17, "  (goal at most 1.1)");
+        line("section move, none hidden", m0, "");
+        line("section move, 17 hidden", m17, "  (goal at most 1.1)");
+        for (Side* s : {&with0, &without0, &with17, &without17}) {
+            if (s->Missed() != 0) {
+                std::printf("warning: %d section drags moved nothing\n", s->Missed());
+            }
+        }
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\none header resize event at %d columns, with the add-on / without (median): %.2f (goal at "
-                "most 1.2)\n",
-                kColumns, reporter.Ratio("BM_ResizeWithAddOn", "BM_ResizeWithoutAddOn"));
-    std::printf("heap held by the shown form: with the add-on %.0f kB, without %.0f kB\n", g_mHeapKb["with"],
-                g_mHeapKb["without"]);
-    benchmark::Shutdown();
     std::error_code ec;
-    fs::remove_all(Folder(), ec);
+    kxbench::fs::remove_all(kxbench::Folder(), ec);
     return 0;
 }

@@ -355,6 +355,31 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
     return key;
 }
 
+bool IniBrowser::ResetInfo(const std::string& p_sFileName, int32_t p_nFileKey, bool p_bPathFromReg) {
+    std::string fileName = FileNameOf(p_sFileName, p_bPathFromReg);
+    if (fileName.empty() || p_nFileKey <= 0) {
+        return false;
+    }
+    if (std::optional<RecordFile> probe = RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize)) {
+        probe->Close();
+    } else {
+        return false; // no file: nothing to reset, and none is made
+    }
+    RecordFile file = OpenLayoutFile(fileName, EOpenMode::omReadWrite);
+    TLayoutRecord directory = ReadDirectory(file);
+    std::optional<int32_t> entry = FindEntry(directory, p_nFileKey, fileName);
+    const int32_t target = entry ? RecordOfEntry(directory, *entry, fileName) : 0;
+    if (target == 0) {
+        file.Close();
+        return false;
+    }
+    CheckNoLayoutCutBefore(file, directory, target);
+    // What a save of no columns writes: an empty layout loads as none.
+    file.Write(target, RecordFromColumns(LColumns()).Bytes());
+    file.Close();
+    return true;
+}
+
 TLayoutRecord IniBrowser::RecordFromColumns(const LColumns& p_oColumns) {
     if (p_oColumns.Count() > kEntries) {
         kx::RaiseRunTime(kx::rteSubscript, kx::RunTimeErrorText(kx::rteSubscript) +

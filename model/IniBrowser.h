@@ -43,6 +43,12 @@ public:
     // a save under that layout's own key writes its record whole.
     int32_t SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey,
                      const std::shared_ptr<LColumns>& p_oColumns, const bool& p_bPathFromReg = false);
+    // Empties the layout under the key, so that a load finds no layout and the list starts as
+    // designed; the key keeps its directory entry and record, so no fresh key handed out later
+    // can be one a form still holds. False, writing nothing, for a missing file or a key the
+    // directory lacks (or names record 0). A damaged file fails as for SaveInfo, unchanged;
+    // the record is written through the journal like any save's.
+    bool ResetInfo(const std::string& p_sFileName, int32_t p_nFileKey, bool p_bPathFromReg = false);
 
     // The columns of one layout record in entry order, texts without surrounding spaces; a
     // column whose key repeats an earlier one is dropped. A count outside 0 to 51 raises 9.

@@ -8,6 +8,7 @@
 
 namespace kolvex {
 
+using kx::forms::CheckBox;
 using kx::forms::ComboBox;
 using kx::forms::CommandButton;
 using kx::forms::FileDialog;
@@ -37,6 +38,11 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     optDisk->SetValue(kx::vbTrue);
     btReload = PlaceControl<CommandButton>(*this, "btReload", 3600, 3000, 1335, 375);
     btReload->SetCaption("ReloadColumns");
+    // Below the option buttons, left of "ReloadColumns": nothing else moves.
+    chkResetItem = PlaceControl<CheckBox>(*this, "chkResetItem", 1080, 2040, 2415, 315);
+    chkResetItem->SetCaption("Menu: Reset Columns");
+    chkColumnItems = PlaceControl<CheckBox>(*this, "chkColumnItems", 1080, 2460, 2415, 315);
+    chkColumnItems->SetCaption("Menu: column items");
     ccOpen = AddControl<FileDialog>("ccOpen");
     ccOpen->SetVisible(kx::vbFalse);
 
@@ -45,6 +51,8 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     cmbLists->OnChange = [this] { SetChanged(kx::vbTrue); };
     optReg->OnClick = [this] { OptionChanged(); };
     optDisk->OnClick = [this] { OptionChanged(); };
+    chkResetItem->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkColumnItems->OnClick = [this] { SetChanged(kx::vbTrue); };
     Command1->OnClick = [this] { Command1Click(); };
     btReload->OnClick = [this] { kx::CallMethod(AddOn(), "BuildColumnsfromList"); };
     // Unloading puts the controls back as designed, so a page loaded again fills again.
@@ -75,6 +83,12 @@ void ppGeneral::SelectionChanged() {
         Command1->SetEnabled(kx::vbTrue);
         optReg->SetValue(kx::vbFalse);
     }
+    // Set quietly: showing the add-on's values is no change of the page.
+    const kx::VBool changed = Changed();
+    for (const auto& [chk, name] : {std::pair{chkResetItem, "PopupResetItem"}, std::pair{chkColumnItems, "PopupColumnItems"}}) {
+        chk->SetValue(kx::GetProperty(addOn, name).ToBool() != 0 ? kx::forms::vbChecked : kx::forms::vbUnchecked);
+    }
+    SetChanged(changed);
 }
 
 void ppGeneral::FillListNames() {
@@ -122,6 +136,14 @@ void ppGeneral::ApplyChanges() {
     kx::LetProperty(addOn, "IniFile", txtIniFile->Text());
     kx::LetProperty(addOn, "ListName", cmbLists->Text());
     kx::LetProperty(addOn, "PathFromReg", kx::Variant::Boolean(optReg->Value()));
+    // Written when the page changes them only, so an add-on that never had them set keeps
+    // its store as it was.
+    for (const auto& [chk, name] : {std::pair{chkResetItem, "PopupResetItem"}, std::pair{chkColumnItems, "PopupColumnItems"}}) {
+        const bool ticked = chk->Value() == kx::forms::vbChecked;
+        if ((kx::GetProperty(addOn, name).ToBool() != 0) != ticked) {
+            kx::LetProperty(addOn, name, kx::Variant::Boolean(ticked ? kx::vbTrue : kx::vbFalse));
+        }
+    }
 }
 
 } // namespace kolvex

@@ -2,12 +2,14 @@
 // The "General" property page of the add-on: which list view of the form it attaches to,
 // its layout file (or the registry value holding the file's path), and rebuilding its
 // columns from the list. It reaches the add-on, the first selected control, only through
-// its automation members, by name.
+// its automation members, by name. Two check boxes below the rest turn on the popup menu's
+// "Reset Columns" and its column items.
 
 #include <memory>
 #include <string>
 
 #include "platform/container/PropertyPage.h"
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/FileDialog.h"
@@ -46,6 +48,8 @@ private:
     std::shared_ptr<kx::forms::OptionButton> optReg;
     std::shared_ptr<kx::forms::OptionButton> optDisk;
     std::shared_ptr<kx::forms::CommandButton> btReload;
+    std::shared_ptr<kx::forms::CheckBox> chkResetItem;
+    std::shared_ptr<kx::forms::CheckBox> chkColumnItems;
     std::shared_ptr<kx::forms::FileDialog> ccOpen;
     bool m_bListsLoaded = false;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/container/PropertySheet.h"
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Form.h"
@@ -49,6 +50,9 @@ public:
     virtual void Type(kx::forms::TextBox& p_txt, const std::string& p_sText) = 0;
     virtual void Pick(kx::forms::ComboBox& p_cmb, int32_t p_nEntry) = 0;
     virtual void Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) = 0;
+    // A key without a character, by its key code, with shift keys (1 Shift, 2 Ctrl, 4 Alt).
+    virtual void PressKey(kx::forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) = 0;
+    virtual void Click(kx::forms::CheckBox& p_chk) = 0;
     virtual void SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) = 0;
     // The window's close box.
     virtual void Close(kx::forms::Form& p_frm) = 0;

@@ -151,7 +151,7 @@ void HeadlessHands::DragHeader(kx::listview::ListView& p_lv, int32_t p_nColumn, 
 void HeadlessHands::ChooseMenuItem(const std::string& p_sCaption) {
     kx::forms::Menu& mn = *m_aMenus.back();
     for (const auto& item : mn.Items()) {
-        if (item->Caption() == p_sCaption && item->Visible() != 0) {
+        if (item->Caption() == p_sCaption && item->Visible() != 0 && !item->IsSeparator()) {
             if (item->Enabled() == 0) {
                 throw std::runtime_error("the menu item \"" + p_sCaption + "\" is disabled");
             }
@@ -162,7 +162,7 @@ void HeadlessHands::ChooseMenuItem(const std::string& p_sCaption) {
     }
     std::vector<std::string> captions;
     for (const auto& item : mn.Items()) {
-        if (item->Visible() != 0) {
+        if (item->Visible() != 0 && !item->IsSeparator()) {
             captions.push_back(item->Caption());
         }
     }
@@ -195,6 +195,14 @@ void HeadlessHands::Type(kx::forms::TextBox& p_txt, const std::string& p_sText) 
 
 void HeadlessHands::Pick(kx::forms::ComboBox& p_cmb, int32_t p_nEntry) {
     User().Pick(p_cmb, p_cmb.List(p_nEntry));
+}
+
+void HeadlessHands::PressKey(kx::forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) {
+    User().PressKey(p_ctl, p_nKeyCode, p_nShift);
+}
+
+void HeadlessHands::Click(kx::forms::CheckBox& p_chk) {
+    User().Click(p_chk);
 }
 
 void HeadlessHands::Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) {

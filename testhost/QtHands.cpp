@@ -602,6 +602,48 @@ void QtHands::Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) {
     }
 }
 
+void QtHands::PressKey(kx::forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) {
+    QWidget* w = Usable(p_ctl, "give the focus to");
+    w->setFocus(Qt::OtherFocusReason);
+    Qt::Key key = Qt::Key_unknown;
+    switch (p_nKeyCode) {
+    case kx::forms::vbKeyUp:
+        key = Qt::Key_Up;
+        break;
+    case kx::forms::vbKeyDown:
+        key = Qt::Key_Down;
+        break;
+    case kx::forms::vbKeyLeft:
+        key = Qt::Key_Left;
+        break;
+    case kx::forms::vbKeyRight:
+        key = Qt::Key_Right;
+        break;
+    case kx::forms::vbKeyApps:
+        key = Qt::Key_Menu;
+        break;
+    default:
+        if (p_nKeyCode >= kx::forms::vbKeyF1 && p_nKeyCode < kx::forms::vbKeyF1 + 12) {
+            key = static_cast<Qt::Key>(Qt::Key_F1 + (p_nKeyCode - kx::forms::vbKeyF1));
+        } else {
+            Cannot("no key has the code " + std::to_string(p_nKeyCode));
+        }
+    }
+    Qt::KeyboardModifiers mods;
+    mods.setFlag(Qt::ShiftModifier, (p_nShift & kx::forms::vbShiftMask) != 0);
+    mods.setFlag(Qt::ControlModifier, (p_nShift & kx::forms::vbCtrlMask) != 0);
+    mods.setFlag(Qt::AltModifier, (p_nShift & kx::forms::vbAltMask) != 0);
+    QTest::keyClick(HandleOf(w), key, mods);
+}
+
+void QtHands::Click(kx::forms::CheckBox& p_chk) {
+    QWidget* w = Usable(p_chk, "click");
+    QStyleOptionButton opt;
+    opt.initFrom(w);
+    QRect r = w->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, r.isValid() ? r.center() : QPoint(6, w->height() / 2));
+}
+
 void QtHands::SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) {
     QWidget* w = Usable(*p_sheet.Tabs(), "choose a tab of");
     auto* bar = qobject_cast<QTabBar*>(w);

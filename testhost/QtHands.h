@@ -54,6 +54,8 @@ public:
     void Type(kx::forms::TextBox& p_txt, const std::string& p_sText) override;
     void Pick(kx::forms::ComboBox& p_cmb, int32_t p_nEntry) override;
     void Key(kx::forms::Control& p_ctl, int16_t p_nKeyAscii) override;
+    void PressKey(kx::forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) override;
+    void Click(kx::forms::CheckBox& p_chk) override;
     void SelectTab(kx::container::PropertySheet& p_sheet, int32_t p_nTab) override;
     void Close(kx::forms::Form& p_frm) override;
     void PickFile(const std::string& p_sPath) override;

@@ -1,5 +1,6 @@
 #include "testhost/Script.h"
 
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -27,6 +28,7 @@ const std::map<std::string, Shape, std::less<>>& Shapes() {
         {"click", {EAction::eaClick, 1, false}},
         {"type", {EAction::eaType, 2, false}},
         {"key", {EAction::eaKey, 2, true}},
+        {"press", {EAction::eaPress, 2, false}},
         {"properties", {EAction::eaProperties, 0, false}},
         {"tab", {EAction::eaTab, 1, false}},
         {"close", {EAction::eaClose, 0, false}},
@@ -109,6 +111,41 @@ std::vector<std::string> SplitWords(const std::string& p_sLine, int32_t p_nLine)
     return words;
 }
 
+bool KeyByName(const std::string& p_sName, int16_t& p_nKeyCode, int16_t& p_nShift) {
+    static const std::map<std::string, int16_t, std::less<>> keys{
+        {"up", 38}, {"down", 40}, {"left", 37}, {"right", 39}, {"menu", 93},
+    };
+    static const std::map<std::string, int16_t, std::less<>> shifts{{"shift", 1}, {"ctrl", 2}, {"alt", 4}};
+    std::string lower;
+    for (char c : p_sName) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    p_nShift = 0;
+    size_t at = 0;
+    for (size_t plus = lower.find('+'); plus != std::string::npos; plus = lower.find('+', at)) {
+        auto it = shifts.find(std::string_view(lower).substr(at, plus - at));
+        if (it == shifts.end()) {
+            return false;
+        }
+        p_nShift = static_cast<int16_t>(p_nShift | it->second);
+        at = plus + 1;
+    }
+    const std::string_view key = std::string_view(lower).substr(at);
+    if (auto it = keys.find(key); it != keys.end()) {
+        p_nKeyCode = it->second;
+        return true;
+    }
+    int f = 0;
+    if (key.size() >= 2 && key[0] == 'f') {
+        auto [end, ec] = std::from_chars(key.data() + 1, key.data() + key.size(), f);
+        if (ec == std::errc() && end == key.data() + key.size() && f >= 1 && f <= 12) {
+            p_nKeyCode = static_cast<int16_t>(111 + f);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<ScriptAction> ReadScript(std::istream& p_oIn) {
     std::vector<ScriptAction> actions;
     std::string line;
@@ -146,6 +183,14 @@ std::vector<ScriptAction> ReadScript(std::istream& p_oIn) {
                 Bad(n, words[0] + " needs a whole number of 0 or more (" + NumberName(shape.eAction) + "), not \"" +
                            s + "\"");
             }
+        }
+        if (a.eAction == EAction::eaPress) {
+            int16_t code = 0;
+            if (!KeyByName(a.aArgs[1], code, a.nShift)) {
+                Bad(n, "press knows no key \"" + a.aArgs[1] +
+                           "\" (Up, Down, Left, Right, Menu or F1 to F12, after Shift+, Ctrl+ or Alt+)");
+            }
+            a.nNumber = code;
         }
         actions.push_back(std::move(a));
     }

@@ -25,6 +25,7 @@ enum class EAction : uint8_t {
     eaClick,
     eaType,
     eaKey,
+    eaPress,
     eaProperties,
     eaTab,
     eaClose,
@@ -41,6 +42,7 @@ struct ScriptAction {
     EAction eAction = EAction::eaDump;
     std::vector<std::string> aArgs;
     int32_t nNumber = 0; // the width, position or key code of the actions that take one
+    int16_t nShift = 0;  // press: the shift keys held (1 Shift, 2 Ctrl, 4 Alt)
 };
 
 // A script that cannot be read: its message names the line.
@@ -51,6 +53,9 @@ public:
 
 // The words of one line; raises ScriptError for an unfinished quote.
 std::vector<std::string> SplitWords(const std::string& p_sLine, int32_t p_nLine);
+// A key as press names it ("Shift+F10", "Menu", "Alt+Up"): its key code and shift keys;
+// false for a name it does not know.
+bool KeyByName(const std::string& p_sName, int16_t& p_nKeyCode, int16_t& p_nShift);
 // Every action of the script, in order; raises ScriptError naming the first bad line.
 std::vector<ScriptAction> ReadScript(std::istream& p_oIn);
 

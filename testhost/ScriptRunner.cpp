@@ -267,8 +267,10 @@ void ScriptRunner::Do(const ScriptAction& p_oAction) {
             m_pHands->Click(*bt);
         } else if (auto opt = std::dynamic_pointer_cast<kx::forms::OptionButton>(c)) {
             m_pHands->Choose(*opt);
+        } else if (auto chk = std::dynamic_pointer_cast<kx::forms::CheckBox>(c)) {
+            m_pHands->Click(*chk);
         } else {
-            Cannot(args[0] + " is not a command button or an option button");
+            Cannot(args[0] + " is not a command button, an option button or a check box");
         }
         return;
     }
@@ -294,6 +296,9 @@ void ScriptRunner::Do(const ScriptAction& p_oAction) {
             Cannot("the key code must be 1 to 255");
         }
         m_pHands->Key(*FindControl(w, args[0]), static_cast<int16_t>(p_oAction.nNumber));
+        return;
+    case EAction::eaPress:
+        m_pHands->PressKey(*FindControl(w, args[0]), static_cast<int16_t>(p_oAction.nNumber), p_oAction.nShift);
         return;
     case EAction::eaProperties:
         if (!m_bDesign) {

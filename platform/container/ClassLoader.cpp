@@ -12,6 +12,7 @@
 #include "platform/forms/Frame.h"
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
@@ -31,6 +32,7 @@ ClassLoader::ClassLoader()
           {"TextBox", Creator<forms::TextBox>()},
           {"ComboBox", Creator<forms::ComboBox>()},
           {"OptionButton", Creator<forms::OptionButton>()},
+          {"CheckBox", Creator<forms::CheckBox>()},
           {"Frame", Creator<forms::Frame>()},
           {"Label", Creator<forms::Label>()},
           {"Image", Creator<forms::Image>()},

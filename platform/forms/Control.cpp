@@ -101,6 +101,17 @@ void Control::KeyPress(int16_t& p_nKeyAscii) {
     }
 }
 
+void Control::SetAccessibleName(std::string p_s) {
+    m_sAccessibleName = std::move(p_s);
+    Changed("AccessibleName");
+}
+
+void Control::KeyDown(int16_t& p_nKeyCode, int16_t p_nShift) {
+    if (OnKeyDown) {
+        OnKeyDown(p_nKeyCode, p_nShift);
+    }
+}
+
 void Control::Changed(std::string_view p_sSetting) {
     CurrentBackend().ControlChanged(*this, p_sSetting);
 }
@@ -119,6 +130,7 @@ const MemberTable& Control::ControlMembers() {
         B::Prop("FontSize", &Control::FontSize, &Control::SetFontSize),
         B::BoolProp("FontBold", &Control::FontBold, &Control::SetFontBold),
         B::Prop("FontCharset", &Control::FontCharset, &Control::SetFontCharset),
+        B::Prop("AccessibleName", &Control::AccessibleName, &Control::SetAccessibleName),
         B::Get("Parent", &Control::ParentObject),
         B::Method("SetFocus", [](Control& c) { c.SetFocus(); }),
     };

@@ -18,8 +18,24 @@ namespace kx::forms {
 class ControlHolder;
 class Form;
 
+// Key codes of KeyDown, and its shift keys.
+enum EKeyCode : int16_t {
+    vbKeyReturn = 13,
+    vbKeyEscape = 27,
+    vbKeySpace = 32,
+    vbKeyLeft = 37,
+    vbKeyUp = 38,
+    vbKeyRight = 39,
+    vbKeyDown = 40,
+    vbKeyApps = 93, // the context-menu key
+    vbKeyF1 = 112,
+    vbKeyF10 = 121,
+};
+enum EShiftMask : int16_t { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+
 class Control : public Object {
 public:
+    static constexpr float kDefaultFontSize = 8.25f; // points, until the program sets one
     const std::string& Name() const { return m_sName; }
     int32_t Left() const { return m_nLeft; }
     void SetLeft(int32_t p_n);
@@ -42,6 +58,9 @@ public:
     void SetFontBold(VBool p_b);
     int16_t FontCharset() const { return m_nFontCharset; } // 0 Western, 204 Cyrillic, ...
     void SetFontCharset(int16_t p_n);
+    // What a screen reader calls the control; empty: its caption, as the backend finds it.
+    const std::string& AccessibleName() const { return m_sAccessibleName; }
+    void SetAccessibleName(std::string p_s);
 
     // The frame, form or user control that holds it, and the form it sits on (none for a
     // control not placed yet, or one inside a user control).
@@ -58,6 +77,13 @@ public:
     // A key typed while the control has the focus.
     virtual void KeyPress(int16_t& p_nKeyAscii);
     std::function<void(int16_t& p_nKeyAscii)> OnKeyPress;
+    // A key pressed while the control has the focus, by its key code (vbKeyUp, ...) and the
+    // shift keys held (vbShiftMask | vbCtrlMask | vbAltMask). A code set to 0 is taken: the
+    // key goes no further (no KeyPress, nothing of the toolkit's own).
+    virtual void KeyDown(int16_t& p_nKeyCode, int16_t p_nShift);
+    std::function<void(int16_t& p_nKeyCode, int16_t p_nShift)> OnKeyDown;
+    // Whether KeyDown can take a key: a backend need not ask otherwise.
+    virtual bool TakesKeyDown() const { return static_cast<bool>(OnKeyDown); }
 
     // The form it sits on shows or unloads; a user control runs its own events then.
     virtual void FormShown() {}
@@ -87,9 +113,10 @@ private:
     VBool m_bEnabled = vbTrue;
     VBool m_bVisible = vbTrue;
     std::string m_sFontName;
-    float m_fFontSize = 8.25f;
+    float m_fFontSize = kDefaultFontSize;
     VBool m_bFontBold = vbFalse;
     int16_t m_nFontCharset = 0;
+    std::string m_sAccessibleName;
     ControlHolder* m_pContainer = nullptr;
     std::unique_ptr<Peer> m_oPeer;
 };

@@ -303,6 +303,15 @@ void Form::UserClose() {
     Unload(vbFormControlMenu);
 }
 
+bool Form::UserKeyDown(int16_t p_nKeyCode, int16_t p_nShift) {
+    ObjectRef keep = weak_from_this().lock();
+    int16_t key = p_nKeyCode;
+    if (m_pActive != nullptr) {
+        m_pActive->KeyDown(key, p_nShift);
+    }
+    return key == 0;
+}
+
 void Form::UserKey(int16_t p_nKeyAscii) {
     ObjectRef keep = weak_from_this().lock();
     auto usable = [](const CommandButton* b) {

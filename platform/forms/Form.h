@@ -115,6 +115,8 @@ public:
     // the form when no control has the focus.
     void UserClose();
     void UserKey(int16_t p_nKeyAscii);
+    // A key pressed, by its code: the focused control's KeyDown. True when it took the key.
+    bool UserKeyDown(int16_t p_nKeyCode, int16_t p_nShift);
 
     std::function<void()> OnLoad;
     std::function<void(int16_t& p_nCancel, int16_t p_nUnloadMode)> OnQueryUnload;

@@ -22,6 +22,25 @@ void Menu::SetVisible(VBool p_b) {
     CurrentBackend().MenuChanged(*this, "Visible");
 }
 
+void Menu::SetChecked(VBool p_b) {
+    m_bChecked = ToVBool(p_b != 0);
+    m_bCheckable = m_bCheckable || m_bChecked != 0;
+    CurrentBackend().MenuChanged(*this, "Checked");
+}
+
+void Menu::SetCheckable(bool p_b) {
+    m_bCheckable = p_b;
+    CurrentBackend().MenuChanged(*this, "Checked");
+}
+
+void Menu::SetItems(std::vector<std::shared_ptr<Menu>> p_aItems) {
+    if (p_aItems == m_aItems) {
+        return;
+    }
+    m_aItems = std::move(p_aItems);
+    CurrentBackend().MenuChanged(*this, "Items");
+}
+
 std::shared_ptr<Menu> Menu::AddItem(std::string p_sName, std::string p_sCaption) {
     auto item = std::make_shared<Menu>(m_pForm, std::move(p_sName), std::move(p_sCaption));
     m_aItems.push_back(item);
@@ -38,7 +57,7 @@ std::shared_ptr<Menu> Menu::FindItem(std::string_view p_sName) const {
 }
 
 void Menu::Choose() {
-    if (m_bEnabled != 0 && OnClick) {
+    if (m_bEnabled != 0 && !IsSeparator() && OnClick) {
         OnClick();
     }
 }
@@ -50,6 +69,7 @@ const MemberTable& Menu::Members() const {
         B::Prop("Caption", &Menu::Caption, &Menu::SetCaption),
         B::BoolProp("Enabled", &Menu::Enabled, &Menu::SetEnabled),
         B::BoolProp("Visible", &Menu::Visible, &Menu::SetVisible),
+        B::BoolProp("Checked", &Menu::Checked, &Menu::SetChecked),
     };
     return table;
 }

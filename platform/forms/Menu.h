@@ -1,6 +1,7 @@
 #pragma once
-// A menu of a form or an item of a menu: caption, enabled and visible flags, its items in
-// order, and the Click a chosen item raises.
+// A menu of a form or an item of a menu: caption, enabled, visible and checked flags, its
+// items in order, and the Click a chosen item raises. An item captioned "-" is a separator
+// line, which nobody can choose.
 
 #include <functional>
 #include <memory>
@@ -28,10 +29,19 @@ public:
     void SetEnabled(VBool p_b);
     VBool Visible() const { return m_bVisible; }
     void SetVisible(VBool p_b);
+    // A check mark beside the caption. A checkable item always shows whether it is checked
+    // (a screen reader says "not checked" too); one set checked becomes checkable.
+    VBool Checked() const { return m_bChecked; }
+    void SetChecked(VBool p_b);
+    bool Checkable() const { return m_bCheckable; }
+    void SetCheckable(bool p_b);
+    bool IsSeparator() const { return m_sCaption == "-"; }
 
     // Adds an item at the end of this menu.
     std::shared_ptr<Menu> AddItem(std::string p_sName, std::string p_sCaption);
     const std::vector<std::shared_ptr<Menu>>& Items() const { return m_aItems; }
+    // Replaces the items: a menu made afresh before each popup (items of this form's).
+    void SetItems(std::vector<std::shared_ptr<Menu>> p_aItems);
     std::shared_ptr<Menu> FindItem(std::string_view p_sName) const;
     Form* ParentForm() const { return m_pForm; }
 
@@ -51,6 +61,8 @@ private:
     std::string m_sCaption;
     VBool m_bEnabled = vbTrue;
     VBool m_bVisible = vbTrue;
+    VBool m_bChecked = vbFalse;
+    bool m_bCheckable = false;
     std::vector<std::shared_ptr<Menu>> m_aItems;
     std::unique_ptr<Peer> m_oPeer;
 };

@@ -53,6 +53,11 @@ void ScriptedUser::Choose(forms::OptionButton& p_opt) {
     p_opt.UserClick();
 }
 
+void ScriptedUser::Click(forms::CheckBox& p_chk) {
+    NeedUsable(p_chk, "click");
+    p_chk.UserClick();
+}
+
 void ScriptedUser::Focus(forms::Control& p_ctl) {
     NeedUsable(p_ctl, "focus");
     if (!p_ctl.SetFocus()) {
@@ -91,6 +96,15 @@ void ScriptedUser::Press(forms::Form& p_frm, int16_t p_nKeyAscii) {
     p_frm.UserKey(p_nKeyAscii);
 }
 
+void ScriptedUser::PressKey(forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift) {
+    Focus(p_ctl);
+    forms::Form* form = p_ctl.ParentForm();
+    if (form == nullptr || !form->IsLoaded() || form->Visible() == 0) {
+        Fail("cannot press a key on " + p_ctl.Name() + ": its form is not shown");
+    }
+    form->UserKeyDown(p_nKeyCode, p_nShift);
+}
+
 void ScriptedUser::Close(forms::Form& p_frm) {
     if (!p_frm.IsLoaded() || p_frm.Visible() == 0 || p_frm.ControlBox() == 0) {
         Fail("cannot close " + p_frm.Name() + ": it is not shown or has no close box");
@@ -103,7 +117,7 @@ void ScriptedUser::ChooseItem(forms::Menu& p_mn, std::string_view p_sItem) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name() + ": it is not shown");
     }
     auto item = p_mn.FindItem(p_sItem);
-    if (!item || item->Visible() == 0 || item->Enabled() == 0) {
+    if (!item || item->Visible() == 0 || item->Enabled() == 0 || item->IsSeparator()) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name());
     }
     // The menu closes before the chosen item's Click runs, as a real one does.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Form.h"
@@ -30,11 +31,15 @@ public:
     void Type(forms::TextBox& p_txt, std::string p_sText); // replaces the text
     void Pick(forms::ComboBox& p_cmb, std::string_view p_sEntry);
     void Choose(forms::OptionButton& p_opt);
+    void Click(forms::CheckBox& p_chk);
     void Focus(forms::Control& p_ctl);
     void ClickItem(listview::ListView& p_lv, int32_t p_nIndex);
     void Tick(listview::ListView& p_lv, int32_t p_nIndex, bool p_bChecked);
     // A key typed on the form (it goes where the form sends it).
     void Press(forms::Form& p_frm, int16_t p_nKeyAscii);
+    // A key without a character (an arrow, a function key, the context-menu key) pressed
+    // with shift keys on the control, which takes the focus first: its KeyDown.
+    void PressKey(forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift);
     // The window's close box.
     void Close(forms::Form& p_frm);
     // Chooses the item of the menu being shown, which closes it; a menu not shown fails.

@@ -17,7 +17,7 @@ ColumnHeaders& ColumnHeader::Owner() const {
 void ColumnHeader::SetText(std::string p_s) {
     m_sText = std::move(p_s);
     if (m_pOwner != nullptr) {
-        m_pOwner->Changed();
+        m_pOwner->Changed(this);
     }
 }
 
@@ -27,7 +27,7 @@ void ColumnHeader::SetWidth(float p_f) {
     }
     m_fWidth = p_f;
     if (m_pOwner != nullptr) {
-        m_pOwner->Changed();
+        m_pOwner->Changed(this);
     }
 }
 
@@ -42,7 +42,7 @@ void ColumnHeader::SetPosition(int16_t p_n) {
 void ColumnHeader::SetIcon(Variant p_v) {
     m_vIcon = std::move(p_v);
     if (m_pOwner != nullptr) {
-        m_pOwner->Changed();
+        m_pOwner->Changed(this);
     }
 }
 
@@ -52,7 +52,7 @@ void ColumnHeader::SetAlignment(int16_t p_n) {
     }
     m_nAlignment = p_n;
     if (m_pOwner != nullptr) {
-        m_pOwner->Changed();
+        m_pOwner->Changed(this);
     }
 }
 

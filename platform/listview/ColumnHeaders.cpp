@@ -89,12 +89,20 @@ void ColumnHeaders::Move(ColumnHeader* p_pHeader, int16_t p_nPosition) {
     auto it = std::find(m_aOrder.begin(), m_aOrder.end(), p_pHeader);
     m_aOrder.erase(it);
     m_aOrder.insert(m_aOrder.begin() + (p_nPosition - 1), p_pHeader);
-    Changed();
+    if (m_pList != nullptr) {
+        m_pList->HeaderMoved(p_pHeader->Index());
+    }
 }
 
 void ColumnHeaders::Changed() {
     if (m_pList != nullptr) {
         m_pList->HeadersChanged();
+    }
+}
+
+void ColumnHeaders::Changed(const ColumnHeader* p_pHeader) {
+    if (m_pList != nullptr) {
+        m_pList->HeaderChanged(p_pHeader->Index());
     }
 }
 

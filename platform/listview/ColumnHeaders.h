@@ -50,7 +50,8 @@ private:
     friend class ColumnHeader;
     int16_t PositionOf(const ColumnHeader* p_pHeader) const;
     void Move(ColumnHeader* p_pHeader, int16_t p_nPosition);
-    void Changed();
+    void Changed();                                // all of them (added)
+    void Changed(const ColumnHeader* p_pHeader);   // its text, width, icon or alignment
 
     ListView* m_pList;
     std::vector<std::shared_ptr<ColumnHeader>> m_aHeaders; // creation order

@@ -15,7 +15,7 @@ ListItems& ListItem::Owner() const {
 void ListItem::SetText(std::string p_s) {
     m_sText = std::move(p_s);
     if (m_pOwner != nullptr) {
-        m_pOwner->Changed();
+        m_pOwner->Changed(this);
     }
 }
 
@@ -26,7 +26,7 @@ void ListItem::SetKey(std::string p_s) {
 void ListItem::SetChecked(VBool p_b) {
     m_bChecked = ToVBool(p_b != 0);
     if (m_pOwner != nullptr) {
-        m_pOwner->Changed();
+        m_pOwner->Changed(this);
     }
 }
 
@@ -57,7 +57,7 @@ void ListItem::SetSubItems(int32_t p_nIndex, std::string p_s) {
         m_aSubItems.resize(i + 1);
     }
     m_aSubItems[i] = std::move(p_s);
-    m_pOwner->Changed();
+    m_pOwner->Changed(this);
 }
 
 const MemberTable& ListItem::Members() const {

@@ -25,7 +25,7 @@ std::shared_ptr<ListItem> ListItems::Add(const std::string& p_sKey, std::string 
     if (!p_sKey.empty()) {
         m_mByKey.emplace(p_sKey, item.get());
     }
-    Changed();
+    Changed(item.get());
     return item;
 }
 
@@ -78,7 +78,7 @@ void ListItems::Rekey(ListItem& p_oItem, std::string p_sKey) {
     if (!p_oItem.m_sKey.empty()) {
         m_mByKey.emplace(p_oItem.m_sKey, &p_oItem);
     }
-    Changed();
+    Changed(&p_oItem);
 }
 
 void ListItems::Select(ListItem& p_oItem, bool p_bSelect) {
@@ -88,7 +88,9 @@ void ListItems::Select(ListItem& p_oItem, bool p_bSelect) {
         }
     }
     p_oItem.m_bSelected = ToVBool(p_bSelect);
-    Changed();
+    if (m_pList != nullptr) {
+        m_pList->SelectionChanged();
+    }
 }
 
 int32_t ListItems::IndexOf(const ListItem* p_pItem) const {
@@ -101,10 +103,13 @@ int32_t ListItems::HeaderCount() const {
     return m_pList != nullptr ? m_pList->ColumnHeaders()->Count() : 0;
 }
 
-void ListItems::Changed() {
-    if (m_pList != nullptr) {
-        m_pList->ItemsChanged();
+void ListItems::Changed(const ListItem* p_pItem) {
+    if (m_pList == nullptr) {
+        return;
     }
+    // From the bottom: the row just added, or one near it, is the usual one.
+    auto it = std::find_if(m_aItems.rbegin(), m_aItems.rend(), [p_pItem](const auto& i) { return i.get() == p_pItem; });
+    m_pList->ItemChanged(static_cast<int32_t>(m_aItems.rend() - it));
 }
 
 const MemberTable& ListItems::Members() const {

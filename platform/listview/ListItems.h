@@ -49,7 +49,7 @@ private:
     void Select(ListItem& p_oItem, bool p_bSelect);
     int32_t IndexOf(const ListItem* p_pItem) const;
     int32_t HeaderCount() const;
-    void Changed();
+    void Changed(const ListItem* p_pItem); // added, or its text, key, check or sub-items
 
     ListView* m_pList;
     std::vector<std::shared_ptr<ListItem>> m_aItems;

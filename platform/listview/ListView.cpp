@@ -69,6 +69,32 @@ void ListView::Refresh() {
     Changed("Refresh");
 }
 
+void ListView::HeadersChanged() {
+    m_oChanges.bHeadersAll = true;
+    m_oChanges.aHeaders.clear();
+    Changed("ColumnHeaders");
+}
+
+void ListView::HeaderChanged(int32_t p_nIndex) {
+    m_oChanges.Header(p_nIndex, m_oHeaders->Count());
+    Changed("ColumnHeaders");
+}
+
+void ListView::HeaderMoved(int32_t p_nIndex) {
+    m_oChanges.Moved(p_nIndex);
+    Changed("ColumnHeaders");
+}
+
+void ListView::ItemChanged(int32_t p_nRow) {
+    m_oChanges.Item(p_nRow, m_oItems->Count());
+    Changed("ListItems");
+}
+
+void ListView::SelectionChanged() {
+    m_oChanges.bSelection = true;
+    Changed("ListItems");
+}
+
 void ListView::UserHeaderAction(const HeaderAction& p_oAction) {
     ObjectRef keep = weak_from_this().lock();
     HeaderNotification record;
@@ -137,6 +163,29 @@ void ListView::KeyPress(int16_t& p_nKeyAscii) {
     }
 }
 
+bool ListView::IsContextMenuKey(int16_t p_nKeyCode, int16_t p_nShift) {
+    return (p_nKeyCode == forms::vbKeyApps && p_nShift == 0) ||
+           (p_nKeyCode == forms::vbKeyF10 && p_nShift == forms::vbShiftMask);
+}
+
+int32_t ListView::ContextMenuColumn() const {
+    for (const auto& h : m_oHeaders->InDisplayOrder()) {
+        if (h->Width() > 0.0f) {
+            return h->Index();
+        }
+    }
+    return 0;
+}
+
+void ListView::KeyDown(int16_t& p_nKeyCode, int16_t p_nShift) {
+    Control::KeyDown(p_nKeyCode, p_nShift);
+    if (!IsContextMenuKey(p_nKeyCode, p_nShift) || m_nView != lvwReport || Enabled() == 0) {
+        return;
+    }
+    p_nKeyCode = 0;
+    UserHeaderAction({EHeaderAction::haRightClick, ContextMenuColumn()});
+}
+
 intptr_t ListView::WindowProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
     if (p_nMsg != WM_NOTIFY) {
         return 0;
@@ -199,6 +248,7 @@ std::function<void()> ListView::DesignRestorer() {
         m_oItems->Assign(*items);
         m_nView = view;
         m_bCheckboxes = checks;
+        m_oChanges = ListChanges{}; // quietly replaced: a peer must take the whole list again
         m_eLastNotification.reset();
     };
 }

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/forms/Control.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/listview/HeaderNotification.h"
+#include "platform/listview/ListChanges.h"
 #include "platform/listview/ListItems.h"
 
 #pragma GCC visibility push(default)
@@ -56,6 +58,15 @@ public:
     void UserTickItem(int32_t p_nIndex, bool p_bChecked);
     // Space toggles the selected row's check box after KeyPress, unless KeyPress cleared it.
     void KeyPress(int16_t& p_nKeyAscii) override;
+    // The context-menu key and Shift+F10, after KeyDown, unless KeyDown cleared the key: in
+    // report view, a right click on ContextMenuColumn's header through UserHeaderAction, so
+    // that whatever hooks the header sees what a mouse would give it.
+    void KeyDown(int16_t& p_nKeyCode, int16_t p_nShift) override;
+    bool TakesKeyDown() const override { return true; }
+    static bool IsContextMenuKey(int16_t p_nKeyCode, int16_t p_nShift);
+    // The header the keyboard right-clicks: the first shown (wider than 0) in display order;
+    // 0 when none is.
+    int32_t ContextMenuColumn() const;
 
     std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemClick;
 
@@ -65,9 +76,16 @@ public:
 
     bool CanFocus() const override { return true; }
 
-    // The headers or the rows changed (their collections tell the list).
-    void HeadersChanged() { Changed("ColumnHeaders"); }
-    void ItemsChanged() { Changed("ListItems"); }
+    // The headers or the rows changed (their collections tell the list): all of them, or
+    // one header (by Index), the display order, one row (by position) or the selection.
+    void HeadersChanged();
+    void HeaderChanged(int32_t p_nIndex);
+    void HeaderMoved(int32_t p_nIndex);
+    void ItemChanged(int32_t p_nRow);
+    void SelectionChanged();
+    // What changed since the last call (the peer's), which leaves nothing to take; until
+    // the first call, everything.
+    ListChanges TakeChanges() { return std::exchange(m_oChanges, ListChanges::None()); }
 
     // The headers and rows as they stand now come back with the design.
     std::function<void()> DesignRestorer() override;
@@ -87,6 +105,7 @@ private:
     int32_t m_nRefreshCount = 0;
     int32_t m_nNotificationsHandled = 0;
     std::optional<EHeaderAction> m_eLastNotification;
+    ListChanges m_oChanges;
 };
 
 } // namespace kx::listview

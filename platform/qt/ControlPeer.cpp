@@ -73,7 +73,13 @@ void ControlPeer::Apply(std::string_view p_sSetting) {
     } else if (p_sSetting == "Visible") {
         w->setVisible(m_ctl.Visible() != 0);
     } else if (p_sSetting == "Font") {
-        w->setFont(FontOf(m_ctl, QApplication::font()));
+        // A font the widget has already from around it (its form's) is not set again.
+        const QFont f = FontOf(m_ctl, QApplication::font());
+        if (w->testAttribute(Qt::WA_SetFont) || w->font() != f) {
+            w->setFont(f);
+        }
+    } else if (p_sSetting == "AccessibleName") {
+        w->setAccessibleName(ToQString(m_ctl.AccessibleName()));
     } else {
         ApplyOwn(p_sSetting);
     }
@@ -90,11 +96,19 @@ void ControlPeer::ApplyAll() {
     Apply("Left");
     Apply("Enabled");
     Apply("Font");
+    Apply("AccessibleName");
     if (m_wWidget) {
         Guard guard(m_nApplying);
         ApplyOwn({});
     }
     Apply("Visible");
+}
+
+bool ControlPeer::PressedKey(int16_t p_nKeyCode, int16_t p_nShift) {
+    int16_t key = p_nKeyCode;
+    forms::Control& ctl = m_ctl;
+    bool alive = User([&] { ctl.KeyDown(key, p_nShift); });
+    return !alive || key == 0;
 }
 
 bool ControlPeer::TypedKey(int16_t p_nKeyAscii) {

@@ -11,6 +11,10 @@ namespace kx::qt {
 FormWindow::FormWindow(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wParent)
     : QWidget(p_wParent), m_oBackend(p_oBackend), m_pForm(&p_frm) {
     setObjectName(ToQString(p_frm.Name()));
+    // The controls' own font, set once here: a control with it inherits it and sets none of
+    // its own (each font set on a widget restyles it and everything in it). Windows opened
+    // from this one (menus, dialogs) keep the application's.
+    setFont(DefaultControlFont());
 }
 
 void FormWindow::closeEvent(QCloseEvent* p_pEvent) {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "platform/qt/ItemGeometry.h"
+#include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -77,7 +78,7 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
         bool checked = p_pItem->checkState(0) == Qt::Checked;
         listview::ListView& lv = m_lv;
         if (row > 0 && User([&lv, row, checked] { lv.UserTickItem(row, checked); })) {
-            Apply("ListItems");
+            ResyncRows();
         }
     });
     QObject::connect(m_wTree, &QTreeWidget::itemClicked, Context(), [this](QTreeWidgetItem* p_pItem, int) {
@@ -87,7 +88,7 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
         int row = RowOf(p_pItem);
         listview::ListView& lv = m_lv;
         if (row > 0 && User([&lv, row] { lv.UserClickItem(row); })) {
-            Apply("ListItems");
+            ResyncRows();
         }
     });
     QObject::connect(m_wTree, &QTreeWidget::currentItemChanged, Context(), [this](QTreeWidgetItem* p_pItem) {
@@ -99,7 +100,7 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
         int row = RowOf(p_pItem);
         listview::ListView& lv = m_lv;
         if (row > 0 && User([&lv, row] { lv.UserClickItem(row); })) {
-            Apply("ListItems");
+            ResyncRows();
         }
     });
 }
@@ -192,7 +193,7 @@ bool ListViewPeer::TreeViewportEvent(QEvent* p_pEvent) {
         listview::ListView& lv = m_lv;
         const bool checked = item->checkState(0) != Qt::Checked;
         if (User([&lv, row, checked] { lv.UserTickItem(row, checked); })) {
-            Apply("ListItems");
+            ResyncRows();
         }
     }
     return true;
@@ -209,19 +210,70 @@ bool ListViewPeer::TypedKey(int16_t p_nKeyAscii) {
     return key != p_nKeyAscii || (p_nKeyAscii == 32 && checks);
 }
 
+bool ListViewPeer::PressedKey(int16_t p_nKeyCode, int16_t p_nShift) {
+    if (listview::ListView::IsContextMenuKey(p_nKeyCode, p_nShift) && !m_wHeader->isHidden()) {
+        // Below the left end of the header clicked (the header's own left end without one).
+        const int32_t column = m_lv.ContextMenuColumn();
+        const int x = column > 0 ? m_wHeader->sectionViewportPosition(column - 1) : 0;
+        Backend().SetNextPopupAt(m_wHeader->viewport()->mapToGlobal(QPoint(std::max(0, x), m_wHeader->height())));
+    }
+    return ControlPeer::PressedKey(p_nKeyCode, p_nShift);
+}
+
 void ListViewPeer::ApplyOwn(std::string_view p_sSetting) {
-    bool all = p_sSetting.empty();
-    if (all || p_sSetting == "ColumnHeaders") {
-        ApplyHeaders();
-    }
+    const bool all = p_sSetting.empty();
     if (all || p_sSetting == "ColumnHeaders" || p_sSetting == "ListItems" || p_sSetting == "Checkboxes") {
-        ApplyItems();
+        // Only what changed since the last write reaches the tree: a loop over the headers
+        // or a list being filled costs one update a write, not the whole list each time.
+        listview::ListChanges changes = m_lv.TakeChanges();
+        changes.bHeadersAll = changes.bHeadersAll || all;
+        changes.bItemsAll = changes.bItemsAll || all || p_sSetting == "Checkboxes" || std::exchange(m_bAllRows, false);
+        ApplyChanges(changes);
     }
-    if (all || p_sSetting == "View" || p_sSetting == "ColumnHeaders") {
+    if (all || p_sSetting == "View") {
         ApplyView();
     }
     if (p_sSetting == "Refresh") {
         m_wTree->viewport()->update();
+    }
+}
+
+void ListViewPeer::ResyncRows() {
+    // After the user's click or tick every row again: a tick the list refused (disabled, no
+    // check boxes) goes back to the list's own.
+    m_bAllRows = true;
+    Apply("ListItems");
+}
+
+void ListViewPeer::ApplyChanges(const listview::ListChanges& p_oChanges) {
+    const auto& headers = *m_lv.ColumnHeaders();
+    if (p_oChanges.bHeadersAll) {
+        ApplyHeaders();
+    } else {
+        for (int32_t index : p_oChanges.aHeaders) {
+            if (index >= 1 && index <= headers.Count()) {
+                ApplyHeader(**(headers.begin() + (index - 1)));
+            }
+        }
+        if (p_oChanges.nMoved > 0 && p_oChanges.nMoved <= headers.Count()) {
+            // One header moved, as Qt's moveSection moves one section: the others follow.
+            const int logical = p_oChanges.nMoved - 1;
+            const int from = m_wHeader->visualIndex(logical);
+            const int to = (*(headers.begin() + logical))->Position() - 1;
+            if (from != to) {
+                m_wHeader->moveSection(from, to);
+            }
+        } else if (p_oChanges.nMoved != 0) {
+            ApplyOrder();
+        }
+    }
+    if (p_oChanges.bHeadersAll || p_oChanges.bItemsAll) {
+        ApplyItems();
+    } else if (!p_oChanges.aItems.empty() || p_oChanges.bSelection) {
+        ApplyRows(p_oChanges.aItems, p_oChanges.bSelection);
+    }
+    if (p_oChanges.bHeadersAll) {
+        ApplyView(); // new columns take the view's hiding
     }
 }
 
@@ -239,24 +291,32 @@ void ListViewPeer::ApplyHeaders() {
     if (m_wTree->columnCount() != std::max(n, 1)) {
         m_wTree->setColumnCount(std::max(n, 1));
     }
-    QTreeWidgetItem* head = m_wTree->headerItem();
     if (n == 0) {
-        head->setText(0, QString());
+        m_wTree->headerItem()->setText(0, QString());
         return;
     }
     for (const auto& h : headers) {
-        int logical = h->Index() - 1;
-        head->setText(logical, ToQString(h->Text()));
-        Qt::Alignment align = h->Alignment() == listview::lvwColumnRight    ? Qt::AlignRight
-                              : h->Alignment() == listview::lvwColumnCenter ? Qt::AlignHCenter
-                                                                            : Qt::AlignLeft;
-        head->setTextAlignment(logical, align | Qt::AlignVCenter);
-        int px = std::max(0, PixelsFromTwips(h->Width()));
-        if (m_wHeader->sectionSize(logical) != px) {
-            m_wHeader->resizeSection(logical, px);
-        }
+        ApplyHeader(*h);
     }
-    auto order = headers.InDisplayOrder();
+    ApplyOrder();
+}
+
+void ListViewPeer::ApplyHeader(const listview::ColumnHeader& p_oHeader) {
+    QTreeWidgetItem* head = m_wTree->headerItem();
+    const int logical = p_oHeader.Index() - 1;
+    head->setText(logical, ToQString(p_oHeader.Text()));
+    Qt::Alignment align = p_oHeader.Alignment() == listview::lvwColumnRight    ? Qt::AlignRight
+                          : p_oHeader.Alignment() == listview::lvwColumnCenter ? Qt::AlignHCenter
+                                                                               : Qt::AlignLeft;
+    head->setTextAlignment(logical, align | Qt::AlignVCenter);
+    int px = std::max(0, PixelsFromTwips(p_oHeader.Width()));
+    if (m_wHeader->sectionSize(logical) != px) {
+        m_wHeader->resizeSection(logical, px);
+    }
+}
+
+void ListViewPeer::ApplyOrder() {
+    auto order = m_lv.ColumnHeaders()->InDisplayOrder();
     for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
         int from = m_wHeader->visualIndex(order[static_cast<size_t>(slot)]->Index() - 1);
         if (from != slot) {
@@ -274,35 +334,72 @@ void ListViewPeer::ApplyItems() {
     while (m_wTree->topLevelItemCount() < rows) {
         m_wTree->addTopLevelItem(new QTreeWidgetItem());
     }
-    int columns = m_lv.ColumnHeaders()->Count();
-    bool checks = m_lv.Checkboxes() != 0;
-    QTreeWidgetItem* current = nullptr;
     int r = 0;
     for (const auto& it : items) {
-        QTreeWidgetItem* row = m_wTree->topLevelItem(r++);
-        row->setText(0, ToQString(it->Text()));
-        for (int c = 1; c < columns; ++c) {
-            row->setText(c, ToQString(it->SubItems(c)));
-        }
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (checks) {
-            flags |= Qt::ItemIsUserCheckable;
-        }
-        if (row->flags() != flags) {
-            row->setFlags(flags);
-        }
-        if (checks) {
-            Qt::CheckState state = it->Checked() != 0 ? Qt::Checked : Qt::Unchecked;
-            if (row->data(0, Qt::CheckStateRole).isNull() || row->checkState(0) != state) {
-                row->setCheckState(0, state);
-            }
-        } else if (!row->data(0, Qt::CheckStateRole).isNull()) {
-            row->setData(0, Qt::CheckStateRole, QVariant());
-        }
-        if (it->Selected() != 0) {
-            current = row;
+        ApplyRow(*it, m_wTree->topLevelItem(r++));
+    }
+    FindSelected();
+    ApplySelection();
+}
+
+void ListViewPeer::ApplyRows(const std::vector<int32_t>& p_aRows, bool p_bSelection) {
+    const auto& items = *m_lv.ListItems();
+    const int rows = items.Count();
+    const int before = std::min(m_wTree->topLevelItemCount(), rows);
+    while (m_wTree->topLevelItemCount() < rows) {
+        m_wTree->addTopLevelItem(new QTreeWidgetItem());
+    }
+    for (int32_t row : p_aRows) {
+        if (row >= 1 && row <= before) {
+            ApplyRow(**(items.begin() + (row - 1)), m_wTree->topLevelItem(row - 1));
         }
     }
+    for (int r = before; r < rows; ++r) {
+        ApplyRow(**(items.begin() + r), m_wTree->topLevelItem(r));
+    }
+    if (p_bSelection) {
+        FindSelected();
+    }
+    ApplySelection();
+}
+
+void ListViewPeer::ApplyRow(const listview::ListItem& p_oItem, QTreeWidgetItem* p_pRow) {
+    const int columns = m_lv.ColumnHeaders()->Count();
+    const bool checks = m_lv.Checkboxes() != 0;
+    p_pRow->setText(0, ToQString(p_oItem.Text()));
+    for (int c = 1; c < columns; ++c) {
+        p_pRow->setText(c, ToQString(p_oItem.SubItems(c)));
+    }
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (checks) {
+        flags |= Qt::ItemIsUserCheckable;
+    }
+    if (p_pRow->flags() != flags) {
+        p_pRow->setFlags(flags);
+    }
+    if (checks) {
+        Qt::CheckState state = p_oItem.Checked() != 0 ? Qt::Checked : Qt::Unchecked;
+        if (p_pRow->data(0, Qt::CheckStateRole).isNull() || p_pRow->checkState(0) != state) {
+            p_pRow->setCheckState(0, state);
+        }
+    } else if (!p_pRow->data(0, Qt::CheckStateRole).isNull()) {
+        p_pRow->setData(0, Qt::CheckStateRole, QVariant());
+    }
+}
+
+void ListViewPeer::FindSelected() {
+    m_nSelectedRow = 0;
+    int r = 0;
+    for (const auto& it : *m_lv.ListItems()) {
+        ++r;
+        if (it->Selected() != 0) {
+            m_nSelectedRow = r; // the last one, should there be more
+        }
+    }
+}
+
+void ListViewPeer::ApplySelection() {
+    QTreeWidgetItem* current = m_nSelectedRow > 0 ? m_wTree->topLevelItem(m_nSelectedRow - 1) : nullptr;
     if (current != nullptr) {
         if (m_wTree->currentItem() != current || !current->isSelected()) {
             // The program's selection does not scroll the list (a moved entry stays where the

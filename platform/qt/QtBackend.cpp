@@ -29,12 +29,14 @@
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/CheckBox.h"
 #include "platform/forms/OptionButton.h"
 #include "platform/forms/TabStrip.h"
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/qt/internal/ButtonPeer.h"
+#include "platform/qt/internal/CheckBoxPeer.h"
 #include "platform/qt/internal/ComboBoxPeer.h"
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/internal/FormPeer.h"
@@ -170,6 +172,46 @@ int16_t KeyAsciiOf(const QKeyEvent& p_oEvent) {
     }
     char16_t ch = text.at(0).unicode();
     return ch >= 1 && ch < 127 ? static_cast<int16_t>(ch) : 0;
+}
+
+// The key code of a pressed key for KeyDown, 0 for one it has none for.
+int16_t KeyCodeOf(const QKeyEvent& p_oEvent) {
+    const int key = p_oEvent.key();
+    switch (key) {
+    case Qt::Key_Up:
+        return forms::vbKeyUp;
+    case Qt::Key_Down:
+        return forms::vbKeyDown;
+    case Qt::Key_Left:
+        return forms::vbKeyLeft;
+    case Qt::Key_Right:
+        return forms::vbKeyRight;
+    case Qt::Key_Menu:
+        return forms::vbKeyApps;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return forms::vbKeyReturn;
+    case Qt::Key_Escape:
+        return forms::vbKeyEscape;
+    case Qt::Key_Space:
+        return forms::vbKeySpace;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return static_cast<int16_t>(forms::vbKeyF1 + (key - Qt::Key_F1));
+    }
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        return static_cast<int16_t>(key); // the codes are the upper-case letters' and digits'
+    }
+    return 0;
+}
+
+int16_t ShiftOf(const QKeyEvent& p_oEvent) {
+    const Qt::KeyboardModifiers m = p_oEvent.modifiers();
+    return static_cast<int16_t>((m.testFlag(Qt::ShiftModifier) ? forms::vbShiftMask : 0) |
+                                (m.testFlag(Qt::ControlModifier) ? forms::vbCtrlMask : 0) |
+                                (m.testFlag(Qt::AltModifier) ? forms::vbAltMask : 0));
 }
 
 // Qt centres a dialog on its parent before the dialog's layout has given it its final size,
@@ -366,6 +408,8 @@ ControlPeer* QtBackend::EnsurePeer(forms::Control& p_ctl) {
         peer = std::make_unique<ComboBoxPeer>(*this, *cmb, parent);
     } else if (auto* opt = dynamic_cast<forms::OptionButton*>(&p_ctl)) {
         peer = std::make_unique<OptionPeer>(*this, *opt, parent);
+    } else if (auto* chk = dynamic_cast<forms::CheckBox*>(&p_ctl)) {
+        peer = std::make_unique<CheckBoxPeer>(*this, *chk, parent);
     } else if (auto* fra = dynamic_cast<forms::Frame*>(&p_ctl)) {
         peer = std::make_unique<FramePeer>(*this, *fra, parent);
     } else if (auto* lbl = dynamic_cast<forms::Label*>(&p_ctl)) {
@@ -450,6 +494,11 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
     if (FormPeer* still = PeerOf(p_frm); still == fp) {
         fp->SetModalLoop(nullptr);
     }
+    // Without a window manager nobody gives the keyboard back when a modal window goes: the
+    // window it opened over takes it again, so that the user's next key reaches it.
+    if (QWidget* back = OwnerWindow(WindowOf(p_frm)); back != nullptr) {
+        back->activateWindow();
+    }
 }
 
 void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
@@ -469,6 +518,8 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
                 a = sub->menuAction();
             } else {
                 a = p_m.addAction(ToQString(item->Caption()));
+                a->setCheckable(item->Checkable());
+                a->setChecked(item->Checked() != 0);
                 items[a] = item;
             }
             a->setEnabled(item->Enabled() != 0);
@@ -480,7 +531,10 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
         std::map<const forms::Menu*, QPointer<QAction>>& m;
         ~Close() { m.clear(); }
     } close{m_mOpenMenu};
-    QAction* chosen = menu.exec(PointerPos());
+    // A menu the keyboard opened shows where the list said (at a header), else at the pointer.
+    const QPoint at = m_oPopupAt.value_or(PointerPos());
+    m_oPopupAt.reset();
+    QAction* chosen = menu.exec(at);
     m_mOpenMenu.clear();
     if (auto it = items.find(chosen); chosen != nullptr && it != items.end()) {
         it->second->Choose();
@@ -614,6 +668,9 @@ void QtBackend::MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) {
         it->second->setEnabled(p_mn.Enabled() != 0);
     } else if (p_sSetting == "Visible") {
         it->second->setVisible(p_mn.Visible() != 0);
+    } else if (p_sSetting == "Checked") {
+        it->second->setCheckable(p_mn.Checkable());
+        it->second->setChecked(p_mn.Checked() != 0);
     }
 }
 
@@ -727,12 +784,29 @@ bool QtBackend::AppEvent(QObject* p_pTarget, QEvent* p_pEvent) {
         if (target != focus && !(focus == nullptr && target->isWindow())) {
             return false;
         }
-        int16_t code = KeyAsciiOf(*static_cast<QKeyEvent*>(p_pEvent));
+        const auto& key = *static_cast<QKeyEvent*>(p_pEvent);
+        if (PressedKey(target, key)) {
+            return true;
+        }
+        int16_t code = KeyAsciiOf(key);
         return code != 0 && RouteKey(target, code);
     }
     default:
         return false;
     }
+}
+
+bool QtBackend::PressedKey(QWidget* p_wTarget, const QKeyEvent& p_oEvent) {
+    auto* window = dynamic_cast<FormWindow*>(p_wTarget->window());
+    if (window == nullptr || window->GetForm() == nullptr) {
+        return false;
+    }
+    ControlPeer* peer = ControlPeer::Of(p_wTarget);
+    const int16_t code = KeyCodeOf(p_oEvent);
+    if (peer == nullptr || code == 0 || !peer->GetControl().TakesKeyDown() || !peer->GetControl().SetFocus()) {
+        return false;
+    }
+    return peer->PressedKey(code, ShiftOf(p_oEvent));
 }
 
 bool QtBackend::RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii) {

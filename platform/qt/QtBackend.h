@@ -20,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ class FormPeer;
 #pragma GCC visibility push(default)
 
 class QAction;
+class QKeyEvent;
 
 namespace kx::forms {
 class Control;
@@ -80,6 +82,10 @@ public:
     // program's window may never become active).
     void UserActsIn(QWidget* p_wWindow);
 
+    // Where the next popup menu shows, on the screen, instead of at the pointer: a peer's
+    // keyboard route to a menu sets it just before the menu opens.
+    void SetNextPopupAt(QPoint p_ptGlobal) { m_oPopupAt = p_ptGlobal; }
+
     void FormLoaded(forms::Form& p_frm) override;
     void FormUnloaded(forms::Form& p_frm) override;
     void ShowForm(forms::Form& p_frm) override;
@@ -103,6 +109,7 @@ private:
     void QuitWhenNoneShown();
     bool AppEvent(QObject* p_pTarget, QEvent* p_pEvent);
     bool RouteKey(QWidget* p_wTarget, int16_t p_nKeyAscii);
+    bool PressedKey(QWidget* p_wTarget, const QKeyEvent& p_oEvent);
     void Report(const std::string& p_sWhat);
     // A form's window destroyed from outside (by another client of the window system, not
     // by Qt): its form unloads as by its close box, so that the program does not run on
@@ -119,6 +126,7 @@ private:
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
     std::vector<QPointer<QWidget>> m_aActivated;                 // windows in the order last active
     QPoint m_ptPointer;
+    std::optional<QPoint> m_oPopupAt;
     bool m_bPointerKnown = false;
     bool m_bRunning = false;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QApplication>
+
 #include "platform/forms/Control.h"
 #include "platform/forms/Picture.h"
 
@@ -78,13 +80,21 @@ QColor ColorOf(int32_t p_nColor) {
 }
 
 QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase) {
+    return FontOf(p_ctl.FontName(), p_ctl.FontSize(), p_ctl.FontBold() != 0, p_oBase);
+}
+
+QFont FontOf(const std::string& p_sName, float p_fSize, bool p_bBold, const QFont& p_oBase) {
     QFont f = p_oBase;
-    if (!p_ctl.FontName().empty()) {
-        f.setFamily(ToQString(p_ctl.FontName()));
+    if (!p_sName.empty()) {
+        f.setFamily(ToQString(p_sName));
     }
-    f.setPointSizeF(p_ctl.FontSize());
-    f.setBold(p_ctl.FontBold() != 0);
+    f.setPointSizeF(p_fSize);
+    f.setBold(p_bBold);
     return f;
+}
+
+QFont DefaultControlFont() {
+    return FontOf(std::string(), forms::Control::kDefaultFontSize, false, QApplication::font());
 }
 
 QRect WholeOn(QRect p_rWindow, const QRect& p_rArea) {

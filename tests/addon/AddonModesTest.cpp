@@ -269,6 +269,8 @@ TEST(AddonMembers, InOrderWithTheirTypes) {
                            "  get/let PathFromReg As Boolean\n"
                            "  get/let ListName As String\n"
                            "  get/let IniFile As String\n"
+                           "  get/let PopupResetItem As Boolean\n"
+                           "  get/let PopupColumnItems As Boolean\n"
                            "  get MyParent As Variant\n"
                            "  method MyParentControls(i As Long) As Object\n"
                            "  method MyParentControlsCount() As Long\n"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -153,4 +154,35 @@ TEST_F(HeaderReactions, AResizedWidthIsRoundedHalfToEven) {
         kx::Variant first(int32_t{1});
         EXPECT_EQ(addon->Columns()->Item(first)->Width(), c.nModel);
     }
+}
+
+// A resize step or a drop that leaves the hidden columns closed and parked writes nothing to
+// the header beyond the user's own change; one that opens or moves a hidden column puts it back.
+TEST_F(HeaderReactions, OnlyAStepThatDisturbsAHiddenColumnWritesToTheHeader) {
+    StoreLayout(TwoHidden());
+    Load(Properties(1));
+    auto headerWrites = [this](const std::function<void()>& p_fn) {
+        ui.ClearChanges();
+        p_fn();
+        return std::count(ui.Changes().begin(), ui.Changes().end(), std::string("ListView1.ColumnHeaders"));
+    };
+    ui.User().ClickHeader(*lv, 1);
+    // Three resizing steps and the end: the user's width each time, nothing else.
+    EXPECT_EQ(headerWrites([this] { ui.User().DragDivider(*lv, 3, {1700, 1900, 2100}); }), 4);
+    EXPECT_EQ(HeaderWidths(), (std::vector<float>{1200, 0, 2100, 0, 1600}));
+    // Dropped among the shown ones: the user's move alone.
+    EXPECT_EQ(headerWrites([this] { ui.User().DragHeader(*lv, 5, 4); }), 1);
+    EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{4, 2, 1, 5, 3}));
+    EXPECT_EQ(Model(), (Strings{"Column1:1200:-1:1", "Column2:1300:0:1", "Column3:2100:-1:3",
+                                "Column4:1500:0:1", "Column5:1600:-1:2"}));
+
+    // A hidden column's divider: every step closes it again.
+    ui.User().ClickHeader(*lv, 1);
+    EXPECT_EQ(headerWrites([this] { ui.User().DragDivider(*lv, 2, {300, 600}); }), 6);
+    EXPECT_EQ(HeaderWidths(), (std::vector<float>{1200, 0, 2100, 0, 1600}));
+    // Dropped in front of the hidden ones: they are parked again, the one met last leftmost.
+    EXPECT_GT(headerWrites([this] { ui.User().DragHeader(*lv, 3, 1); }), 1);
+    EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{4, 2, 3, 1, 5}));
+    EXPECT_EQ(Model(), (Strings{"Column1:1200:-1:2", "Column2:1300:0:1", "Column3:2100:-1:1",
+                                "Column4:1500:0:1", "Column5:1600:-1:3"}));
 }

@@ -816,3 +816,56 @@ TEST_F(IniBrowserTest, ConcurrentSaversKeepEveryEntry) {
     EXPECT_EQ(perChild[0], kSaves);
     EXPECT_EQ(perChild[1], kSaves);
 }
+
+TEST_F(IniBrowserTest, ResetEmptiesOneLayoutAndKeepsItsKeyAndEveryOtherLayout) {
+    SaveUnder(3, NumberedColumns(4));
+    SaveUnder(7, NumberedColumns(2));
+    const Bytes before = File();
+    ASSERT_TRUE(m_oBrowser.ResetInfo(m_sFile, 3));
+    const Bytes after = File();
+    // The directory and the other layout's record byte for byte; the reset one as a save of
+    // no columns writes it, which loads as an empty layout (no layout for the add-on).
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + kRecord, after.begin()));
+    EXPECT_TRUE(std::equal(before.begin() + 2 * kRecord, before.end(), after.begin() + 2 * kRecord));
+    const auto empty = IniBrowser::RecordFromColumns(LColumns());
+    EXPECT_TRUE(std::equal(empty.Bytes().begin(), empty.Bytes().end(), after.begin() + kRecord));
+    EXPECT_EQ(Load(3)->Count(), 0);
+    EXPECT_EQ(KeysOf(Load(7)), (std::vector<std::string>{"k1", "k2"}));
+    // The key stays taken: a fresh key is not one a form may still hold.
+    int32_t fresh = 0;
+    EXPECT_EQ(Save(fresh, NumberedColumns(1)), 8);
+    // Saved under again, the key's record takes the layout.
+    SaveUnder(3, NumberedColumns(1));
+    EXPECT_EQ(KeysOf(Load(3)), (std::vector<std::string>{"k1"}));
+}
+
+TEST_F(IniBrowserTest, ResetWithoutALayoutChangesNothing) {
+    EXPECT_FALSE(m_oBrowser.ResetInfo(m_sFile, 1));
+    EXPECT_FALSE(std::filesystem::exists(m_sFile)); // no file is made
+    SaveUnder(2, NumberedColumns(2));
+    const Bytes before = File();
+    EXPECT_FALSE(m_oBrowser.ResetInfo(m_sFile, 5));
+    EXPECT_FALSE(m_oBrowser.ResetInfo(m_sFile, 0));
+    EXPECT_FALSE(m_oBrowser.ResetInfo("", 2));
+    EXPECT_EQ(File(), before);
+}
+
+TEST_F(IniBrowserTest, ResetRefusesADamagedFileAndLeavesIt) {
+    const std::vector<Bytes> damaged{
+        FileWithDirectory(3, {{1, 2}, {2, 2}}), // two entries naming one record
+        FileWithDirectory(3, {{1, 60}}),        // a record no layout can be in
+        FileWithDirectory(3, {{9, 2}}, 99),     // a damaged count, searched to its end
+    };
+    for (const Bytes& bytes : damaged) {
+        kxtest::WriteBytes(m_sFile, bytes);
+        EXPECT_NE(ErrorOf([&] { m_oBrowser.ResetInfo(m_sFile, 1); }), 0);
+        EXPECT_EQ(File(), bytes);
+    }
+    // A layout the file's end cuts short, before the one to reset.
+    Bytes cut = FileWithDirectory(3, {{1, 3}, {2, 2}});
+    cut.resize(kRecord + 100);
+    kxtest::WriteBytes(m_sFile, cut);
+    EXPECT_EQ(ErrorOf([&] { m_oBrowser.ResetInfo(m_sFile, 1); }), kx::rteInputPastEnd);
+    EXPECT_EQ(File(), cut);
+}

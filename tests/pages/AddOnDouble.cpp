@@ -41,6 +41,20 @@ const kx::MemberTable& AddOnDouble::Members() const {
                     self(o).aLog.push_back("IniFile:=" + self(o).sIniFile);
                     return Variant();
                 }),
+            B::Raw(
+                "PopupResetItem", [self](Object& o, Args) { return Variant::Boolean(self(o).bPopupResetItem); },
+                [self](Object& o, Args a) {
+                    self(o).bPopupResetItem = a[0].ToBool();
+                    self(o).aLog.push_back("PopupResetItem:=" + std::to_string(self(o).bPopupResetItem));
+                    return Variant();
+                }),
+            B::Raw(
+                "PopupColumnItems", [self](Object& o, Args) { return Variant::Boolean(self(o).bPopupColumnItems); },
+                [self](Object& o, Args a) {
+                    self(o).bPopupColumnItems = a[0].ToBool();
+                    self(o).aLog.push_back("PopupColumnItems:=" + std::to_string(self(o).bPopupColumnItems));
+                    return Variant();
+                }),
             B::Get("MyParent", [](AddOnDouble& a) { return Variant(a.Parent()); }),
             B::Method(
                 "MyParentControls",

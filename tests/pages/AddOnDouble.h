@@ -17,6 +17,8 @@ public:
     std::string sListName;
     std::string sIniFile;
     kx::VBool bPathFromReg = kx::vbFalse;
+    kx::VBool bPopupResetItem = kx::vbFalse;
+    kx::VBool bPopupColumnItems = kx::vbFalse;
     kx::ObjectRef oColumns;
     // The model that building from the list gives: BuildColumnsfromList installs it, and so
     // does setting ListName while there is no model.

@@ -93,11 +93,14 @@ TEST(GeneralPageLayout, ControlsStandWhereTheyWereDesigned) {
         {"optReg", "OptionButton", "from registry", 1080, 1080, 1815, 375},
         {"optDisk", "OptionButton", "from disk", 1080, 1560, 1815, 375},
         {"btReload", "CommandButton", "ReloadColumns", 3600, 3000, 1335, 375},
+        {"chkResetItem", "CheckBox", "Menu: Reset Columns", 1080, 2040, 2415, 315},
+        {"chkColumnItems", "CheckBox", "Menu: column items", 1080, 2460, 2415, 315},
     };
     ASSERT_EQ(page.Controls().size(), std::size(rows) + 1); // and the file dialog
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& r = rows[i];
-        const auto& c = page.Controls()[i];
+        const auto& c = page.ControlOf<kx::forms::Control>(r.sName);
+        ASSERT_TRUE(c) << r.sName;
         EXPECT_EQ(c->Name(), r.sName);
         EXPECT_EQ(c->TypeName(), r.sType) << r.sName;
         if (r.sCaption != nullptr) {

@@ -18,15 +18,13 @@
 #include <unistd.h>
 
 #include "tests/testhost/Harnix.h"
+#include "tests/testhost/OnX11.h"
 
 using kxtest::Harnix;
 using kxtest::HarnixResult;
+using namespace kxtest::x11;
 
 namespace {
-
-std::string Describe(const HarnixResult& p_r) {
-    return "status " + std::to_string(p_r.nStatus) + "\nstdout:\n" + p_r.sOut + "stderr:\n" + p_r.sErr;
-}
 
 // Whether the process catches the signal (its handler is in place), from /proc.
 bool Catches(pid_t p_nPid, int p_nSignal) {
@@ -40,90 +38,6 @@ bool Catches(pid_t p_nPid, int p_nSignal) {
     }
     return false;
 }
-
-// The process has ended and waits to be reaped.
-bool Ended(pid_t p_nPid) {
-    std::ifstream in("/proc/" + std::to_string(p_nPid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] == 'Z';
-}
-
-// Polls a condition a while; no assertion rests on how long it took.
-template <class F>
-bool Eventually(F p_fn) {
-    for (int i = 0; i < 600; ++i) {
-        if (p_fn()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-bool Found(const std::string& p_sProgram) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((std::filesystem::path(dir) / p_sProgram).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The first line a command prints, run through the shell-less spawn of the tests.
-std::string FirstLine(const std::vector<std::string>& p_aArgs, const std::string& p_sDisplay) {
-    kxtest::TempDir io;
-    const std::string exe = "/usr/bin/" + p_aArgs.front();
-    kxtest::ToolResult r = kxtest::RunTool(exe, {p_aArgs.begin() + 1, p_aArgs.end()}, io.Path(), "",
-                                           {{}, {{"DISPLAY", p_sDisplay}}, {}});
-    return r.nStatus == 0 ? r.sOut.substr(0, r.sOut.find('\n')) : std::string();
-}
-
-// An X server of the test's own, on a display number it picked itself.
-class OwnXServer {
-public:
-    OwnXServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        m_nPid = ::fork();
-        if (m_nPid == 0) {
-            ::close(fds[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-        ::close(fds[0]);
-        if (n > 0) {
-            m_sDisplay = ":" + std::string(buf, static_cast<size_t>(n)).substr(0, std::string(buf).find('\n'));
-        }
-    }
-    ~OwnXServer() { Stop(); }
-    OwnXServer(const OwnXServer&) = delete;
-    OwnXServer& operator=(const OwnXServer&) = delete;
-    const std::string& Display() const { return m_sDisplay; }
-    // SIGKILL: the connection is lost at once, no window is destroyed first.
-    void Stop(int p_nSignal = SIGTERM) {
-        if (m_nPid > 0) {
-            ::kill(m_nPid, p_nSignal);
-            ::waitpid(m_nPid, nullptr, 0);
-            m_nPid = -1;
-        }
-    }
-
-private:
-    pid_t m_nPid = -1;
-    std::string m_sDisplay;
-};
 
 } // namespace
 

@@ -137,7 +137,8 @@ TEST_P(HarnixScripts, WhatAUserCannotDoEndsTheScriptWithItsLine) {
         {"# a comment\n\nmenu \"Field Chooser...\"\n", "line 3: no popup menu is open"},
         {"menu-dismiss\n", "line 1: no popup menu is open"},
         {"header-rightclick Column1\nmenu Columns\n",
-         "line 2: the popup menu has no item \"Columns\"; it holds \"Field Chooser...\""},
+         "line 2: the popup menu has no item \"Columns\"; it holds \"Column1\", \"Column2\", \"Column3\", "
+         "\"Field Chooser...\", \"Reset Columns\""},
         {"header-rightclick Column1\n", "line 1: the script ended with the popup menu open"},
         {"header-rightclick Column1\nmenu \"Field Chooser...\"\ntick lvColumns Column1\n",
          "line 3: \"Column1\" in lvColumns is already ticked"},
@@ -541,7 +542,8 @@ TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
     EXPECT_EQ(
         stored.at("controls").at(1).at("properties"),
         nlohmann::json(
-            {{"FileKey", 1}, {"IniFile", "Disk.dat"}, {"ListName", "ListView1"}, {"PathFromReg", false}}));
+            {{"FileKey", 1}, {"IniFile", "Disk.dat"}, {"ListName", "ListView1"}, {"PathFromReg", false},
+             {"PopupResetItem", true}, {"PopupColumnItems", true}}));
     EXPECT_EQ(std::filesystem::file_size(Dir() / "Disk.dat"), 10616u);
 }
 

@@ -49,9 +49,9 @@ TEST_F(ToolConventions, MistakesAndFailuresAreNamedOnOneLineWithTheirStatus) {
         {"kolvex-layout", {"show", "--bogus", layouts}, "", 2, "kolvex-layout: error: unknown option --bogus"},
         {"kolvex-layout", {"load", layouts, "1", "--jsn=1"}, "", 2, "kolvex-layout: error: unknown option --jsn"},
         {"kolvex-layout", {"load", layouts, "1", "extra"}, "", 2, "kolvex-layout: error: unexpected argument \"extra\""},
-        {"kolvex-layout", {}, "", 2, "kolvex-layout: error: missing command (the commands are show, load and save)"},
+        {"kolvex-layout", {}, "", 2, "kolvex-layout: error: missing command (the commands are show, load, save and reset)"},
         {"kolvex-layout", {"frobnicate"}, "", 2,
-         "kolvex-layout: error: unknown command \"frobnicate\" (the commands are show, load and save)"},
+         "kolvex-layout: error: unknown command \"frobnicate\" (the commands are show, load, save and reset)"},
         {"kolvex-layout", {"save", layouts, "1"}, table, 1,
          "kolvex-layout: error: invalid columns on standard input: this is what 'load' prints without --json; " +
              json},

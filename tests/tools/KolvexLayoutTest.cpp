@@ -557,3 +557,37 @@ TEST_F(KolvexLayoutTest, ShowWithHeadersTellsWhatMatchesWhatIsNewAndWhatIsGone) 
         EXPECT_FALSE(bad.sErr.empty()) << args.back();
     }
 }
+
+TEST_F(KolvexLayoutTest, ResetEmptiesOneLayoutAndRefusesWhatItCannotReset) {
+    ASSERT_EQ(Run({"save", m_sFile, "1"}, kThreeColumns).nStatus, 0);
+    ASSERT_EQ(Run({"save", m_sFile, "2"}, kThreeColumns).nStatus, 0);
+    const std::string two = Run({"load", m_sFile, "2", "--json"}).sOut;
+    Result r = Run({"reset", m_sFile, "1"});
+    EXPECT_EQ(r.nStatus, 0) << r.sErr;
+    EXPECT_EQ(Run({"load", m_sFile, "1", "--json"}).sOut, "[]\n");
+    EXPECT_EQ(Run({"load", m_sFile, "2", "--json"}).sOut, two);
+    struct Case {
+        std::vector<std::string> aArgs;
+        int nStatus;
+        const char* sErr;
+    };
+    const Case cases[] = {
+        {{"reset", m_sFile, "9"}, 1, "holds no layout under key 9"},
+        {{"reset", m_oDir.File("none.dat"), "1"}, 1, "does not exist"},
+        {{"reset", m_sFile, "x"}, 2, "KEY must be a whole number"},
+        {{"reset", m_sFile}, 2, "KEY"},
+    };
+    for (const Case& c : cases) {
+        Result bad = Run(c.aArgs);
+        EXPECT_EQ(bad.nStatus, c.nStatus) << c.aArgs.back() << bad.sErr;
+        EXPECT_NE(bad.sErr.find(c.sErr), std::string::npos) << bad.sErr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_oDir.File("none.dat")));
+    // A damaged file is refused as a save is, and left as it was.
+    const Bytes damaged = LayoutFile(2, {{1, 2}, {2, 2}});
+    kxtest::WriteBytes(m_sFile, damaged);
+    Result refused = Run({"reset", m_sFile, "1"});
+    EXPECT_EQ(refused.nStatus, 1);
+    EXPECT_NE(refused.sErr.find("both name record 2"), std::string::npos) << refused.sErr;
+    EXPECT_EQ(kxtest::ReadBytes(m_sFile), damaged);
+}

@@ -275,6 +275,22 @@ int Save(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     return 0;
 }
 
+// Empties the layout under the key; the directory and every other layout stay as they are.
+int Reset(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
+    const std::string path = PathOf(p_sFile, p_bFromRegistry);
+    if (path.empty()) {
+        throw Refusal{"nothing reset: " + (p_bFromRegistry ? NoPathText(p_sFile) : std::string("the file name is empty"))};
+    }
+    if (std::error_code ec; !std::filesystem::exists(path, ec) && !ec) {
+        throw Refusal{"nothing reset: " + path + " does not exist"};
+    }
+    IniBrowser browser;
+    if (!browser.ResetInfo(path, p_nKey)) {
+        throw Refusal{"nothing reset: " + path + " holds no layout under key " + std::to_string(p_nKey)};
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -331,7 +347,18 @@ int main(int argc, char** argv) {
                  "  echo '[{\"Key\": \"Name\", \"Width\": 1440}]' | kolvex-layout save layouts.dat 0\n\n" +
                  footer);
 
-    const std::vector<std::string> commands{"show", "load", "save"};
+    CLI::App* reset = app.add_subcommand(
+        "reset", "Remove the layout saved under KEY, so that the list starts with its designed columns");
+    reset->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
+        ->required();
+    reset->add_option("KEY", keyText, "The layout key")->required();
+    reset->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
+    reset->footer("The key keeps its entry in the file's directory, with an empty layout, which loads as no\n"
+                  "layout: a form holding the key starts as designed, and no fresh key handed out later is\n"
+                  "that key. A damaged file is refused and left as it is.\n\n" +
+                  footer);
+
+    const std::vector<std::string> commands{"show", "load", "save", "reset"};
     if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
         return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
     }
@@ -355,6 +382,8 @@ int main(int argc, char** argv) {
             rc = Show(ShownPath(file, fromRegistry), json);
         } else if (load->parsed()) {
             rc = Load(file, ParseKey(keyText), json, fromRegistry);
+        } else if (reset->parsed()) {
+            rc = Reset(file, ParseKey(keyText), fromRegistry);
         } else {
             rc = Save(file, ParseKey(keyText), fromRegistry);
         }

@@ -46,6 +46,9 @@ public:
     // go to the form first): runs the control's KeyPress; true when the widget must not
     // see the key any more.
     virtual bool TypedKey(int16_t p_nKeyAscii);
+    // A key pressed while the control has the focus, for a control that takes KeyDown: runs
+    // it; true when it took the key, which then goes no further.
+    virtual bool PressedKey(int16_t p_nKeyCode, int16_t p_nShift);
 
     // The peer of the widget or of the nearest widget around it that has one.
     static ControlPeer* Of(const QObject* p_pObject);

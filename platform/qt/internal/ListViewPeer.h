@@ -13,7 +13,9 @@
 // As on the list the system expects, a divider drag is the peer's own (Qt's header takes no
 // pointer left of it and loses the pointer when the list scrolls as a section narrows): the
 // width follows the pointer from the press, down to 0; the last divider can also be taken
-// from just right of it. A click on a row's check box only ticks or unticks it (Qt's would
+// from just right of it.
+// A write reaches the tree as what it changed (one section, one move, one row), taken from
+// the list's record of changes; whole rebuilds only when the collections were replaced. A click on a row's check box only ticks or unticks it (Qt's would
 // select the row too).
 
 #include <QHeaderView>
@@ -30,14 +32,24 @@ public:
     ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWidget* p_wParent);
 
     bool TypedKey(int16_t p_nKeyAscii) override;
+    // The context-menu key and Shift+F10 show the header's menu at the header they click.
+    bool PressedKey(int16_t p_nKeyCode, int16_t p_nShift) override;
 
 protected:
     void ApplyOwn(std::string_view p_sSetting) override;
 
 private:
+    void ResyncRows();
+    void ApplyChanges(const listview::ListChanges& p_oChanges);
     void ApplyView();
     void ApplyHeaders();
+    void ApplyHeader(const listview::ColumnHeader& p_oHeader);
+    void ApplyOrder();
     void ApplyItems();
+    void ApplyRows(const std::vector<int32_t>& p_aRows, bool p_bSelection);
+    void ApplyRow(const listview::ListItem& p_oItem, QTreeWidgetItem* p_pRow);
+    void FindSelected();
+    void ApplySelection();
     void HeaderAction(const listview::HeaderAction& p_oAction);
     bool HeaderViewportEvent(QEvent* p_pEvent);
     bool TreeViewportEvent(QEvent* p_pEvent);
@@ -57,6 +69,8 @@ private:
     int m_nGrabbedSize = 0;       // and the pointer's x on the screen then
     int m_nGrabbedAt = 0;
     int m_nTickRow = 0;           // the row whose check box the left button went down on
+    bool m_bAllRows = false;      // the next write brings every row again
+    int m_nSelectedRow = 0;       // the list's selected row as last applied, 0 for none
 };
 
 } // namespace kx::qt

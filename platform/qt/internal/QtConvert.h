@@ -38,6 +38,9 @@ QImage ImageOf(const forms::Picture* p_pPicture);
 QColor ColorOf(int32_t p_nColor);
 // The control's font on top of the given base font.
 QFont FontOf(const forms::Control& p_ctl, const QFont& p_oBase);
+QFont FontOf(const std::string& p_sName, float p_fSize, bool p_bBold, const QFont& p_oBase);
+// The font of a control whose font was never changed, on the application's.
+QFont DefaultControlFont();
 
 // A window's rectangle moved the least so that it lies inside the area; one larger than the
 // area keeps its top left corner in it.
