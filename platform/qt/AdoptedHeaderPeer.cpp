@@ -230,54 +230,72 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
 }
 
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
+    if (p_sSetting == "Refresh") {
+        m_wHeader.viewport()->update();
+        return;
+    }
+    if (!p_sSetting.empty() && p_sSetting != "ColumnHeaders") {
+        return;
+    }
+    // Only what changed since the last write reaches the header, as on the list's own peer.
+    listview::ListChanges changes = m_lv.TakeChanges();
     if (m_bQuiet) {
         return; // the list took the program's own write: the header shows it already
     }
-    if (p_sSetting.empty() || p_sSetting == "ColumnHeaders") {
-        ApplyHeaders();
-    } else if (p_sSetting == "Refresh") {
-        m_wHeader.viewport()->update();
+    const auto& headers = *m_lv.ColumnHeaders();
+    if (p_sSetting.empty() || changes.bHeadersAll) {
+        for (const auto& h : headers) {
+            ApplySection(*h);
+        }
+        ApplyOrder();
+        return;
+    }
+    for (int32_t index : changes.aHeaders) {
+        if (index >= 1 && index <= headers.Count()) {
+            ApplySection(*headers.Item(index));
+        }
+    }
+    if (changes.nMoved != 0) {
+        ApplyOrder();
     }
 }
 
-void AdoptedHeaderPeer::ApplyHeaders() {
-    const auto& headers = *m_lv.ColumnHeaders();
-    const int n = std::min({headers.Count(), m_wHeader.count(), static_cast<int>(m_aProgramHidden.size())});
-    const int dpi = Dpi();
-    for (const auto& h : headers) {
-        const int l = h->Index() - 1;
-        if (l >= n) {
-            continue;
-        }
-        const int px = std::max(0, PixelsFromTwips(h->Width(), dpi));
-        if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
-            hidden = h->Width();
-            if (px > 0) {
-                m_wHeader.resizeSection(l, px); // Qt keeps it for when the program shows it
-            }
-            continue;
-        }
-        if (px == 0) {
-            if (!m_wHeader.isSectionHidden(l)) {
-                m_wHeader.hideSection(l);
-            }
-            continue;
-        }
-        if (m_wHeader.isSectionHidden(l)) {
-            m_wHeader.showSection(l);
-        }
-        if (m_wHeader.sectionSize(l) != px) {
-            m_wHeader.resizeSection(l, px);
-        }
+void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
+    const int l = p_oHeader.Index() - 1;
+    if (l >= m_wHeader.count() || l >= static_cast<int>(m_aProgramHidden.size())) {
+        return;
     }
-    const auto order = headers.InDisplayOrder();
-    for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
+    const int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
+    if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
+        hidden = p_oHeader.Width();
+        if (px > 0) {
+            m_wHeader.resizeSection(l, px); // Qt keeps it for when the program shows it
+        }
+        return;
+    }
+    if (px == 0) {
+        if (!m_wHeader.isSectionHidden(l)) {
+            m_wHeader.hideSection(l);
+        }
+        return;
+    }
+    if (m_wHeader.isSectionHidden(l)) {
+        m_wHeader.showSection(l);
+    }
+    if (m_wHeader.sectionSize(l) != px) {
+        m_wHeader.resizeSection(l, px);
+    }
+}
+
+void AdoptedHeaderPeer::ApplyOrder() {
+    const auto order = m_lv.ColumnHeaders()->InDisplayOrder();
+    for (int slot = 0; slot < static_cast<int>(order.size()) && slot < m_wHeader.count(); ++slot) {
         const int l = order[static_cast<size_t>(slot)]->Index() - 1;
-        if (l >= n) {
+        if (l >= m_wHeader.count()) {
             continue;
         }
         const int from = m_wHeader.visualIndex(l);
-        if (from != slot && slot < m_wHeader.count()) {
+        if (from != slot) {
             m_wHeader.moveSection(from, slot);
         }
     }

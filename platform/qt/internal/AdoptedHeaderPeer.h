@@ -53,7 +53,8 @@ protected:
     void ApplyOwn(std::string_view p_sSetting) override;
 
 private:
-    void ApplyHeaders();
+    void ApplySection(const listview::ColumnHeader& p_oHeader);
+    void ApplyOrder();
     void HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
     void Quietly(const std::function<void()>& p_fn);
