@@ -355,6 +355,9 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
                 .Params("()")
                 .Help("Builds the column model anew from the list's column headers."),
             B::Method("KillMe", &QzListAddon::KillMe).Params("()").Help("Saves the layout and releases everything."),
+            B::Method("FollowColumnHeaders", &QzListAddon::FollowColumnHeaders)
+                .Params("()")
+                .Help("The list's column headers changed: the columns follow them by key and are applied."),
         }};
     return table;
 }

@@ -65,6 +65,10 @@ public:
     void BuildColumnsfromList();
     // Saves and releases everything, once.
     void KillMe();
+    // The list's headers changed after the load (a host that adopted a header of its own
+    // program saw columns come or go): the model follows them by key, as at the load, and is
+    // applied to the list. Nothing is saved here; the end saves what the user sees.
+    void FollowColumnHeaders();
 
     std::vector<std::string> PropertyPages() const override {
         return {"Kolvex.ppGeneral", "Kolvex.ppColumnHeaders"};
@@ -133,6 +137,8 @@ private:
 
     // Loading and saving the layout (QzListAddonPersistence.cpp).
     void LoadColumns();
+    // The model follows the list's headers by key, and takes the list's captions.
+    void FollowAndTakeCaptions();
     // Saves the model, unless the stored layout could not be read or applied and the user
     // has not changed the layout since.
     void SaveColumns();

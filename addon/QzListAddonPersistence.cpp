@@ -155,7 +155,11 @@ void QzListAddon::LoadColumns() {
         m_bKeepStored = unread;
         return;
     }
-    if (!m_oList) {
+    FollowAndTakeCaptions();
+}
+
+void QzListAddon::FollowAndTakeCaptions() {
+    if (!m_oList || !m_oColumns) {
         return;
     }
     // A list whose columns changed since the layout was saved: the layout follows it by key.
@@ -172,6 +176,18 @@ void QzListAddon::LoadColumns() {
         }
         col->SetText(headers->Item(col->Index())->Text());
     }
+}
+
+void QzListAddon::FollowColumnHeaders() {
+    if (m_bKilled != kx::vbFalse || !m_oList) {
+        return;
+    }
+    if (!m_oColumns) {
+        BuildColumnsfromList();
+    } else {
+        FollowAndTakeCaptions();
+    }
+    ApplyColumnsToList();
 }
 
 void QzListAddon::SaveColumns() {

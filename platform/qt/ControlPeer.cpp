@@ -34,6 +34,9 @@ ControlPeer::ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* 
     }
 }
 
+ControlPeer::ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* p_wWidget, Adopted)
+    : m_oBackend(p_oBackend), m_ctl(p_ctl), m_wWidget(p_wWidget), m_pKey(nullptr), m_bAdopted(true) {}
+
 ControlPeer::~ControlPeer() {
     if (m_pKey != nullptr) {
         if (auto it = Peers().find(m_pKey); it != Peers().end() && it.value() == this) {
@@ -60,7 +63,9 @@ void ControlPeer::Apply(std::string_view p_sSetting) {
     }
     Guard guard(m_nApplying);
     QWidget* w = m_wWidget;
-    if (p_sSetting == "Left" || p_sSetting == "Top" || p_sSetting == "Width" || p_sSetting == "Height") {
+    if (m_bAdopted) {
+        ApplyOwn(p_sSetting);
+    } else if (p_sSetting == "Left" || p_sSetting == "Top" || p_sSetting == "Width" || p_sSetting == "Height") {
         w->setGeometry(PixelsFromTwips(m_ctl.Left()), PixelsFromTwips(m_ctl.Top()),
                        std::max(0, PixelsFromTwips(m_ctl.Width())), std::max(0, PixelsFromTwips(m_ctl.Height())));
     } else if (p_sSetting == "Enabled") {
@@ -81,6 +86,13 @@ void ControlPeer::Apply(std::string_view p_sSetting) {
 }
 
 void ControlPeer::ApplyAll() {
+    if (m_bAdopted) {
+        if (m_wWidget) {
+            Guard guard(m_nApplying);
+            ApplyOwn({});
+        }
+        return;
+    }
     Apply("Left");
     Apply("Enabled");
     Apply("Font");

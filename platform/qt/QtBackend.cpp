@@ -325,6 +325,15 @@ void QtBackend::Deliver(const std::function<void()>& p_fn) {
     }
 }
 
+void QtBackend::UserActsIn(QWidget* p_wWindow) {
+    if (p_wWindow == nullptr || QApplication::activeWindow() == p_wWindow) {
+        return;
+    }
+    QPointer<QWidget> w(p_wWindow);
+    std::erase_if(m_aActivated, [&w](const QPointer<QWidget>& p_w) { return p_w.isNull() || p_w == w; });
+    m_aActivated.push_back(w);
+}
+
 QWidget* QtBackend::WindowOf(const forms::Form& p_frm) const {
     FormPeer* fp = PeerOf(p_frm);
     return fp != nullptr ? fp->Window() : nullptr;

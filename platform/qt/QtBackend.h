@@ -77,6 +77,10 @@ public:
     // For the peers: runs a user action into the run time, catching what it throws; the
     // focus of the active window follows the run time's afterwards.
     void Deliver(const std::function<void()>& p_fn);
+    // For the peers of a program's own widgets: the window the user acts in counts as the one
+    // active last, so that what opens over it opens there (without a window manager the
+    // program's window may never become active).
+    void UserActsIn(QWidget* p_wWindow);
 
     // Where the next popup menu shows, on the screen, instead of at the pointer: a peer's
     // keyboard route to a menu sets it just before the menu opens.

@@ -9,11 +9,12 @@
 
 namespace kx::qt {
 
-int PixelsFromTwips(double p_fTwips) {
-    if (!std::isfinite(p_fTwips)) {
+namespace {
+int RoundedPixels(double p_fPixels) {
+    if (!std::isfinite(p_fPixels)) {
         return 0;
     }
-    double px = std::round(p_fTwips / kTwipsPerPixel);
+    double px = std::round(p_fPixels);
     if (px > 1e6) {
         return 1000000;
     }
@@ -22,9 +23,22 @@ int PixelsFromTwips(double p_fTwips) {
     }
     return static_cast<int>(px);
 }
+} // namespace
+
+int PixelsFromTwips(double p_fTwips) {
+    return RoundedPixels(p_fTwips / kTwipsPerPixel);
+}
 
 float TwipsFromPixels(int p_nPixels) {
     return static_cast<float>(p_nPixels * kTwipsPerPixel);
+}
+
+int PixelsFromTwips(double p_fTwips, int p_nDpi) {
+    return RoundedPixels(p_fTwips * (p_nDpi > 0 ? p_nDpi : 96) / 1440.0);
+}
+
+float TwipsFromPixels(int p_nPixels, int p_nDpi) {
+    return static_cast<float>(p_nPixels * 1440.0 / (p_nDpi > 0 ? p_nDpi : 96));
 }
 
 QString ToQString(const std::string& p_s) {

@@ -276,7 +276,8 @@ TEST(AddonMembers, InOrderWithTheirTypes) {
                            "  method MyParentControlsCount() As Long\n"
                            "  method IsKxControlInRunMode() As Boolean\n"
                            "  method BuildColumnsfromList()\n"
-                           "  method KillMe()\n"),
+                           "  method KillMe()\n"
+                           "  method FollowColumnHeaders()\n"),
               std::string::npos)
         << listing;
 }

@@ -235,3 +235,27 @@ TEST_F(ChangedList, AGoneColumnIsTheFirstToGoAtFiftyOneColumns) {
     EXPECT_EQ(stored[6], "K8 7 100 -1 7");
     EXPECT_EQ(stored[50], "New 21 1440 -1 21");
 }
+
+// A host that adopted a list of its own program tells the add-on, late-bound, that the
+// headers changed while the form runs: the model follows them at once, as at a load.
+TEST_F(ChangedList, HeadersChangedWhileTheFormRunsAreFollowedWhenTheHostSaysSo) {
+    Store(Saved());
+    LoadWith(Keyed({"A", "B", "C", "D", "E"}));
+    ASSERT_EQ(Shown(), "C:0 E:1500 A:1100 B:1200 D:1400");
+
+    lv->ColumnHeaders()->Add(3, "X", "X", 1440.0f); // lands at the far right until followed
+    kx::CallMethod(addon, "FollowColumnHeaders");
+    EXPECT_EQ(Shown(), "C:0 E:1500 A:1100 B:1200 X:1440 D:1400");
+
+    // B taken away: the others keep their places and widths; B waits in the model.
+    kx::listview::ListView without;
+    for (const char* k : {"A", "X", "C", "D", "E"}) {
+        without.ColumnHeaders()->Add(0, k, k, 1440.0f);
+    }
+    lv->ColumnHeaders()->Assign(*without.ColumnHeaders());
+    kx::CallMethod(addon, "FollowColumnHeaders");
+    EXPECT_EQ(Shown(), "C:0 E:1500 A:1100 X:1440 D:1400");
+    Unload();
+    EXPECT_EQ(StoredColumns(), (std::vector<std::string>{"A 1 1100 -1 2", "B 0 1200 -1 3", "C 3 1300 0 1",
+                                                         "D 4 1400 -1 4", "E 5 1500 -1 1", "X 2 1440 -1 3"}));
+}

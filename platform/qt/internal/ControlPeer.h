@@ -24,6 +24,11 @@ class QtBackend;
 class [[gnu::visibility("hidden")]] ControlPeer : public forms::Peer {
 public:
     ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* p_wWidget);
+    // The peer of a widget the program made and owns (a header it adopted): its place, size,
+    // font and visibility stay the program's, only the control's own settings reach it, and
+    // it keeps its name and takes no part in the forms' key and focus routing.
+    struct Adopted {};
+    ControlPeer(QtBackend& p_oBackend, forms::Control& p_ctl, QWidget* p_wWidget, Adopted);
     ~ControlPeer() override;
     ControlPeer(const ControlPeer&) = delete;
     ControlPeer& operator=(const ControlPeer&) = delete;
@@ -66,6 +71,7 @@ private:
     const QObject* m_pKey; // the widget's entry in the table of peers
     QObject m_oContext;
     int m_nApplying = 0;
+    bool m_bAdopted = false;
     std::shared_ptr<int> m_oLife = std::make_shared<int>(0);
 };
 

@@ -23,6 +23,10 @@ inline constexpr int kTwipsPerPixel = 15;
 
 int PixelsFromTwips(double p_fTwips);
 float TwipsFromPixels(int p_nPixels);
+// The same at a widget's logical dots per inch (1440 twips an inch), for a program's own
+// widgets, whose scale the program's screen sets: 96 dpi gives 15 twips a pixel as above.
+int PixelsFromTwips(double p_fTwips, int p_nDpi);
+float TwipsFromPixels(int p_nPixels, int p_nDpi);
 
 QString ToQString(const std::string& p_s);
 std::string FromQString(const QString& p_s);

@@ -1,0 +1,304 @@
+#include "platform/qt/internal/AdoptedHeaderPeer.h"
+
+#include <algorithm>
+
+#include <QAbstractItemModel>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtConvert.h"
+
+namespace kx::qt {
+
+using listview::EHeaderAction;
+
+AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
+                                     Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
+    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader),
+      m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
+      m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }) {
+    // A section the program hid before it adopted the header has Qt's default width.
+    m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
+    for (int l = 0; l < m_wHeader.count(); ++l) {
+        if (m_wHeader.isSectionHidden(l)) {
+            m_aProgramHidden[static_cast<size_t>(l)] = TwipsFromPixels(m_wHeader.defaultSectionSize(), Dpi());
+        }
+    }
+    m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
+
+    QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
+        if (Applying() || m_bModelChanging) {
+            return;
+        }
+        m_bSectionPressed = true;
+        HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
+    });
+    QObject::connect(&m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
+        if (Applying() || m_bModelChanging || p_nLogical < 0 ||
+            p_nLogical >= static_cast<int>(m_aProgramHidden.size()) || p_nLogical >= m_lv.ColumnHeaders()->Count()) {
+            return;
+        }
+        if (m_bButtonDown && !m_bSectionPressed) {
+            if (m_nResizing < 0) {
+                m_nResizing = p_nLogical;
+            }
+            HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(p_nSize, Dpi())});
+            return;
+        }
+        // The program's own: Qt's hideSection makes the section 0 wide first, then hides it.
+        auto& hidden = m_aProgramHidden[static_cast<size_t>(p_nLogical)];
+        if (p_nSize == 0 || m_wHeader.isSectionHidden(p_nLogical)) {
+            if (!hidden) {
+                hidden = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width();
+            }
+            return;
+        }
+        hidden.reset();
+        const float twips = TwipsFromPixels(p_nSize, Dpi());
+        Quietly([this, p_nLogical, twips] { m_lv.ColumnHeaders()->Item(p_nLogical + 1)->SetWidth(twips); });
+    });
+    QObject::connect(&m_wHeader, &QHeaderView::sectionMoved, Context(), [this](int p_nLogical, int, int p_nNewVisual) {
+        if (Applying() || m_bModelChanging || p_nLogical < 0 || p_nLogical >= m_lv.ColumnHeaders()->Count() ||
+            p_nNewVisual >= m_lv.ColumnHeaders()->Count()) {
+            return;
+        }
+        const auto slot = static_cast<int16_t>(p_nNewVisual + 1);
+        if (m_bSectionPressed && (m_bButtonDown || m_bReleasing)) {
+            HeaderAction({EHeaderAction::haDropped, p_nLogical + 1, 0.0f, slot});
+            return;
+        }
+        Quietly([this, p_nLogical, slot] { m_lv.ColumnHeaders()->Item(p_nLogical + 1)->SetPosition(slot); });
+    });
+
+    QAbstractItemModel* model = m_wHeader.model();
+    if (model == nullptr) {
+        return;
+    }
+    auto changing = [this] { m_bModelChanging = true; };
+    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeInserted, Context(), changing);
+    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, Context(), changing);
+    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeMoved, Context(), changing);
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, Context(), changing);
+    // The sections' own records shift as the header's sections did.
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, Context(),
+                     [this](const QModelIndex& p_oParent, int p_nFirst, int p_nLast) {
+                         if (!p_oParent.isValid()) {
+                             const auto at = std::min(static_cast<size_t>(p_nFirst), m_aProgramHidden.size());
+                             m_aProgramHidden.insert(m_aProgramHidden.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     static_cast<size_t>(p_nLast - p_nFirst + 1), std::nullopt);
+                         }
+                         ModelChanged();
+                     });
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, Context(),
+                     [this](const QModelIndex& p_oParent, int p_nFirst, int p_nLast) {
+                         const auto first = static_cast<size_t>(p_nFirst);
+                         const auto last = static_cast<size_t>(p_nLast) + 1;
+                         if (!p_oParent.isValid() && first < last && last <= m_aProgramHidden.size()) {
+                             m_aProgramHidden.erase(m_aProgramHidden.begin() + static_cast<std::ptrdiff_t>(first),
+                                                    m_aProgramHidden.begin() + static_cast<std::ptrdiff_t>(last));
+                         }
+                         ModelChanged();
+                     });
+    QObject::connect(model, &QAbstractItemModel::columnsMoved, Context(),
+                     [this](const QModelIndex& p_oParent, int p_nStart, int p_nEnd, const QModelIndex& p_oTo,
+                            int p_nTo) {
+                         auto& v = m_aProgramHidden;
+                         const auto n = static_cast<int>(v.size());
+                         if (!p_oParent.isValid() && !p_oTo.isValid() && p_nEnd < n && p_nTo <= n) {
+                             auto at = [&v](int p_n) { return v.begin() + p_n; };
+                             if (p_nTo > p_nEnd) {
+                                 std::rotate(at(p_nStart), at(p_nEnd + 1), at(p_nTo));
+                             } else if (p_nTo < p_nStart) {
+                                 std::rotate(at(p_nTo), at(p_nStart), at(p_nEnd + 1));
+                             }
+                         }
+                         ModelChanged();
+                     });
+    QObject::connect(model, &QAbstractItemModel::modelReset, Context(), [this] {
+        m_aProgramHidden.assign(static_cast<size_t>(m_wHeader.count()), std::nullopt);
+        ModelChanged();
+    });
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, Context(),
+                     [this](Qt::Orientation p_eOrientation, int, int) {
+                         if (p_eOrientation == Qt::Horizontal) {
+                             ModelChanged();
+                         }
+                     });
+}
+
+int AdoptedHeaderPeer::Dpi() const {
+    return m_wHeader.logicalDpiX();
+}
+
+QString AdoptedHeaderPeer::KeyOf(int p_nLogical) const {
+    if (m_oKeys.nRole >= 0 && m_wHeader.model() != nullptr) {
+        return m_wHeader.model()->headerData(p_nLogical, Qt::Horizontal, m_oKeys.nRole).toString();
+    }
+    return p_nLogical < m_oKeys.aKeys.size() ? m_oKeys.aKeys[p_nLogical] : QString();
+}
+
+void AdoptedHeaderPeer::ReadSections() {
+    const int n = m_wHeader.count();
+    m_aProgramHidden.resize(static_cast<size_t>(std::max(0, n)), std::nullopt);
+    listview::ListView fresh;
+    QAbstractItemModel* model = m_wHeader.model();
+    const int dpi = Dpi();
+    for (int l = 0; l < n; ++l) {
+        // A hidden section is closed by the list (width 0) or hidden by the program, for which
+        // the list keeps its width.
+        const auto& hidden = m_aProgramHidden[static_cast<size_t>(l)];
+        const float width = !m_wHeader.isSectionHidden(l) ? TwipsFromPixels(m_wHeader.sectionSize(l), dpi)
+                                                           : hidden.value_or(0.0f);
+        const QString caption = model != nullptr ? model->headerData(l, Qt::Horizontal).toString() : QString();
+        fresh.ColumnHeaders()->Add(0, FromQString(KeyOf(l)), FromQString(caption), width);
+    }
+    for (int v = 0; v < n; ++v) {
+        const int l = m_wHeader.logicalIndex(v);
+        if (l >= 0) {
+            fresh.ColumnHeaders()->Item(l + 1)->SetPosition(static_cast<int16_t>(v + 1));
+        }
+    }
+    m_lv.ColumnHeaders()->Assign(*fresh.ColumnHeaders()); // quietly: the header shows them already
+}
+
+void AdoptedHeaderPeer::ModelChanged() {
+    m_bModelChanging = false;
+    Quietly([this] { ReadSections(); });
+    if (m_fnSectionsChanged) {
+        User(m_fnSectionsChanged);
+    }
+}
+
+void AdoptedHeaderPeer::Quietly(const std::function<void()>& p_fn) {
+    m_bQuiet = true;
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{m_bQuiet};
+    User(p_fn);
+}
+
+void AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
+    Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
+    listview::ListView& lv = m_lv;
+    User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
+}
+
+bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
+    switch (p_pEvent->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+            m_bButtonDown = true;
+            m_bSectionPressed = false; // sectionPressed says so when Qt takes it for a section
+            m_bReleasing = false;
+            m_nResizing = -1;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
+            m_bButtonDown = false;
+            const int section = m_nResizing;
+            m_nResizing = -1;
+            if (section >= 0 && !Applying()) {
+                HeaderAction(
+                    {EHeaderAction::haResized, section + 1, TwipsFromPixels(m_wHeader.sectionSize(section), Dpi())});
+                return false;
+            }
+            // Qt drops a dragged section while it handles this release, after this filter.
+            m_bReleasing = true;
+            QTimer::singleShot(0, Context(), [this] {
+                m_bReleasing = false;
+                m_bSectionPressed = false;
+            });
+        }
+        break;
+    case QEvent::ContextMenu: {
+        if (Applying()) {
+            return true;
+        }
+        const int logical = m_wHeader.logicalIndexAt(static_cast<QContextMenuEvent*>(p_pEvent)->pos());
+        HeaderAction({EHeaderAction::haRightClick, logical < 0 ? 0 : logical + 1});
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
+    if (p_sSetting == "Refresh") {
+        m_wHeader.viewport()->update();
+        return;
+    }
+    if (!p_sSetting.empty() && p_sSetting != "ColumnHeaders") {
+        return;
+    }
+    // Only what changed since the last write reaches the header, as on the list's own peer.
+    listview::ListChanges changes = m_lv.TakeChanges();
+    if (m_bQuiet) {
+        return; // the list took the program's own write: the header shows it already
+    }
+    const auto& headers = *m_lv.ColumnHeaders();
+    if (p_sSetting.empty() || changes.bHeadersAll) {
+        for (const auto& h : headers) {
+            ApplySection(*h);
+        }
+        ApplyOrder();
+        return;
+    }
+    for (int32_t index : changes.aHeaders) {
+        if (index >= 1 && index <= headers.Count()) {
+            ApplySection(*headers.Item(index));
+        }
+    }
+    if (changes.nMoved != 0) {
+        ApplyOrder();
+    }
+}
+
+void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
+    const int l = p_oHeader.Index() - 1;
+    if (l >= m_wHeader.count() || l >= static_cast<int>(m_aProgramHidden.size())) {
+        return;
+    }
+    const int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
+    if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
+        hidden = p_oHeader.Width();
+        if (px > 0) {
+            m_wHeader.resizeSection(l, px); // Qt keeps it for when the program shows it
+        }
+        return;
+    }
+    if (px == 0) {
+        if (!m_wHeader.isSectionHidden(l)) {
+            m_wHeader.hideSection(l);
+        }
+        return;
+    }
+    if (m_wHeader.isSectionHidden(l)) {
+        m_wHeader.showSection(l);
+    }
+    if (m_wHeader.sectionSize(l) != px) {
+        m_wHeader.resizeSection(l, px);
+    }
+}
+
+void AdoptedHeaderPeer::ApplyOrder() {
+    const auto order = m_lv.ColumnHeaders()->InDisplayOrder();
+    for (int slot = 0; slot < static_cast<int>(order.size()) && slot < m_wHeader.count(); ++slot) {
+        const int l = order[static_cast<size_t>(slot)]->Index() - 1;
+        if (l >= m_wHeader.count()) {
+            continue;
+        }
+        const int from = m_wHeader.visualIndex(l);
+        if (from != slot) {
+            m_wHeader.moveSection(from, slot);
+        }
+    }
+}
+
+} // namespace kx::qt

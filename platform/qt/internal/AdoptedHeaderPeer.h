@@ -1,0 +1,80 @@
+#pragma once
+// A list view's peer that wraps the horizontal header of a program's own view instead of a
+// widget of its own: the header's sections are the list's column headers (logical section
+// i is header i + 1; caption from the model's header data, key from the program's list or a
+// header-data role, width in twips at the header's logical dpi, display order from the visual
+// order). The model and its rows are the program's and are never written.
+//
+// What the user does enters as on the run time's own list view:
+//   sectionPressed                 -> left button down
+//   sectionResized in a drag       -> resizing; the release of that drag -> resized
+//   sectionMoved by the user's drag -> dropped, at the new visual index + 1
+//   a context menu on the header   -> right click, on the section under the pointer (the
+//                                     event is the add-on's: the program's header menu, if
+//                                     it had one, no longer opens)
+// The list's width 0 is a hidden section (Qt's hideSection), so that neither a divider drag
+// nor the keyboard reaches a column the user hid.
+// The program's own calls are its writes to the list, taken in quietly (no notification):
+// resizeSection and moveSection change the header's width and place, hideSection and
+// showSection are the program's own on top of the layout (the list keeps the width, the
+// add-on never shows a section the program hid). Columns the model inserts, removes or
+// moves, a reset and new header data make the list read the sections again, after which
+// the peer's owner has the add-on follow them.
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QHeaderView>
+#include <QStringList>
+
+#include "platform/listview/ListView.h"
+#include "platform/qt/internal/ControlPeer.h"
+#include "platform/qt/EventHook.h"
+
+namespace kx::qt {
+
+class AdoptedHeaderPeer final : public ControlPeer {
+public:
+    // Where the sections' keys come from: the list by model column, else the header data of
+    // the role (none below 0).
+    struct Keys {
+        QStringList aKeys;
+        int nRole = -1;
+    };
+    AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader, Keys p_oKeys,
+                      std::function<void()> p_fnSectionsChanged);
+
+    // The list's headers made anew from the header's sections, quietly.
+    void ReadSections();
+    int Dpi() const;
+
+protected:
+    void ApplyOwn(std::string_view p_sSetting) override;
+
+private:
+    void ApplySection(const listview::ColumnHeader& p_oHeader);
+    void ApplyOrder();
+    void HeaderAction(const listview::HeaderAction& p_oAction);
+    bool ViewportEvent(QEvent* p_pEvent);
+    void Quietly(const std::function<void()>& p_fn);
+    void ModelChanged();
+    QString KeyOf(int p_nLogical) const;
+
+    listview::ListView& m_lv;
+    QHeaderView& m_wHeader;
+    Keys m_oKeys;
+    std::function<void()> m_fnSectionsChanged;
+    EventHook m_oViewportHook;
+    // Per logical section: the list's width of a section the program itself hid (Qt makes
+    // it 0 wide), none for the others.
+    std::vector<std::optional<float>> m_aProgramHidden;
+    bool m_bButtonDown = false;     // the left button is down on the header
+    bool m_bSectionPressed = false; // ... and went down on a section, not a divider
+    bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)
+    bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
+    bool m_bQuiet = false;          // the program's own write is being taken into the list
+    int m_nResizing = -1;           // the section whose divider the user drags
+};
+
+} // namespace kx::qt
