@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCursor>
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QThread>
 
@@ -58,77 +58,47 @@
 
 namespace kx::qt {
 
-// Qt does not pass on the destruction of its own top-level window by another client of the
-// X server (xdotool windowclose, a window manager's kill): a connection of our own watches
-// the shown forms' windows for it.
-class QtBackend::WindowWatch {
+// A top-level window destroyed by another client of the X server (xdotool windowclose, a
+// window manager's kill) reaches Qt only as an event it ignores: a filter on Qt's own connection
+// passes it on, so that watching costs no connection of its own.
+class QtBackend::WindowWatch : public QAbstractNativeEventFilter {
 public:
     explicit WindowWatch(QtBackend& p_oBackend) : m_oBackend(p_oBackend) {
 #if KX_HAVE_XCB
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            return;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            qApp->installNativeEventFilter(this);
+            m_bInstalled = true;
         }
-        m_pConnection = xcb_connect(nullptr, nullptr);
-        if (m_pConnection == nullptr || xcb_connection_has_error(m_pConnection) != 0) {
-            Close();
-            return;
-        }
-        m_oNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_pConnection),
-                                                        QSocketNotifier::Read);
-        QObject::connect(m_oNotifier.get(), &QSocketNotifier::activated, qApp, [this] { Read(); });
 #endif
     }
-    ~WindowWatch() { Close(); }
+    ~WindowWatch() override {
+        if (m_bInstalled && qApp != nullptr) {
+            qApp->removeNativeEventFilter(this);
+        }
+    }
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;
 
-    void Watch(uintptr_t p_nNativeId) {
-#if KX_HAVE_XCB
-        if (m_pConnection == nullptr || p_nNativeId == 0) {
-            return;
-        }
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_pConnection, static_cast<xcb_window_t>(p_nNativeId), XCB_CW_EVENT_MASK,
-                                     &mask);
-        xcb_flush(m_pConnection);
-#else
-        (void)p_nNativeId;
-#endif
-    }
+    void Watch(uintptr_t) {} // Qt's windows already ask for their structure events
 
-private:
-    void Read() {
+    bool nativeEventFilter(const QByteArray& p_sType, void* p_pMessage, qintptr*) override {
 #if KX_HAVE_XCB
-        while (m_pConnection != nullptr) {
-            xcb_generic_event_t* ev = xcb_poll_for_event(m_pConnection);
-            if (ev == nullptr) {
-                if (xcb_connection_has_error(m_pConnection) != 0) {
-                    Close(); // the display went: Qt's own connection says so too
-                }
-                return;
-            }
+        if (p_sType == "xcb_generic_event_t") {
+            auto* ev = static_cast<xcb_generic_event_t*>(p_pMessage);
             if ((ev->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
                 m_oBackend.WindowDestroyed(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
             }
-            std::free(ev);
         }
+#else
+        (void)p_sType;
+        (void)p_pMessage;
 #endif
-    }
-    void Close() {
-        m_oNotifier.reset();
-#if KX_HAVE_XCB
-        if (m_pConnection != nullptr) {
-            xcb_disconnect(m_pConnection);
-            m_pConnection = nullptr;
-        }
-#endif
+        return false;
     }
 
+private:
     QtBackend& m_oBackend;
-    std::unique_ptr<QSocketNotifier> m_oNotifier;
-#if KX_HAVE_XCB
-    xcb_connection_t* m_pConnection = nullptr;
-#endif
+    bool m_bInstalled = false;
 };
 
 namespace {
