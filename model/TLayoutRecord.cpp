@@ -6,17 +6,8 @@
 
 namespace kolvex {
 
-size_t TLayoutRecord::At(size_t p_nArrayOffset, size_t p_nElementSize, int32_t p_nEntry) {
-    if (p_nEntry < 0 || p_nEntry >= kEntries) {
-        kx::RaiseRunTime(kx::rteSubscript);
-    }
-    return p_nArrayOffset + static_cast<size_t>(p_nEntry) * p_nElementSize;
-}
-
-int32_t TLayoutRecord::LoadInt32(size_t p_nOffset) const {
-    const unsigned char* b = &m_aBytes[p_nOffset];
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+void TLayoutRecord::RaiseNoSuchEntry() {
+    kx::RaiseRunTime(kx::rteSubscript);
 }
 
 void TLayoutRecord::StoreInt32(size_t p_nOffset, int32_t p_nValue) {
@@ -36,11 +27,6 @@ void TLayoutRecord::SetVisible(int32_t p_nEntry, int16_t p_nValue) {
     auto v = static_cast<uint16_t>(p_nValue);
     m_aBytes[at] = static_cast<unsigned char>(v);
     m_aBytes[at + 1] = static_cast<unsigned char>(v >> 8);
-}
-
-std::string_view TLayoutRecord::TextAt(size_t p_nArrayOffset, int32_t p_nEntry) const {
-    size_t at = At(p_nArrayOffset, kTextSize, p_nEntry);
-    return {reinterpret_cast<const char*>(&m_aBytes[at]), kTextSize};
 }
 
 void TLayoutRecord::SetTextAt(size_t p_nArrayOffset, int32_t p_nEntry, std::string_view p_sBytes) {

@@ -61,10 +61,23 @@ public:
     std::span<char, kTextSize> TagField(int32_t p_nEntry) { return FieldAt(kTagOffset, p_nEntry); }
 
 private:
-    static size_t At(size_t p_nArrayOffset, size_t p_nElementSize, int32_t p_nEntry);
-    int32_t LoadInt32(size_t p_nOffset) const;
+    // Inline: a load reads every field of every entry.
+    static size_t At(size_t p_nArrayOffset, size_t p_nElementSize, int32_t p_nEntry) {
+        if (p_nEntry < 0 || p_nEntry >= kEntries) {
+            RaiseNoSuchEntry();
+        }
+        return p_nArrayOffset + static_cast<size_t>(p_nEntry) * p_nElementSize;
+    }
+    [[noreturn]] static void RaiseNoSuchEntry();
+    int32_t LoadInt32(size_t p_nOffset) const {
+        const unsigned char* b = &m_aBytes[p_nOffset];
+        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                    (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    }
     void StoreInt32(size_t p_nOffset, int32_t p_nValue);
-    std::string_view TextAt(size_t p_nArrayOffset, int32_t p_nEntry) const;
+    std::string_view TextAt(size_t p_nArrayOffset, int32_t p_nEntry) const {
+        return {reinterpret_cast<const char*>(&m_aBytes[At(p_nArrayOffset, kTextSize, p_nEntry)]), kTextSize};
+    }
     void SetTextAt(size_t p_nArrayOffset, int32_t p_nEntry, std::string_view p_sBytes);
     std::span<char, kTextSize> FieldAt(size_t p_nArrayOffset, int32_t p_nEntry) {
         return std::span<char, kTextSize>(reinterpret_cast<char*>(&m_aBytes[At(p_nArrayOffset, kTextSize, p_nEntry)]),

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -868,4 +870,69 @@ TEST_F(IniBrowserTest, ResetRefusesADamagedFileAndLeavesIt) {
     kxtest::WriteBytes(m_sFile, cut);
     EXPECT_EQ(ErrorOf([&] { m_oBrowser.ResetInfo(m_sFile, 1); }), kx::rteInputPastEnd);
     EXPECT_EQ(File(), cut);
+}
+
+// Every column of a load lives as long as its own last reference, whichever load, thread or
+// collection let go of the others first.
+TEST_F(IniBrowserTest, LoadedColumnsOutliveTheirCollectionAndEachOther) {
+    int32_t big = 0, small = 0;
+    Save(big, NumberedColumns(51));
+    Save(small, NumberedColumns(2));
+    std::vector<std::shared_ptr<LColumn>> kept;
+    for (int32_t round = 0; round < 3; ++round) {
+        auto cols = Load(round == 1 ? small : big);
+        kx::Variant first(int32_t{1}), last(cols->Count());
+        kept.push_back(cols->Item(first));
+        kept.push_back(cols->Item(last));
+    }
+    auto again = Load(big);
+    ASSERT_EQ(kept.size(), 6u);
+    EXPECT_EQ(kept[1]->Text(), "Column 51");
+    EXPECT_EQ(kept[3]->Key(), "k2");
+    std::thread other([&kept] {
+        kept[0].reset();
+        kept[3].reset();
+    });
+    other.join();
+    EXPECT_EQ(kept[5]->Text(), "Column 51");
+    again.reset();
+    kept.clear();
+    EXPECT_EQ(KeysOf(Load(small)), (std::vector<std::string>{"k1", "k2"}));
+}
+
+// Texts of every length a field holds, with spaces at either end or inside, load trimmed of
+// the outer ones only.
+TEST(IniBrowserFields, EveryLengthIsTrimmedAtBothEndsOnly) {
+    std::vector<std::string> texts;
+    for (size_t n = 1; n <= 30; ++n) {
+        texts.push_back(std::string(n, 'x'));
+        texts.push_back(" " + std::string(n - 1, 'x'));
+        texts.push_back(std::string(n - 1, 'y') + " ");
+        texts.push_back(n < 2 ? std::string(" ") : "a" + std::string(n - 2, ' ') + "b");
+        texts.push_back(std::string(n, ' '));
+    }
+    auto trimmed = [](const std::string& p_s) {
+        const size_t first = p_s.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : p_s.substr(first, p_s.find_last_not_of(' ') - first + 1);
+    };
+    for (size_t from = 0; from < texts.size(); from += 51) {
+        kolvex::TLayoutRecord record;
+        const size_t count = std::min<size_t>(51, texts.size() - from);
+        record.SetCount(static_cast<int32_t>(count));
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& t = texts[from + i];
+            const auto e = static_cast<int32_t>(i);
+            record.SetText(e, t + std::string(30 - t.size(), ' '));
+            record.SetTag(e, std::string(30 - t.size(), ' ') + t);
+            record.SetKey(e, std::to_string(from + i) + std::string(30 - std::to_string(from + i).size(), ' '));
+        }
+        auto cols = IniBrowser::ColumnsFromRecord(record);
+        ASSERT_EQ(cols->Count(), static_cast<int32_t>(count));
+        size_t i = from;
+        for (const auto& c : *cols) {
+            EXPECT_EQ(c->Text(), trimmed(texts[i])) << "text '" << texts[i] << "'";
+            EXPECT_EQ(c->Tag(), trimmed(texts[i])) << "tag '" << texts[i] << "'";
+            ++i;
+        }
+    }
 }
