@@ -82,16 +82,9 @@ TEST(HarnixEnds, TheWindowDestroyedFromOutsideOrTheDisplayGoneEndsItAndSaves) {
             ASSERT_FALSE(x.Display().empty());
             r = h.Spawn({Harnix::Program().string()}, "", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}},
                         [&](pid_t p_nPid) {
-                            std::string window;
-                            bool shown = Eventually([&] {
-                                if (Ended(p_nPid)) {
-                                    return true; // no display after all: its status tells
-                                }
-                                window = FirstLine({"xdotool", "search", "--onlyvisible", "--name", "^Harnix$"},
-                                                   x.Display());
-                                return !window.empty();
-                            });
-                            if (!shown || window.empty()) {
+                            // Ended first (no display after all): its status tells.
+                            const std::string window = HarnixWindow(p_nPid, x.Display());
+                            if (window.empty()) {
                                 return;
                             }
                             if (destroyWindow) {

@@ -65,11 +65,7 @@ TEST(HarnixKeyboard, TheMenuAndTheChooserByKeysAloneOnX11) {
     std::vector<std::string> steps;
     HarnixResult r = h.Spawn({Harnix::Program().string()}, "", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}},
                              [&](pid_t p_nPid) {
-        std::string window;
-        ASSERT_TRUE(Eventually([&] {
-            window = FirstLine({"xdotool", "search", "--onlyvisible", "--name", "^Harnix$"}, x.Display());
-            return !window.empty() || Ended(p_nPid);
-        }));
+        const std::string window = HarnixWindow(p_nPid, x.Display());
         ASSERT_FALSE(window.empty());
         FirstLine({"xdotool", "windowfocus", "--sync", window}, x.Display());
         auto keys = [&](const std::vector<std::string>& p_aKeys) {
@@ -111,11 +107,7 @@ TEST(HarnixKeyboard, TheMenuAndTheChooserByKeysAloneOnX11) {
     std::string layout;
     r = plain.Spawn({Harnix::Program().string(), "--form", form.string()}, "",
                     {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}}, [&](pid_t p_nPid) {
-        std::string window;
-        ASSERT_TRUE(Eventually([&] {
-            window = FirstLine({"xdotool", "search", "--onlyvisible", "--name", "^Harnix$"}, x.Display());
-            return !window.empty() || Ended(p_nPid);
-        }));
+        const std::string window = HarnixWindow(p_nPid, x.Display());
         ASSERT_FALSE(window.empty());
         FirstLine({"xdotool", "windowfocus", "--sync", window}, x.Display());
         FirstLine({"xdotool", "key", "--delay", "150", "shift+F10", "Up", "Return", "Down", "space", "Return"},

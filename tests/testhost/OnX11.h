@@ -67,6 +67,19 @@ inline std::string FirstLine(const std::vector<std::string>& p_aArgs, const std:
     return r.nStatus == 0 ? r.sOut.substr(0, r.sOut.find('\n')) : std::string();
 }
 
+// Harnix's main window on the display once it is shown; empty when the program ended first.
+inline std::string HarnixWindow(pid_t p_nPid, const std::string& p_sDisplay) {
+    std::string window;
+    Eventually([&] {
+        if (Ended(p_nPid)) {
+            return true;
+        }
+        window = FirstLine({"xdotool", "search", "--onlyvisible", "--name", "^Harnix$"}, p_sDisplay);
+        return !window.empty();
+    });
+    return window;
+}
+
 // An X server of the test's own, on a display number it picked itself.
 class OwnXServer {
 public:
