@@ -4,7 +4,7 @@
 # Everything finds its libraries relative to where it stands, so any prefix works.
 include(CMakePackageConfigHelpers)
 
-set(KX_PKG_DIR ${CMAKE_INSTALL_LIBDIR}/kolvex)       # libKolvex.so and Harnix
+set(KX_PKG_DIR ${CMAKE_INSTALL_LIBDIR}/${KX_PKG_FOLDER}) # libKolvex.so and Harnix
 set(KX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kolvex)
 set(KX_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kolvex)
 file(RELATIVE_PATH KX_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
@@ -71,6 +71,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
 set(CPACK_STRIP_FILES ON)
 # Our own libraries are in the package: dpkg-shlibdeps looks for them in the staged tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/_CPack_Packages)
-# The headers and CMake files need the compilers' packages of what they include.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nlohmann-json3-dev, qt6-base-dev, cmake")
+# A program built against the package needs Qt's development files (for Kolvex::kxqt) and
+# CMake; the headers include nothing else.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-base-dev, cmake")
 include(CPack)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/container/ClassLoader.h"
 #include "platform/container/StoredForm.h"
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     } catch (const kx::AutomationError&) {
         return 0;
     }
-    nlohmann::json stored;
+    std::string stored;
     try {
         design->Save();
         stored = design->Document();
@@ -81,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* p_pData, size_t p_nSize) {
     }
     design.reset();
     auto again = kx::container::StoredForm::Load(form, kx::container::EFormMode::fmDesign, loader);
-    Require(again->Document() == stored);
+    Require(nlohmann::json::parse(again->Document()) == nlohmann::json::parse(stored));
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <dlfcn.h>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CaseFold.h"
 #include "platform/container/ClassStore.h"
@@ -80,6 +82,43 @@ std::filesystem::path ClassLoader::ProgramFolder() {
     return ec ? std::filesystem::path() : exe.parent_path();
 }
 
+std::filesystem::path ClassLoader::RunTimeFolder() {
+    static const std::filesystem::path folder = [] {
+        static const char anchor = 0; // an object of this library, whose file dladdr names
+        Dl_info info{};
+        if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr) {
+            return std::filesystem::path();
+        }
+        std::error_code ec;
+        std::filesystem::path file = std::filesystem::canonical(info.dli_fname, ec);
+        return ec ? std::filesystem::path() : file.parent_path();
+    }();
+    return folder;
+}
+
+std::vector<std::filesystem::path> ClassLoader::LibraryFolders() const {
+    return LibraryFoldersOf(ProgramFolder(), RunTimeFolder());
+}
+
+std::vector<std::filesystem::path> ClassLoader::LibraryFoldersOf(const std::filesystem::path& p_sProgram,
+                                                                 const std::filesystem::path& p_sRunTime) {
+    std::vector<std::filesystem::path> folders{p_sProgram};
+    if (p_sRunTime.empty()) {
+        return folders;
+    }
+    // Installed, the run time's own folder is the system's library folder: only its kolvex/
+    // folder is ours to search.
+    std::error_code ec;
+    std::filesystem::path installed = p_sRunTime / KX_INSTALLED_LIBRARY_FOLDER;
+    if (!std::filesystem::is_directory(installed, ec)) {
+        installed = p_sRunTime;
+    }
+    if (installed != p_sProgram) {
+        folders.push_back(std::move(installed));
+    }
+    return folders;
+}
+
 ObjectCreator ClassLoader::ResolveLibraryClass(std::string_view p_sClassName) {
     size_t dot = p_sClassName.find('.');
     std::string name(p_sClassName);
@@ -92,18 +131,27 @@ ObjectCreator ClassLoader::ResolveLibraryClass(std::string_view p_sClassName) {
     if (std::optional<ClassRegistration> reg = ClassStore::Find(name)) {
         path = reg->sLibraryPath; // a relative path is refused when it is opened
     } else {
-        std::filesystem::path folder = ProgramFolder();
-        for (const std::string& file : {"lib" + library + ".so", library + ".so"}) {
-            std::error_code ec;
-            if (!folder.empty() && std::filesystem::is_regular_file(folder / file, ec)) {
-                path = folder / file;
+        std::string searched;
+        for (const std::filesystem::path& folder : LibraryFolders()) {
+            if (folder.empty() || folder.is_relative()) {
+                continue; // never a folder that depends on the current directory
+            }
+            for (const std::string& file : {"lib" + library + ".so", library + ".so"}) {
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(folder / file, ec)) {
+                    path = folder / file;
+                    break;
+                }
+            }
+            if (!path.empty()) {
                 break;
             }
+            searched += (searched.empty() ? "" : ", ") + folder.string();
         }
         if (path.empty()) {
             RaiseRunTime(kCannotCreateObject,
-                         "the class " + name + " is not registered, and the program's folder " +
-                             folder.string() + " holds no lib" + library + ".so",
+                         "the class " + name + " is not registered, and no lib" + library +
+                             ".so is in the program's folder or the run time's (" + searched + ")",
                          "kxrt");
         }
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/container/ControlLibrary.h"
 #include "platform/forms/Control.h"
@@ -31,12 +32,15 @@ public:
     // The creator of the class; a class it cannot find raises 429 naming it and why.
     // "Library.Class" is looked up in the registry (ClassStore); without a registration,
     // the library lib<Library>.so (or <Library>.so) in the host program's own folder
-    // serves; the current directory is never searched.
+    // serves, else the one installed with the run time; the current directory is never
+    // searched.
     ControlCreator Resolve(std::string_view p_sClassName);
     // Any object of a class, a control or not (a property page).
     ObjectCreator ResolveObject(std::string_view p_sClassName);
     // The host program's own folder.
     static std::filesystem::path ProgramFolder();
+    // The folder the run time (libkxrt.so) was loaded from, symbolic links resolved.
+    static std::filesystem::path RunTimeFolder();
     bool IsOwnClass(std::string_view p_sClassName) const;
 
     // A class name as a stored form may give it: "Name" or "Library.Name", letters, digits
@@ -46,6 +50,14 @@ public:
 protected:
     // A class of a control library.
     virtual ObjectCreator ResolveLibraryClass(std::string_view p_sClassName);
+    // The folders, in order, that serve a library no registration names:
+    // LibraryFoldersOf(ProgramFolder(), RunTimeFolder()).
+    virtual std::vector<std::filesystem::path> LibraryFolders() const;
+    // The program's folder, then where the control libraries installed with the run time
+    // are: the run time's kolvex/ folder once installed, else (a build tree, where
+    // everything shares one folder) the run time's folder itself.
+    static std::vector<std::filesystem::path> LibraryFoldersOf(const std::filesystem::path& p_sProgram,
+                                                               const std::filesystem::path& p_sRunTime);
 
 private:
     std::map<std::string, ObjectCreator, std::less<>> m_mClasses;

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/container/ClassLoader.h"
 #include "platform/container/UserControl.h"
 #include "platform/forms/Form.h"
@@ -30,6 +28,7 @@ inline constexpr int32_t kInvalidFileFormat = 321;
 inline constexpr const char* kStoredFormFormat = "kolvex-form/1";
 
 class [[gnu::visibility("hidden")]] StoredFormReader; // not exported
+struct [[gnu::visibility("hidden")]] StoredDocument;  // the parsed file, not installed
 
 class StoredForm {
 public:
@@ -39,6 +38,9 @@ public:
     // description naming the file and the control.
     static std::unique_ptr<StoredForm> Load(const std::filesystem::path& p_sPath, EFormMode p_eMode,
                                             ClassLoader& p_oLoader);
+    ~StoredForm();
+    StoredForm(const StoredForm&) = delete;
+    StoredForm& operator=(const StoredForm&) = delete;
 
     const std::shared_ptr<forms::Form>& GetForm() const { return m_oForm; }
     EFormMode Mode() const { return m_eMode; }
@@ -50,8 +52,8 @@ public:
     // (forms::ReportCurrentError), keeps the properties the file held and stays dirty; the
     // others are stored.
     void Save();
-    // The document Save would write; it runs each user control's WriteProperties.
-    nlohmann::json Document() const;
+    // The JSON text Save would write; it runs each user control's WriteProperties.
+    std::string Document() const;
 
 private:
     struct Entry {
@@ -59,13 +61,13 @@ private:
         std::shared_ptr<forms::Control> oControl;
         std::map<std::string, Variant> mLoaded; // each setting as read back after loading
     };
-    StoredForm() = default;
-    nlohmann::json BuildDocument(std::vector<const UserControl*>* p_pFailed) const;
+    StoredForm();
+    StoredDocument BuildDocument(std::vector<const UserControl*>* p_pFailed) const;
 
     std::filesystem::path m_sPath;
     EFormMode m_eMode = EFormMode::fmRun;
-    nlohmann::json m_jDocument;
-    std::string m_sText; // the file as it was read or last stored, m_jDocument's text
+    std::unique_ptr<StoredDocument> m_pDocument;
+    std::string m_sText; // the file as it was read or last stored, m_pDocument's text
     std::shared_ptr<forms::Form> m_oForm;
     std::map<std::string, Variant> m_mFormLoaded;
     std::vector<Entry> m_aEntries;

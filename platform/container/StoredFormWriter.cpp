@@ -4,6 +4,7 @@
 
 #include "platform/automation/AutomationError.h"
 #include "platform/container/internal/AtomicFile.h"
+#include "platform/container/internal/StoredDocument.h"
 #include "platform/container/internal/JsonText.h"
 #include "platform/container/internal/StoredFormValues.h"
 #include "platform/container/PropertyBag.h"
@@ -58,12 +59,12 @@ void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& 
 }
 } // namespace
 
-json StoredForm::Document() const {
-    return BuildDocument(nullptr);
+std::string StoredForm::Document() const {
+    return RewriteJsonText(m_sText, m_pDocument->jDocument, BuildDocument(nullptr).jDocument);
 }
 
-json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const {
-    json doc = m_jDocument;
+StoredDocument StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const {
+    json doc = m_pDocument->jDocument;
     if (doc.contains("settings")) {
         for (auto& [key, value] : doc["settings"].items()) {
             StoreSetting(doc["settings"], key, GetProperty(m_oForm, key), m_mFormLoaded);
@@ -111,7 +112,7 @@ json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const
             }
         }
     }
-    return doc;
+    return {std::move(doc)};
 }
 
 void StoredForm::Save() {
@@ -120,10 +121,10 @@ void StoredForm::Save() {
                      "kxrt");
     }
     std::vector<const UserControl*> failed;
-    json doc = BuildDocument(&failed);
-    std::string text = RewriteJsonText(m_sText, m_jDocument, doc);
+    json doc = std::move(BuildDocument(&failed).jDocument);
+    std::string text = RewriteJsonText(m_sText, m_pDocument->jDocument, doc);
     WriteFileAtomically(m_sPath, text);
-    m_jDocument = std::move(doc);
+    m_pDocument->jDocument = std::move(doc);
     m_sText = std::move(text);
     for (const auto& u : UserControls()) {
         if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/container/StoredForm.h"
 
 #include "tests/addon/StoredAddonFixture.h"
@@ -111,7 +113,7 @@ TEST_F(BadStoredForm, FramesAsDeepAsAllowedLoadAndStore) {
     m_oStored = StoredForm::Load(FormPath(), EFormMode::fmDesign, m_oLoader);
     ASSERT_TRUE(m_oStored);
     EXPECT_TRUE(m_oStored->GetForm()->FindControl("l"));
-    EXPECT_EQ(m_oStored->Document(), nlohmann::json::parse(NestedFrames(64)));
+    EXPECT_EQ(nlohmann::json::parse(m_oStored->Document()), nlohmann::json::parse(NestedFrames(64)));
 }
 
 } // namespace
