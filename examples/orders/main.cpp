@@ -1,5 +1,5 @@
 // Orders: a small host of the Kolvex list view add-on. It loads its stored form (a list of
-// orders with the add-on, which the container creates from the registered control library),
+// orders with the add-on, which the container creates from the installed control library),
 // fills the list and shows it in a window. With --headless SCRIPT a script plays the user,
 // one action a line:
 //   hide CAPTION   right-click the header, "Field Chooser...", untick CAPTION, OK

@@ -10,8 +10,8 @@
 //
 // The object adopts the header as a list view of the run time (the rows and the model stay
 // the program's and are never written), places it on a hidden form of its own and loads the
-// add-on, "Kolvex.QzListAddon", through the container as a stored form does, so it must be
-// registered (kolvex-regsvr) or stand beside the program. From then on the user's right click
+// add-on, "Kolvex.QzListAddon", through the container as a stored form does (the control
+// library installed with the run time serves; no registration). From then on the user's right click
 // on the header offers "Field Chooser...", drags and resizes keep hidden columns closed, and
 // the layout is restored from and saved to the layout file under the key. The add-on unloads
 // (and saves) when the view or this object goes, whichever first.
