@@ -6,11 +6,11 @@
 #include "platform/qt/QtBackend.h"
 
 int main(int argc, char** argv) {
+    using namespace kx::container;
     try {
         kx::qt::QtBackend qt(argc, argv); // raises an error when there is no display
-        kx::container::ClassLoader loader;
-        auto stored = kx::container::StoredForm::Load(kx::container::ClassLoader::ProgramFolder() / "app.kxform",
-                                                      kx::container::EFormMode::fmRun, loader);
+        ClassLoader loader;
+        auto stored = StoredForm::Load(ClassLoader::ProgramFolder() / "app.kxform", EFormMode::fmRun, loader);
         stored->GetForm()->Show();
         return qt.Run();
     } catch (const kx::AutomationError& e) {

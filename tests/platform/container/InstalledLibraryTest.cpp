@@ -66,16 +66,24 @@ TEST(InstalledLibrary, LookupOrder) {
         const char* sServes;     // the copy that serves, or nullptr: error 429
     };
     const Case cases[] = {
-        {"installed beside the run time", {"rt/kolvex/libKxTestCtl.so"}, nullptr, "rt/kolvex/libKxTestCtl.so"},
+        {"installed beside the run time",
+         {"rt/kolvex/libKxTestCtl.so"},
+         nullptr,
+         "rt/kolvex/libKxTestCtl.so"},
         {"the other file name", {"rt/kolvex/KxTestCtl.so"}, nullptr, "rt/kolvex/KxTestCtl.so"},
         {"a build tree: the run time's own folder", {"rt/libKxTestCtl.so"}, nullptr, "rt/libKxTestCtl.so"},
         {"the program's folder comes first",
-         {"prog/libKxTestCtl.so", "rt/kolvex/libKxTestCtl.so"}, nullptr, "prog/libKxTestCtl.so"},
+         {"prog/libKxTestCtl.so", "rt/kolvex/libKxTestCtl.so"},
+         nullptr,
+         "prog/libKxTestCtl.so"},
         {"a registered library comes first",
-         {"reg/libKxTestCtl.so", "prog/libKxTestCtl.so", "rt/kolvex/libKxTestCtl.so"}, "reg/libKxTestCtl.so",
+         {"reg/libKxTestCtl.so", "prog/libKxTestCtl.so", "rt/kolvex/libKxTestCtl.so"},
+         "reg/libKxTestCtl.so",
          "reg/libKxTestCtl.so"},
         {"installed, the system's library folder itself is not searched",
-         {"rt/kolvex/libKxOther.so", "rt/libKxTestCtl.so"}, nullptr, nullptr},
+         {"rt/kolvex/libKxOther.so", "rt/libKxTestCtl.so"},
+         nullptr,
+         nullptr},
         {"never the current directory", {"cwd/libKxTestCtl.so"}, nullptr, nullptr},
     };
     for (const Case& c : cases) {
