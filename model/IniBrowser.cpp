@@ -416,7 +416,8 @@ std::shared_ptr<LColumns> IniBrowser::LoadInfo(const std::string& p_sFileName, c
     }
     TLayoutRecord layout;
     {
-        std::optional<RecordFile> opened = RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize, kLastLayoutRecord);
+        std::optional<RecordFile> opened =
+            RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize, kLastLayoutRecord);
         if (!opened) {
             return nullptr; // no such file
         }
@@ -482,7 +483,8 @@ bool IniBrowser::ResetInfo(const std::string& p_sFileName, int32_t p_nFileKey, b
     if (fileName.empty() || p_nFileKey <= 0) {
         return false;
     }
-    if (std::optional<RecordFile> probe = RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize, kLastLayoutRecord)) {
+    if (std::optional<RecordFile> probe =
+            RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize, kLastLayoutRecord)) {
         probe->Close();
     } else {
         return false; // no file: nothing to reset, and none is made

@@ -217,11 +217,13 @@ std::vector<unsigned char> ReadJournal(int p_nFd, size_t p_nRecordLength, int32_
     // A whole journal naming a record the file cannot have was made so on purpose or damaged
     // past its checksum: replayed, it would grow the file by terabytes.
     for (uint32_t i = 0; i < entries; ++i) {
-        const auto record = static_cast<int32_t>(GetLe32(batch.data() + kHeaderSize + i * EntrySize(p_nRecordLength)));
+        const auto record =
+            static_cast<int32_t>(GetLe32(batch.data() + kHeaderSize + i * EntrySize(p_nRecordLength)));
         if (record > p_nLastRecord) {
             RaiseRunTime(rteBadRecordNumber, RunTimeErrorText(rteBadRecordNumber) + ": '" + p_sPath +
-                                                 "': a damaged journal: it names record " + std::to_string(record) +
-                                                 ", but the file has at most " + std::to_string(p_nLastRecord) +
+                                                 "': a damaged journal: it names record " +
+                                                 std::to_string(record) + ", but the file has at most " +
+                                                 std::to_string(p_nLastRecord) +
                                                  " records; the file and the journal are left as they are");
         }
     }
@@ -312,9 +314,10 @@ RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_
 RecordFile::RecordFile(RecordFile&& p_oOther) noexcept
     : m_sPath(std::move(p_oOther.m_sPath)), m_sFilePath(std::move(p_oOther.m_sFilePath)),
       m_sJournalPath(std::move(p_oOther.m_sJournalPath)), m_nRecordLength(p_oOther.m_nRecordLength),
-      m_nLastRecord(p_oOther.m_nLastRecord), m_nFd(p_oOther.m_nFd), m_nMode(p_oOther.m_nMode), m_bWrite(p_oOther.m_bWrite),
-      m_nJournalFd(p_oOther.m_nJournalFd), m_bJournalCreated(p_oOther.m_bJournalCreated),
-      m_bJournalWhole(p_oOther.m_bJournalWhole), m_aBatch(std::move(p_oOther.m_aBatch)) {
+      m_nLastRecord(p_oOther.m_nLastRecord), m_nFd(p_oOther.m_nFd), m_nMode(p_oOther.m_nMode),
+      m_bWrite(p_oOther.m_bWrite), m_nJournalFd(p_oOther.m_nJournalFd),
+      m_bJournalCreated(p_oOther.m_bJournalCreated), m_bJournalWhole(p_oOther.m_bJournalWhole),
+      m_aBatch(std::move(p_oOther.m_aBatch)) {
     p_oOther.m_nFd = -1;
     p_oOther.m_nJournalFd = -1;
 }
@@ -403,7 +406,8 @@ void RecordFile::TakeJournal() {
 }
 
 void RecordFile::ReplayJournal(int p_nJournalFd) {
-    std::vector<unsigned char> batch = ReadJournal(p_nJournalFd, m_nRecordLength, m_nLastRecord, m_sJournalPath);
+    std::vector<unsigned char> batch =
+        ReadJournal(p_nJournalFd, m_nRecordLength, m_nLastRecord, m_sJournalPath);
     if (batch.empty()) {
         return;
     }

@@ -49,8 +49,9 @@ public:
     // For reading, or none when the name leads to no regular file (nothing there, a folder in
     // the path missing, a folder or a device, a name holding a zero byte); other errors raise
     // as above.
-    static std::optional<RecordFile> OpenIfExists(std::string p_sPath, size_t p_nRecordLength,
-                                                  int32_t p_nLastRecord = std::numeric_limits<int32_t>::max());
+    static std::optional<RecordFile>
+    OpenIfExists(std::string p_sPath, size_t p_nRecordLength,
+                 int32_t p_nLastRecord = std::numeric_limits<int32_t>::max());
     ~RecordFile();
     RecordFile(RecordFile&& p_oOther) noexcept;
     RecordFile& operator=(RecordFile&&) = delete;

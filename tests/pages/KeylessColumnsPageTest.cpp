@@ -44,19 +44,22 @@ TEST(KeylessColumnsPage, EachHeaderShowsAndTakesTheWidthOfTheKeylessColumnAtItsI
     addOn->sIniFile = "Layout.dat";
     addOn->oColumns = columns;
     auto box = [&](const char* p_sName) -> TextBox& { return *page->ControlOf<TextBox>(p_sName); };
-    auto shown = [&] { return box("txtIndex").Text() + "|" + box("txtText").Text() + "|" + box("txtWidth").Text(); };
-    kxtest::RunSheet(ui, {page}, addOn, [&](kx::container::PropertySheet& sheet, kx::headless::ScriptedUser& user) {
-        CommandButton& up = *page->ControlOf<CommandButton>("btIndexUp");
-        EXPECT_EQ(shown(), "1|C1|1500");
-        user.Click(up);
-        EXPECT_EQ(shown(), "2|C2|900");
-        user.Type(box("txtWidth"), "50");
-        user.Click(up);
-        EXPECT_EQ(shown(), "3|C3|2100");
-        user.Click(up);
-        EXPECT_EQ(shown(), "4|H4|1000"); // no column stands on it: the header's own
-        user.Click(*sheet.OkButton());
-    });
+    auto shown = [&] {
+        return box("txtIndex").Text() + "|" + box("txtText").Text() + "|" + box("txtWidth").Text();
+    };
+    kxtest::RunSheet(ui, {page}, addOn,
+                     [&](kx::container::PropertySheet& sheet, kx::headless::ScriptedUser& user) {
+                         CommandButton& up = *page->ControlOf<CommandButton>("btIndexUp");
+                         EXPECT_EQ(shown(), "1|C1|1500");
+                         user.Click(up);
+                         EXPECT_EQ(shown(), "2|C2|900");
+                         user.Type(box("txtWidth"), "50");
+                         user.Click(up);
+                         EXPECT_EQ(shown(), "3|C3|2100");
+                         user.Click(up);
+                         EXPECT_EQ(shown(), "4|H4|1000"); // no column stands on it: the header's own
+                         user.Click(*sheet.OkButton());
+                     });
     EXPECT_EQ(kxtest::ModelState(columns),
               (std::vector<std::string>{"C3 -1 3 2100", "C1 -1 1 1500", "C2 -1 2 50", "C7 -1 4 700"}));
 }

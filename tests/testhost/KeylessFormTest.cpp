@@ -51,8 +51,8 @@ std::string Row(const std::string& p_sKey, int p_nColumn, int p_nVisible, int p_
 }
 
 std::string ModelOf(const std::vector<std::string>& p_aKeys, bool p_bThird = true) {
-    return Row(p_aKeys[0], 1, -1, 1) + Row(p_aKeys[1], 2, 0, 1) + (p_bThird ? Row(p_aKeys[2], 3, -1, 2) : "") +
-           "end\n";
+    return Row(p_aKeys[0], 1, -1, 1) + Row(p_aKeys[1], 2, 0, 1) +
+           (p_bThird ? Row(p_aKeys[2], 3, -1, 2) : "") + "end\n";
 }
 
 const std::vector<KeyCase>& Cases() {

@@ -29,7 +29,7 @@ std::string StoredIniFile(const std::filesystem::path& p_oForm) {
 
 TEST_P(NonAsciiTyping, TypedAndPickedNamesArriveWhole) {
     struct Case {
-        std::string sAnswer; // the script's lines on the General page
+        std::string sAnswer;  // the script's lines on the General page
         std::string sIniFile; // stored after OK, below the working folder when it starts with "/"
     };
     const Case cases[] = {

@@ -20,7 +20,8 @@ class ResizeOverflowScript : public ::testing::TestWithParam<EBackend> {};
 
 TEST_P(ResizeOverflowScript, TheFileKeepsTheOldWidth) {
     Harnix harnix;
-    HarnixResult r = harnix.Run(GetParam(), {}, "header-resize Column1 2147483647\nheader-resize Column2 2000\ndump-model\n");
+    HarnixResult r = harnix.Run(GetParam(), {},
+                                "header-resize Column1 2147483647\nheader-resize Column2 2000\ndump-model\n");
     const std::string model = "_Cloumn1\tColumn1\t1\t1440\t-1\t1\n"
                               "Column2\tColumn2\t2\t1995\t-1\t2\n"
                               "Column3\tColumn3\t3\t1440\t-1\t3\n"
@@ -38,5 +39,6 @@ TEST_P(ResizeOverflowScript, TheFileKeepsTheOldWidth) {
     EXPECT_EQ(next.sOut, model);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ResizeOverflowScript, ::testing::Values(EBackend::ebQt, EBackend::ebHeadless),
+INSTANTIATE_TEST_SUITE_P(Backends, ResizeOverflowScript,
+                         ::testing::Values(EBackend::ebQt, EBackend::ebHeadless),
                          [](const auto& p_info) { return std::string(kxtest::BackendName(p_info.param)); });

@@ -27,12 +27,20 @@ TEST(KeylessLayoutTool, SaveTakesKeylessColumnsAndStillRefusesARepeatedKey) {
         std::vector<std::string> aLoaded; // Text/Key of each column, on success
     };
     const Case cases[] = {
-        {"keyless", R"([{"Text": "One"}, {"Text": "Two"}, {"Key": "", "Text": "Three"}])", 0, {"One/", "Two/", "Three/"}},
+        {"keyless",
+         R"([{"Text": "One"}, {"Text": "Two"}, {"Key": "", "Text": "Three"}])",
+         0,
+         {"One/", "Two/", "Three/"}},
         // Only spaces load as an empty key: no key either.
         {"blank keys", R"([{"Key": "  ", "Text": "One"}, {"Key": " ", "Text": "Two"}])", 0, {"One/", "Two/"}},
-        {"partly keyed", R"([{"Text": "One"}, {"Key": "B", "Text": "Two"}, {"Text": "Three"}])", 0,
+        {"partly keyed",
+         R"([{"Text": "One"}, {"Key": "B", "Text": "Two"}, {"Text": "Three"}])",
+         0,
          {"One/", "Two/B", "Three/"}},
-        {"a repeated key", R"([{"Key": "A", "Text": "One"}, {"Text": "Two"}, {"Key": "a", "Text": "Three"}])", 1, {}},
+        {"a repeated key",
+         R"([{"Key": "A", "Text": "One"}, {"Text": "Two"}, {"Key": "a", "Text": "Three"}])",
+         1,
+         {}},
     };
     for (const Case& c : cases) {
         kxtest::TempDir dir;
@@ -40,7 +48,8 @@ TEST(KeylessLayoutTool, SaveTakesKeylessColumnsAndStillRefusesARepeatedKey) {
         kxtest::ToolResult saved = Layout(dir, {"save", file, "0"}, c.sColumns);
         EXPECT_EQ(saved.nStatus, c.nStatus) << c.sWhat << ": " << saved.sErr;
         if (c.nStatus != 0) {
-            EXPECT_NE(saved.sErr.find("column 3: key \"a\""), std::string::npos) << c.sWhat << ": " << saved.sErr;
+            EXPECT_NE(saved.sErr.find("column 3: key \"a\""), std::string::npos)
+                << c.sWhat << ": " << saved.sErr;
             continue;
         }
         kxtest::ToolResult loaded = Layout(dir, {"load", file, "1", "--json"});

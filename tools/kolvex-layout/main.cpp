@@ -225,7 +225,8 @@ std::shared_ptr<LColumns> LoadLayout(const std::string& p_sFile, int32_t p_nKey,
     }
     if (!path.empty() && std::filesystem::is_directory(path)) {
         // A folder is no missing file: opening it fails as it does for show.
-        kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead, IniBrowser::kLastLayoutRecord);
+        kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead,
+                              IniBrowser::kLastLayoutRecord);
     }
     IniBrowser browser;
     return browser.LoadInfo(path, p_nKey);

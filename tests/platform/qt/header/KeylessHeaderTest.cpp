@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,21 +115,25 @@ TEST_P(KeylessHeader, EveryColumnIsInTheChooserAndTheFile) {
     };
     std::vector<std::string> entries;
     kxqttest::Later later;
-    later.When("the popup", [&] { return menu() != nullptr && menu()->isVisible(); }, [&] {
-        QMenu* m = menu();
-        QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
-        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
-    });
-    later.When("the field chooser", [&] { return chooser() != nullptr; }, [&] {
-        QWidget* w = chooser();
-        auto* list = w->findChild<QTreeWidget*>("lvColumns");
-        ASSERT_NE(list, nullptr);
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            entries.push_back(list->topLevelItem(i)->text(0).toStdString());
-        }
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*list, 1));
-        QTest::mouseClick(w->findChild<QWidget*>("btOk"), Qt::LeftButton);
-    });
+    later.When(
+        "the popup", [&] { return menu() != nullptr && menu()->isVisible(); },
+        [&] {
+            QMenu* m = menu();
+            QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
+        });
+    later.When(
+        "the field chooser", [&] { return chooser() != nullptr; },
+        [&] {
+            QWidget* w = chooser();
+            auto* list = w->findChild<QTreeWidget*>("lvColumns");
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                entries.push_back(list->topLevelItem(i)->text(0).toStdString());
+            }
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*list, 1));
+            QTest::mouseClick(w->findChild<QWidget*>("btOk"), Qt::LeftButton);
+        });
     QTest::mouseClick(t.Header().viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(t.Header(), 0));
     ASSERT_TRUE(later.Done()) << later.Why();
 
