@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/frmPopup.h"
@@ -157,6 +158,9 @@ private:
     std::string m_sPopupCancelButton;
     int32_t m_nHiddenCount = 0;
     kx::VBool m_bResizing = kx::vbFalse; // a resize is under way: its later steps only keep hidden columns closed
+    // The model's widths as the resize under way began: a width it cannot read back puts them
+    // back, so that a failed resize saves the widths it started from.
+    std::vector<std::pair<std::shared_ptr<LColumn>, int32_t>> m_aWidthsBeforeResize;
     kx::VBool m_bKilled = kx::vbFalse;
     // The error of the last save, already on its way to a report; empty after a save that
     // worked. The end's save failing alike is not reported a second time.

@@ -3,8 +3,10 @@
 
 #include "addon/QzListAddon.h"
 
+#include <exception>
 #include <vector>
 
+#include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
 
 namespace kolvex {
@@ -79,12 +81,24 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     }
     if (resizing) {
         m_bResizing = kx::vbTrue;
+        m_aWidthsBeforeResize.clear();
+        if (m_oColumns) {
+            for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+                m_aWidthsBeforeResize.emplace_back(col, col->Width());
+            }
+        }
     }
     UserChangedLayout();
     const EventLock lock(m_oCatcher.get());
     if (!m_oColumns) {
         return;
     }
+    // Every shown width is read before any is taken. A header wider than a Long holds
+    // (error 6) fails the resize: the model gets back the widths the resize started from, and
+    // that header its old width, so that the next resize can read it.
+    std::vector<std::pair<LColumn*, int32_t>> widths;
+    std::vector<std::pair<LColumn*, std::shared_ptr<kx::listview::ColumnHeader>>> unread;
+    std::exception_ptr failure;
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
         auto header = HeaderOf(*col);
         if (!header) {
@@ -94,9 +108,28 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
             if (header->Width() != 0.0f) {
                 header->SetWidth(0.0f);
             }
-        } else {
-            col->SetWidth(kx::RoundToLong(header->Width()));
+            continue;
         }
+        try {
+            widths.emplace_back(col.get(), kx::RoundToLong(header->Width()));
+        } catch (const kx::AutomationError&) {
+            failure = failure ? failure : std::current_exception();
+            unread.emplace_back(col.get(), std::move(header));
+        }
+    }
+    if (failure) {
+        if (m_bResizing != kx::vbFalse) {
+            for (const auto& [col, width] : m_aWidthsBeforeResize) {
+                col->SetWidth(width);
+            }
+        }
+        for (const auto& [col, header] : unread) {
+            header->SetWidth(static_cast<float>(col->Width()));
+        }
+        std::rethrow_exception(failure);
+    }
+    for (const auto& [col, width] : widths) {
+        col->SetWidth(width);
     }
 }
 
@@ -108,6 +141,7 @@ void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
 
 void QzListAddon::LeftMouseDown() {
     m_bResizing = kx::vbFalse;
+    m_aWidthsBeforeResize.clear();
 }
 
 void QzListAddon::ListShow() {}

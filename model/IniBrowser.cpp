@@ -24,7 +24,7 @@ constexpr int32_t kEntries = TLayoutRecord::kEntries;
 
 // Record files of layout records; reads and writes always move one whole record.
 RecordFile OpenLayoutFile(const std::string& p_sPath, EOpenMode p_eMode) {
-    return {p_sPath, TLayoutRecord::kSize, p_eMode};
+    return {p_sPath, TLayoutRecord::kSize, p_eMode, IniBrowser::kLastLayoutRecord};
 }
 
 // A run-time error whose description names the file and what is wrong with it.
@@ -160,6 +160,13 @@ int32_t AllocateRecord(const RecordFile& p_oFile, const TLayoutRecord& p_oDirect
         highest = std::max(highest, p_oDirectory.Position(i));
     }
     const int32_t record = PlusOne(highest == 0 ? 1 : highest);
+    if (record > IniBrowser::kLastLayoutRecord && p_oDirectory.Count() < kEntries) {
+        // Fewer than 51 layouts, the last in record 52: the file has no record left for one.
+        // (A full directory refuses the new entry as such.)
+        RaiseInFile(kx::rteBadRecordNumber, p_oFile.Path(),
+                    "a new layout would go into record " + std::to_string(record) +
+                        ", past record 52, the last a layout file has");
+    }
     CheckNoLayoutCutBefore(p_oFile, p_oDirectory, record);
     return record;
 }
@@ -409,7 +416,8 @@ std::shared_ptr<LColumns> IniBrowser::LoadInfo(const std::string& p_sFileName, c
     }
     TLayoutRecord layout;
     {
-        std::optional<RecordFile> opened = RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize);
+        std::optional<RecordFile> opened =
+            RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize, kLastLayoutRecord);
         if (!opened) {
             return nullptr; // no such file
         }
@@ -475,7 +483,8 @@ bool IniBrowser::ResetInfo(const std::string& p_sFileName, int32_t p_nFileKey, b
     if (fileName.empty() || p_nFileKey <= 0) {
         return false;
     }
-    if (std::optional<RecordFile> probe = RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize)) {
+    if (std::optional<RecordFile> probe =
+            RecordFile::OpenIfExists(fileName, TLayoutRecord::kSize, kLastLayoutRecord)) {
         probe->Close();
     } else {
         return false; // no file: nothing to reset, and none is made

@@ -16,7 +16,6 @@ size_t HashOf(std::string_view p_sFolded) {
 } // namespace
 
 std::shared_ptr<LColumn> LColumns::Add(std::shared_ptr<LColumn>& p_oCol) {
-    // An empty key is accepted like any other, so at most one keyless column is stored.
     try {
         if (!p_oCol) {
             kx::RaiseRunTime(kx::rteObjectNotSet);
@@ -45,14 +44,17 @@ bool LColumns::Append(std::shared_ptr<LColumn> p_oCol) {
         if (m_sFoldedKeys.size() >= std::numeric_limits<uint32_t>::max()) {
             kx::RaiseRunTime(kx::rteOverflow); // the index counts in 32 bits
         }
-        const size_t slot = SlotOf(folded, HashOf(folded));
-        if (m_aSlots[slot] != 0) {
+        // A keyless column takes no slot: any number of them are stored, none found by key.
+        const size_t slot = folded.empty() ? 0 : SlotOf(folded, HashOf(folded));
+        if (!folded.empty() && m_aSlots[slot] != 0) {
             m_sFoldedKeys.resize(before);
             return false;
         }
         m_aKeyEnds.push_back(static_cast<uint32_t>(m_sFoldedKeys.size()));
         m_aColumns.push_back(std::move(p_oCol));
-        m_aSlots[slot] = static_cast<uint32_t>(m_aColumns.size());
+        if (!folded.empty()) {
+            m_aSlots[slot] = static_cast<uint32_t>(m_aColumns.size());
+        }
     } catch (...) {
         m_sFoldedKeys.resize(before);
         m_aKeyEnds.resize(m_aColumns.size());
@@ -77,6 +79,9 @@ void LColumns::Rehash(size_t p_nSlots) {
     }
     std::vector<uint32_t> table(slots, 0);
     for (size_t i = 0; i < m_aKeyEnds.size(); ++i) {
+        if (FoldedKey(i).empty()) {
+            continue;
+        }
         size_t at = HashOf(FoldedKey(i)) & (slots - 1);
         while (table[at] != 0) {
             at = (at + 1) & (slots - 1);
@@ -103,8 +108,8 @@ void LColumns::Reserve(size_t p_nColumns) {
 std::shared_ptr<LColumn> LColumns::Item(kx::Variant& p_vIndexKey) const {
     if (p_vIndexKey.IsString()) {
         const std::string folded = kx::text::FoldCase(p_vIndexKey.ToString());
-        const size_t slot = m_aSlots.empty() ? 0 : SlotOf(folded, HashOf(folded));
-        if (m_aSlots.empty() || m_aSlots[slot] == 0) {
+        const size_t slot = m_aSlots.empty() || folded.empty() ? 0 : SlotOf(folded, HashOf(folded));
+        if (m_aSlots.empty() || folded.empty() || m_aSlots[slot] == 0) {
             kx::RaiseRunTime(kx::rteInvalidCall);
         }
         return m_aColumns[m_aSlots[slot] - 1];

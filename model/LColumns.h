@@ -1,7 +1,8 @@
 #pragma once
 // The column model of one list view: LColumn references in insertion order, keyed by each
-// column's Key at the moment it was added, keys compared without regard to case. Columns
-// are never removed; a fresh model is a fresh collection.
+// column's Key at the moment it was added, keys compared without regard to case. An empty
+// key is no key: any number of keyless columns are stored, reached by position and
+// enumeration only. Columns are never removed; a fresh model is a fresh collection.
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +20,8 @@ class LColumns : public kx::Object {
 public:
     std::string TypeName() const override { return "LColumns"; }
 
-    // Stores the column under its current key and returns it; a refused column (its key
-    // is taken) is not stored and none is returned, without error.
+    // Stores the column under its current key and returns it; a refused column (its
+    // non-empty key is taken) is not stored and none is returned, without error.
     std::shared_ptr<LColumn> Add(std::shared_ptr<LColumn>& p_oCol);
     // Add for a column nobody else holds yet, moved in: false when its key is taken (the
     // column is then let go). For the loader, which builds many.
@@ -29,7 +30,7 @@ public:
     void Reserve(size_t p_nColumns);
     int32_t Count() const { return static_cast<int32_t>(m_aColumns.size()); }
     // A number selects by 1-based position (9 outside 1 to Count), a text by key (5 when
-    // not stored).
+    // not stored, and for the empty text).
     std::shared_ptr<LColumn> Item(kx::Variant& p_vIndexKey) const;
     std::shared_ptr<kx::Enumerator> NewEnum() const;
 

@@ -191,10 +191,20 @@ std::shared_ptr<LColumn> ppColumnHeaders::ModelColumnOf(int32_t p_nHeader) const
         return nullptr;
     }
     kx::Variant key(m_oList->ColumnHeaders()->Item(p_nHeader)->Key());
+    if (key.ToString().empty()) {
+        // A keyless header's column is the keyless one standing on it: layouts of keyless
+        // columns go by Index.
+        for (const std::shared_ptr<LColumn>& col : *columns) {
+            if (col->Key().empty() && col->Index() == p_nHeader) {
+                return col;
+            }
+        }
+        return nullptr;
+    }
     try {
         return columns->Item(key);
     } catch (const kx::AutomationError& e) {
-        // A header whose key the model does not hold (a repeated or empty key).
+        // A header whose key the model does not hold (a repeated key).
         if (e.Number() == kx::rteInvalidCall) {
             return nullptr;
         }

@@ -49,6 +49,23 @@ constexpr int kStepMs = 1;
     throw std::runtime_error(p_sWhy);
 }
 
+// Types text as a keyboard delivers it. A character with no ASCII key (é, 日) comes as the
+// key event of a keyboard layout or an input method: the text, and Qt's key for it, never an
+// ASCII key code.
+void TypeText(QWidget* p_w, const QString& p_sText) {
+    for (const char32_t c : p_sText.toStdU32String()) {
+        if (c < 0x80) {
+            QTest::keyClick(p_w, static_cast<char>(c));
+            continue;
+        }
+        // Qt names the keys of Latin-1 characters, letters by their capital; the rest have none.
+        const char32_t upper = QChar::toUpper(c);
+        const char32_t named = upper <= 0xFF ? upper : c;
+        const auto key = named <= 0xFF ? static_cast<Qt::Key>(named) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, p_w, key, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    }
+}
+
 QWindow* HandleOf(QWidget* p_w) {
     QWidget* top = p_w->window();
     QWindow* h = top->windowHandle();
@@ -352,7 +369,7 @@ void QtHands::PickFile(const std::string& p_sPath) {
     QPointer<QFileDialog> keep = dlg;
     edit->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, QString::fromStdString(p_sPath));
+    TypeText(edit, QString::fromStdString(p_sPath));
     // Enter takes the name; while the box's completion list is shown, the first Enter only
     // closes the list.
     for (int tries = 0; tries < 3 && keep && keep->isVisible(); ++tries) {
@@ -554,7 +571,7 @@ void QtHands::Type(kx::forms::TextBox& p_txt, const std::string& p_sText) {
     if (p_sText.empty()) {
         QTest::keyClick(edit, Qt::Key_Backspace);
     } else {
-        QTest::keyClicks(edit, QString::fromStdString(p_sText));
+        TypeText(edit, QString::fromStdString(p_sText));
     }
 }
 

@@ -191,7 +191,8 @@ bool Refused(int p_nErrno) {
 
 // The records of a whole journal laid out as a batch, or nothing for a journal that is not
 // whole (cut short, damaged or of another record length).
-std::vector<unsigned char> ReadJournal(int p_nFd, size_t p_nRecordLength, const std::string& p_sPath) {
+std::vector<unsigned char> ReadJournal(int p_nFd, size_t p_nRecordLength, int32_t p_nLastRecord,
+                                       const std::string& p_sPath) {
     unsigned char header[kHeaderSize];
     if (ReadAt(p_nFd, header, kHeaderSize, 0, p_sPath) < kHeaderSize ||
         std::memcmp(header, kMagic, sizeof kMagic) != 0 || GetLe32(header + 8) != p_nRecordLength) {
@@ -213,6 +214,19 @@ std::vector<unsigned char> ReadJournal(int p_nFd, size_t p_nRecordLength, const 
             return {};
         }
     }
+    // A whole journal naming a record the file cannot have was made so on purpose or damaged
+    // past its checksum: replayed, it would grow the file by terabytes.
+    for (uint32_t i = 0; i < entries; ++i) {
+        const auto record =
+            static_cast<int32_t>(GetLe32(batch.data() + kHeaderSize + i * EntrySize(p_nRecordLength)));
+        if (record > p_nLastRecord) {
+            RaiseRunTime(rteBadRecordNumber, RunTimeErrorText(rteBadRecordNumber) + ": '" + p_sPath +
+                                                 "': a damaged journal: it names record " +
+                                                 std::to_string(record) + ", but the file has at most " +
+                                                 std::to_string(p_nLastRecord) +
+                                                 " records; the file and the journal are left as they are");
+        }
+    }
     return batch;
 }
 
@@ -223,19 +237,22 @@ bool RecordFile::SyncEachClose() {
     return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode)
-    : RecordFile(std::move(p_sPath), p_nRecordLength, p_eMode, false) {}
+RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode, int32_t p_nLastRecord)
+    : RecordFile(std::move(p_sPath), p_nRecordLength, p_eMode, p_nLastRecord, false) {}
 
-std::optional<RecordFile> RecordFile::OpenIfExists(std::string p_sPath, size_t p_nRecordLength) {
+std::optional<RecordFile> RecordFile::OpenIfExists(std::string p_sPath, size_t p_nRecordLength,
+                                                   int32_t p_nLastRecord) {
     try {
-        return RecordFile(std::move(p_sPath), p_nRecordLength, EOpenMode::omRead, true);
+        return RecordFile(std::move(p_sPath), p_nRecordLength, EOpenMode::omRead, p_nLastRecord, true);
     } catch (const NoFile&) {
         return std::nullopt;
     }
 }
 
-RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode, bool p_bIfExists)
-    : m_sPath(std::move(p_sPath)), m_nRecordLength(p_nRecordLength), m_bWrite(p_eMode == EOpenMode::omReadWrite) {
+RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode, int32_t p_nLastRecord,
+                       bool p_bIfExists)
+    : m_sPath(std::move(p_sPath)), m_nRecordLength(p_nRecordLength), m_nLastRecord(p_nLastRecord),
+      m_bWrite(p_eMode == EOpenMode::omReadWrite) {
     if (m_nRecordLength == 0) {
         RaiseRunTime(rteInvalidCall, "record files need a record length above 0");
     }
@@ -297,9 +314,10 @@ RecordFile::RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_
 RecordFile::RecordFile(RecordFile&& p_oOther) noexcept
     : m_sPath(std::move(p_oOther.m_sPath)), m_sFilePath(std::move(p_oOther.m_sFilePath)),
       m_sJournalPath(std::move(p_oOther.m_sJournalPath)), m_nRecordLength(p_oOther.m_nRecordLength),
-      m_nFd(p_oOther.m_nFd), m_nMode(p_oOther.m_nMode), m_bWrite(p_oOther.m_bWrite),
-      m_nJournalFd(p_oOther.m_nJournalFd), m_bJournalCreated(p_oOther.m_bJournalCreated),
-      m_bJournalWhole(p_oOther.m_bJournalWhole), m_aBatch(std::move(p_oOther.m_aBatch)) {
+      m_nLastRecord(p_oOther.m_nLastRecord), m_nFd(p_oOther.m_nFd), m_nMode(p_oOther.m_nMode),
+      m_bWrite(p_oOther.m_bWrite), m_nJournalFd(p_oOther.m_nJournalFd),
+      m_bJournalCreated(p_oOther.m_bJournalCreated), m_bJournalWhole(p_oOther.m_bJournalWhole),
+      m_aBatch(std::move(p_oOther.m_aBatch)) {
     p_oOther.m_nFd = -1;
     p_oOther.m_nJournalFd = -1;
 }
@@ -337,7 +355,7 @@ void RecordFile::ReadPendingJournal() {
         RaiseFileError(EStep::esOpenExisting, m_sJournalPath, errno);
     }
     try {
-        m_aBatch = ReadJournal(fd, m_nRecordLength, m_sJournalPath);
+        m_aBatch = ReadJournal(fd, m_nRecordLength, m_nLastRecord, m_sJournalPath);
     } catch (...) {
         FileCalls::Current().Close(fd);
         throw;
@@ -388,7 +406,8 @@ void RecordFile::TakeJournal() {
 }
 
 void RecordFile::ReplayJournal(int p_nJournalFd) {
-    std::vector<unsigned char> batch = ReadJournal(p_nJournalFd, m_nRecordLength, m_sJournalPath);
+    std::vector<unsigned char> batch =
+        ReadJournal(p_nJournalFd, m_nRecordLength, m_nLastRecord, m_sJournalPath);
     if (batch.empty()) {
         return;
     }
@@ -505,7 +524,7 @@ off_t RecordFile::OffsetOf(int32_t p_nRecord, size_t p_nBufferSize) const {
     if (m_nFd < 0) {
         RaiseRunTime(rteBadFileName);
     }
-    if (p_nRecord < 1) {
+    if (p_nRecord < 1 || p_nRecord > m_nLastRecord) {
         RaiseRunTime(rteBadRecordNumber);
     }
     return static_cast<off_t>(p_nRecord - 1) * static_cast<off_t>(m_nRecordLength);

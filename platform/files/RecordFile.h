@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,12 +41,17 @@ class RecordFile {
 public:
     // Errors of the file system raise 52, 53, 57, 61, 70, 75 or 76 with a description that
     // names the path (the file's or its journal's) and the system's reason; an empty name, or
-    // one holding a zero byte, is 52.
-    RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode);
+    // one holding a zero byte, is 52. p_nLastRecord is the highest record number the file
+    // may have: a whole journal naming a record above it is damage, not replayed nor read
+    // through, and raises 63 naming the journal; the file and the journal stay as they are.
+    RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode,
+               int32_t p_nLastRecord = std::numeric_limits<int32_t>::max());
     // For reading, or none when the name leads to no regular file (nothing there, a folder in
     // the path missing, a folder or a device, a name holding a zero byte); other errors raise
     // as above.
-    static std::optional<RecordFile> OpenIfExists(std::string p_sPath, size_t p_nRecordLength);
+    static std::optional<RecordFile>
+    OpenIfExists(std::string p_sPath, size_t p_nRecordLength,
+                 int32_t p_nLastRecord = std::numeric_limits<int32_t>::max());
     ~RecordFile();
     RecordFile(RecordFile&& p_oOther) noexcept;
     RecordFile& operator=(RecordFile&&) = delete;
@@ -58,7 +64,7 @@ public:
     // Fills the buffer (one record long) with record n as it stands after the writes so far;
     // the part past the end of the file reads as zero bytes. Answers how many of its bytes
     // the file holds: the whole length, 0 for a record wholly past the end, or less for one
-    // the end cuts short. A number below 1 raises 63.
+    // the end cuts short. A number outside 1 to the last record raises 63.
     size_t Read(int32_t p_nRecord, std::span<unsigned char> p_aBuffer) const;
     // The file's length in bytes as it stands, without the writes still to come at Close.
     uint64_t Length() const;
@@ -74,7 +80,8 @@ public:
 
 private:
     struct NoFile {};
-    RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode, bool p_bIfExists);
+    RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode, int32_t p_nLastRecord,
+               bool p_bIfExists);
     off_t OffsetOf(int32_t p_nRecord, size_t p_nBufferSize) const;
     void ReadPendingJournal();
     void TakeJournal();
@@ -89,6 +96,7 @@ private:
     std::string m_sFilePath;    // after symbolic links: the file beside which its journal lies
     std::string m_sJournalPath;
     size_t m_nRecordLength;
+    int32_t m_nLastRecord;
     int m_nFd = -1;
     mode_t m_nMode = 0;
     bool m_bWrite = false;

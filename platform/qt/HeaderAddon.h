@@ -60,8 +60,13 @@ struct HeaderAddonOptions {
     // The layout's key in the file; 0 has the first save take a fresh one (LayoutKey()).
     int32_t nLayoutKey = 0;
     // Each column's key, which a layout follows when the model's columns change: the header
-    // data of nKeyRole (when 0 or more), else aKeys by model column. Without keys the layout
-    // goes by column number.
+    // data of nKeyRole (when 0 or more), else aKeys by model column; an empty key is none.
+    // Without keys every column is in the chooser and the layout file by its column number,
+    // which serves while the model's columns stay as they are. A program whose columns may
+    // change (a later version inserts, removes or reorders some, or they are made at run
+    // time) gives each column a key that stays with it from version to version: distinct
+    // without regard to letter case and within 30 characters, as the file keeps keys. A key
+    // repeating an earlier column's leaves that column to the program, out of the layout.
     QStringList aKeys;
     int nKeyRole = -1;
     // The header's popup item and the field chooser's title and buttons; empty: the add-on's.

@@ -165,14 +165,14 @@ TEST(LColumns, EmptyCollection) {
     EXPECT_TRUE(Keys(cols).empty());
 }
 
-TEST(LColumns, EmptyKeyIsAcceptedOnce) {
+TEST(LColumns, EmptyKeysAreNoKeys) {
     auto cols = std::make_shared<LColumns>();
     auto a = Column("");
     auto b = Column("");
     EXPECT_EQ(cols->Add(a), a);
-    EXPECT_EQ(cols->Add(b), nullptr);
+    EXPECT_EQ(cols->Add(b), b);
     kx::Variant empty("");
-    EXPECT_EQ(cols->Item(empty), a);
+    EXPECT_EQ(ErrorOf([&] { cols->Item(empty); }), 5);
 }
 
 TEST(LColumns, AddingNoneIsAbsorbed) {

@@ -41,7 +41,10 @@ std::vector<std::string> CheckBeforeSave(const LColumns& p_oColumns) {
             }
         }
         const std::string loadedKey = IniBrowser::TextFromField(record.Key(j));
-        auto [it, first] = columnByLoadedKey.try_emplace(kx::text::FoldCase(loadedKey), j);
+        // A key that loads empty is no key: any number of such columns load back.
+        auto [it, first] = loadedKey.empty()
+                               ? std::pair{columnByLoadedKey.end(), true}
+                               : columnByLoadedKey.try_emplace(kx::text::FoldCase(loadedKey), j);
         if (!first) {
             throw InputError(where + ": key " + Quoted(col->Key()) + " is stored as " + Quoted(loadedKey) +
                              ", which column " + std::to_string(it->second + 1) +

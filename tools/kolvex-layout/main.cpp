@@ -77,7 +77,8 @@ int Show(const std::string& p_sFile, bool p_bJson) {
     };
     std::vector<Entry> entries;
     std::vector<std::string> damage, remarks;
-    kx::files::RecordFile file(p_sFile, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
+    kx::files::RecordFile file(p_sFile, TLayoutRecord::kSize, kx::files::EOpenMode::omRead,
+                               IniBrowser::kLastLayoutRecord);
     const uintmax_t size = std::filesystem::file_size(p_sFile);
     // A record the file's end cuts short is damage; one wholly past the end reads as zero bytes.
     bool cutShort = false;
@@ -224,7 +225,8 @@ std::shared_ptr<LColumns> LoadLayout(const std::string& p_sFile, int32_t p_nKey,
     }
     if (!path.empty() && std::filesystem::is_directory(path)) {
         // A folder is no missing file: opening it fails as it does for show.
-        kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead);
+        kx::files::RecordFile(path, TLayoutRecord::kSize, kx::files::EOpenMode::omRead,
+                              IniBrowser::kLastLayoutRecord);
     }
     IniBrowser browser;
     return browser.LoadInfo(path, p_nKey);
