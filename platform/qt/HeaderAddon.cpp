@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QPointer>
 
+#include <optional>
+#include <vector>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/container/ClassLoader.h"
 #include "platform/container/PropertyBag.h"
@@ -42,6 +45,41 @@ std::shared_ptr<QtBackend> SharedBackend(QtBackend*& p_pBackend) {
     }
     p_pBackend = shared.get();
     return shared;
+}
+
+// One section of a header state as a layout column takes it.
+struct SavedSection {
+    float fWidth = 0.0f; // twips
+    bool bHidden = false;
+    int nPlace = 0; // among the shown sections, from 1
+};
+
+// The sections as the bytes restore them on a header of our own over the same model, so that
+// the program's header takes nothing of the bytes but what the layout holds; none for bytes
+// Qt refuses.
+std::optional<std::vector<SavedSection>> SavedSections(const QHeaderView& p_wHeader,
+                                                       const QByteArray& p_aState, int p_nDpi) {
+    QHeaderView scratch(Qt::Horizontal);
+    scratch.setModel(p_wHeader.model());
+    scratch.setRootIndex(p_wHeader.rootIndex());
+    if (!scratch.restoreState(p_aState) || scratch.orientation() != Qt::Horizontal ||
+        scratch.count() != p_wHeader.count()) {
+        return std::nullopt;
+    }
+    std::vector<SavedSection> sections(static_cast<size_t>(scratch.count()));
+    int place = 0;
+    for (int v = 0; v < scratch.count(); ++v) {
+        const int l = scratch.logicalIndex(v);
+        SavedSection& s = sections[static_cast<size_t>(l)];
+        s.bHidden = scratch.isSectionHidden(l);
+        if (s.bHidden) {
+            scratch.showSection(l); // Qt gives it back the width it had when it was hidden
+        } else {
+            s.nPlace = ++place;
+        }
+        s.fWidth = TwipsFromPixels(scratch.sectionSize(l), p_nDpi);
+    }
+    return sections;
 }
 
 } // namespace
@@ -134,11 +172,51 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         throw;
     }
 
+    if (!p_oOptions.aHeaderState.isEmpty()) {
+        TakeHeaderState(*p_wHeader, p_oOptions.aHeaderState);
+    }
+
     // Whichever goes first: the view (its header with it) or this object.
     auto ended = [this] { Close(); };
     QObject::connect(p_wHeader, &QObject::destroyed, &m->oContext, ended);
     if (view != nullptr) {
         QObject::connect(view, &QObject::destroyed, &m->oContext, ended);
+    }
+}
+
+void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState) {
+    const std::string where = std::string(kAddonName) + " on " + m->oForm->Name();
+    try {
+        if (CallMethod(m->oAddon, "HasStoredLayout").ToBool() != vbFalse) {
+            return; // the user's layout of the file wins over the program's old one
+        }
+        const auto sections = SavedSections(p_wHeader, p_aState, p_wHeader.logicalDpiX());
+        if (!sections) {
+            forms::ReportError(
+                where, AutomationError(rteInvalidPropertyValue, "kxqt",
+                                       "The saved header state (" + std::to_string(p_aState.size()) +
+                                           " bytes) could not be restored; the columns start as the program "
+                                           "sets them up."));
+            return;
+        }
+        // The add-on's model, built from the list at the load, takes the user's columns and
+        // is applied as the model's own changes are.
+        const ObjectRef columns = GetProperty(m->oAddon, "Columns").ToObject();
+        const int32_t count = GetProperty(columns, "Count").ToLong();
+        for (int32_t i = 1; i <= count; ++i) {
+            const ObjectRef col = CallMethod(columns, "Item", {i}).ToObject();
+            const int32_t index = GetProperty(col, "Index").ToLong();
+            if (index < 1 || index > static_cast<int32_t>(sections->size())) {
+                continue;
+            }
+            const SavedSection& s = (*sections)[static_cast<size_t>(index - 1)];
+            LetProperty(col, "Width", RoundToLong(s.fWidth));
+            LetProperty(col, "Visible", Variant::Boolean(s.bHidden ? vbFalse : vbTrue));
+            LetProperty(col, "Position", s.bHidden ? 1 : s.nPlace);
+        }
+        CallMethod(m->oAddon, "FollowColumnHeaders");
+    } catch (...) {
+        forms::ReportCurrentError(where); // the add-on stays, with the program's columns
     }
 }
 

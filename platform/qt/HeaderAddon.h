@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 
+#include <QByteArray>
 #include <QStringList>
 
 #include "platform/automation/Object.h"
@@ -68,6 +69,12 @@ struct HeaderAddonOptions {
     std::string sPopupCaption;
     std::string sPopupOkButton;
     std::string sPopupCancelButton;
+    // The program's own QHeaderView::saveState bytes, from before it used Kolvex: taken
+    // once, when the layout file holds no layout under the key, so that the user's order,
+    // widths and hidden columns become the first layout (the columns hidden there are the
+    // user's, which the chooser can show again). Bytes Qt cannot restore are reported and
+    // ignored; the header then starts as the program set it up.
+    QByteArray aHeaderState;
     // The hidden form's name, which reports of the add-on name ("QzListAddon1 on NAME");
     // empty: the view's object name, else "frmQtView".
     std::string sFormName;
@@ -100,6 +107,9 @@ public:
     std::shared_ptr<listview::ListView> List() const;
 
 private:
+    // The program's saved header state becomes the first layout, when the file has none.
+    void TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState);
+
     struct State;
     std::unique_ptr<State> m;
 };
