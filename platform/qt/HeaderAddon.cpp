@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Form.h"
 #include "platform/listview/ListView.h"
+#include "platform/qt/EventHook.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 #include "platform/qt/internal/AdoptedHeaderPeer.h"
@@ -93,6 +95,7 @@ struct HeaderAddon::State {
     int32_t nKey = 0;
     bool bFreshKey = false;
     QObject oContext; // the watch on the view's end goes with this
+    std::unique_ptr<EventHook> pHeaderHook;
 };
 
 HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) : m(std::make_unique<State>()) {
@@ -182,6 +185,20 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
     if (view != nullptr) {
         QObject::connect(view, &QObject::destroyed, &m->oContext, ended);
     }
+    // A header the program takes out of its view (to give the view another) is no longer
+    // the view's: the add-on goes as with the view's end.
+    m->pHeaderHook = std::make_unique<EventHook>([this, header = QPointer<QHeaderView>(p_wHeader),
+                                                  owner = QPointer<QWidget>(view)](QObject*, QEvent* p_pEvent) {
+        if (p_pEvent->type() == QEvent::ParentChange) {
+            QTimer::singleShot(0, &m->oContext, [this, header, owner] {
+                if (header && header->parentWidget() != owner) {
+                    Close();
+                }
+            });
+        }
+        return false;
+    });
+    p_wHeader->installEventFilter(m->pHeaderHook.get());
 }
 
 void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState) {
