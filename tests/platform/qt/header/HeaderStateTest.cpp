@@ -11,7 +11,6 @@
 
 #include <QTableView>
 
-#include "platform/forms/ErrorReporter.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
@@ -47,13 +46,6 @@ QByteArray UsersOldState() {
 
 class QtHeaderState : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_fnReporter = kx::forms::SetErrorReporter(
-            [this](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
-                reports.push_back(p_sWhere + ": " + p_oError.Description());
-            });
-    }
-    void TearDown() override { kx::forms::SetErrorReporter(m_fnReporter); }
     kx::qt::HeaderAddonOptions Options(QByteArray p_aState = {}) const {
         kx::qt::HeaderAddonOptions o;
         o.sLayoutFile = (reg.Dir() / "columns.layout").string();
@@ -73,10 +65,7 @@ protected:
     }
 
     kxtest::TempRegistry reg;
-    std::vector<std::string> reports;
-
-private:
-    kx::forms::ErrorReporter m_fnReporter;
+    kxqttest::KeptReports reports;
 };
 
 TEST_F(QtHeaderState, TheUsersSavedStateBecomesTheFirstLayoutAndOutlivesTheBytes) {

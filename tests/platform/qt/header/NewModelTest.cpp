@@ -13,7 +13,6 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "platform/forms/ErrorReporter.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
@@ -30,16 +29,9 @@ using kxqttest::Shown;
 
 class QtNewModel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_fnReporter = kx::forms::SetErrorReporter(
-            [this](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
-                reports.push_back(p_sWhere + ": " + p_oError.Description());
-            });
-    }
     void TearDown() override {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kx::forms::SetErrorReporter(m_fnReporter);
     }
     std::filesystem::path File() const { return reg.Dir() / "columns.layout"; }
     // The user's layout of A B C D, as the program saved it before: B hidden, C 140 wide
@@ -60,6 +52,14 @@ protected:
         }
         return o;
     }
+    // The layout of A B C D that the file holds, on a new view.
+    std::string LayoutInTheFile() const {
+        auto abcd = KeyedModel({"A", "B", "C", "D"});
+        QTableView view;
+        view.setModel(abcd.get());
+        kx::qt::HeaderAddon columns(view.horizontalHeader(), Options(false));
+        return Shown(*view.horizontalHeader());
+    }
     // A right click on the header opens the add-on's menu; Escape closes it.
     static bool MenuOpensOn(QHeaderView& p_wHeader) {
         bool opened = false;
@@ -79,10 +79,7 @@ protected:
     }
 
     kxtest::TempRegistry reg;
-    std::vector<std::string> reports;
-
-private:
-    kx::forms::ErrorReporter m_fnReporter;
+    kxqttest::KeptReports reports;
 };
 
 TEST_F(QtNewModel, SetModelIsFollowedByKeyAndTheOldColumnsStayInTheFile) {
@@ -114,10 +111,7 @@ TEST_F(QtNewModel, SetModelIsFollowedByKeyAndTheOldColumnsStayInTheFile) {
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 
     // The first model's columns were kept in the file.
-    QTableView again;
-    again.setModel(abcd.get());
-    kx::qt::HeaderAddon columns(again.horizontalHeader(), Options(false));
-    EXPECT_EQ(Shown(*again.horizontalHeader()), "B:- C:140 A:100 D:100");
+    EXPECT_EQ(LayoutInTheFile(), "B:- C:140 A:100 D:100");
 }
 
 TEST_F(QtNewModel, AModelThatGoesLeavesTheLayoutWaitingInTheFile) {
@@ -136,11 +130,7 @@ TEST_F(QtNewModel, AModelThatGoesLeavesTheLayoutWaitingInTheFile) {
         EXPECT_EQ(Shown(*view.horizontalHeader()), "P:100 Q:100");
     }
     EXPECT_TRUE(reports.empty()) << reports.front();
-    auto abcd = KeyedModel({"A", "B", "C", "D"});
-    QTableView again;
-    again.setModel(abcd.get());
-    kx::qt::HeaderAddon columns(again.horizontalHeader(), Options(false));
-    EXPECT_EQ(Shown(*again.horizontalHeader()), "B:- C:140 A:100 D:100");
+    EXPECT_EQ(LayoutInTheFile(), "B:- C:140 A:100 D:100");
 }
 
 TEST_F(QtNewModel, AProxysNewSourceModelIsFollowedInATreeView) {
