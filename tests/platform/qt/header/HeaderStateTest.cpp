@@ -15,6 +15,7 @@
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/header/KeyedColumns.h"
+#include "tests/support/ReportedErrors.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -65,7 +66,7 @@ protected:
     }
 
     kxtest::TempRegistry reg;
-    kxqttest::KeptReports reports;
+    kxtest::ReportedErrors reported;
 };
 
 TEST_F(QtHeaderState, TheUsersSavedStateBecomesTheFirstLayoutAndOutlivesTheBytes) {
@@ -88,7 +89,7 @@ TEST_F(QtHeaderState, TheUsersSavedStateBecomesTheFirstLayoutAndOutlivesTheBytes
         EXPECT_EQ(Column(columns, "D"),
                   std::to_string(kx::vbTrue) + " " + std::to_string(100 * twips) + " 4");
     } // saves
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
 
     // The next run has the layout from the file, the bytes given or not.
     for (QByteArray given : {QByteArray(), UsersOldState()}) {
@@ -96,7 +97,7 @@ TEST_F(QtHeaderState, TheUsersSavedStateBecomesTheFirstLayoutAndOutlivesTheBytes
         kx::qt::HeaderAddon columns(&v.Header(), Options(given));
         EXPECT_EQ(kxqttest::Shown(v.Header()), "C:- E:100 A:100 B:150 D:100") << given.size();
     }
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
@@ -113,7 +114,7 @@ TEST_F(QtHeaderState, AStoredLayoutWinsOverTheBytes) {
     View v({"A", "B", "C", "D", "E"});
     kx::qt::HeaderAddon columns(&v.Header(), Options(UsersOldState()));
     EXPECT_EQ(kxqttest::Shown(v.Header()), "A:100 B:60 C:100 D:100 E:100");
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
 }
 
 TEST_F(QtHeaderState, BytesQtCannotRestoreAreReportedOnceAndTheAddonAttaches) {
@@ -129,7 +130,7 @@ TEST_F(QtHeaderState, BytesQtCannotRestoreAreReportedOnceAndTheAddonAttaches) {
     for (const Case& c : {Case{"text", QByteArray("columns=A,B,C")}, Case{"one byte", QByteArray(1, '\xff')},
                           Case{"cut short", good.left(good.size() / 2)},
                           Case{"a vertical header's", rows.verticalHeader()->saveState()}}) {
-        reports.clear();
+        reported.aReports.clear();
         std::filesystem::remove(reg.Dir() / "columns.layout");
         View v({"A", "B", "C", "D", "E"});
         v.Header().resizeSection(0, 80);
@@ -137,12 +138,14 @@ TEST_F(QtHeaderState, BytesQtCannotRestoreAreReportedOnceAndTheAddonAttaches) {
             kx::qt::HeaderAddon columns(&v.Header(), Options(c.aBytes));
             EXPECT_TRUE(columns.IsAttached()) << c.sWhat;
             EXPECT_EQ(kxqttest::Shown(v.Header()), "A:80 B:100 C:100 D:100 E:100") << c.sWhat;
-            ASSERT_EQ(reports.size(), 1u) << c.sWhat;
-            EXPECT_NE(reports[0].find("QzListAddon1 on "), std::string::npos) << reports[0];
-            EXPECT_NE(reports[0].find("saved header state"), std::string::npos) << reports[0];
+            ASSERT_EQ(reported.aReports.size(), 1u) << c.sWhat;
+            EXPECT_EQ(reported.aReports[0].sWhere, "QzListAddon1 on frmQtView");
+            EXPECT_EQ(reported.aReports[0].nNumber, kx::rteInvalidPropertyValue);
+            EXPECT_NE(reported.aReports[0].sDescription.find("saved header state"), std::string::npos)
+                << reported.aReports[0].sDescription;
         }
         // The program's columns were saved as the layout, and nothing more was reported.
-        EXPECT_EQ(reports.size(), 1u) << c.sWhat;
+        EXPECT_EQ(reported.aReports.size(), 1u) << c.sWhat;
         View again({"A", "B", "C", "D", "E"});
         kx::qt::HeaderAddon columns(&again.Header(), Options(good));
         EXPECT_EQ(kxqttest::Shown(again.Header()), "A:80 B:100 C:100 D:100 E:100") << c.sWhat;

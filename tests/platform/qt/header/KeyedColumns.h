@@ -1,6 +1,6 @@
 #pragma once
-// Models whose columns carry their keys in Qt::UserRole, a header as a line of text, and the
-// errors reported meanwhile, for the tests of the add-on on a program's own view.
+// Models whose columns carry their keys in Qt::UserRole, and a header as a line of text, for
+// the tests of the add-on on a program's own view.
 
 #include <memory>
 #include <string>
@@ -8,8 +8,6 @@
 
 #include <QHeaderView>
 #include <QStandardItemModel>
-
-#include "platform/forms/ErrorReporter.h"
 
 namespace kxqttest {
 
@@ -40,21 +38,5 @@ inline std::string Shown(const QHeaderView& p_wHeader, bool p_bWidths = true) {
     }
     return out;
 }
-
-// What reaches the error reporter while it lives, as "WHERE: DESCRIPTION".
-class KeptReports : public std::vector<std::string> {
-public:
-    KeptReports()
-        : m_fnBefore(kx::forms::SetErrorReporter(
-              [this](const std::string& p_sWhere, const kx::AutomationError& p_oError) {
-                  push_back(p_sWhere + ": " + p_oError.Description());
-              })) {}
-    ~KeptReports() { kx::forms::SetErrorReporter(m_fnBefore); }
-    KeptReports(const KeptReports&) = delete;
-    KeptReports& operator=(const KeptReports&) = delete;
-
-private:
-    kx::forms::ErrorReporter m_fnBefore;
-};
 
 } // namespace kxqttest

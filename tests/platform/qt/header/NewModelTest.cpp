@@ -18,6 +18,7 @@
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/KeyedColumns.h"
+#include "tests/support/ReportedErrors.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -79,7 +80,7 @@ protected:
     }
 
     kxtest::TempRegistry reg;
-    kxqttest::KeptReports reports;
+    kxtest::ReportedErrors reported;
 };
 
 TEST_F(QtNewModel, SetModelIsFollowedByKeyAndTheOldColumnsStayInTheFile) {
@@ -107,7 +108,7 @@ TEST_F(QtNewModel, SetModelIsFollowedByKeyAndTheOldColumnsStayInTheFile) {
         EXPECT_EQ(Shown(*view.horizontalHeader()), "P:100 Q:90");
         EXPECT_TRUE(columns.IsAttached());
     } // saves, with the new model shown
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 
     // The first model's columns were kept in the file.
@@ -129,7 +130,7 @@ TEST_F(QtNewModel, AModelThatGoesLeavesTheLayoutWaitingInTheFile) {
         QCoreApplication::processEvents();
         EXPECT_EQ(Shown(*view.horizontalHeader()), "P:100 Q:100");
     }
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
     EXPECT_EQ(LayoutInTheFile(), "B:- C:140 A:100 D:100");
 }
 
@@ -166,7 +167,7 @@ TEST_F(QtNewModel, AProxysNewSourceModelIsFollowedInATreeView) {
                   kx::vbTrue);
         proxy.setSourceModel(pq.get());
     }
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
     proxy.setSourceModel(abcd.get());
     kx::qt::HeaderAddon columns(view.header(), Options(false));
@@ -222,7 +223,7 @@ TEST_F(QtNewModel, AHeaderReplacedOrDeletedLetsTheAddonGoSaving) {
         EXPECT_EQ(Shown(*view.header(), false), "B:- C A D") << c.sWhat;
         EXPECT_TRUE(MenuOpensOn(*view.header())) << c.sWhat;
     }
-    EXPECT_TRUE(reports.empty()) << reports.front();
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
