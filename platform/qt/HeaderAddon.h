@@ -14,12 +14,15 @@
 // registered (kolvex-regsvr) or stand beside the program. From then on the user's right click
 // on the header offers "Field Chooser...", drags and resizes keep hidden columns closed, and
 // the layout is restored from and saved to the layout file under the key. The add-on unloads
-// (and saves) when the view or this object goes, whichever first.
+// (and saves) when the view or this object goes, whichever first, and when the header goes
+// or leaves the view (setHeader with another deletes it): attach a new object to a new header.
 //
 // The sections are the list's columns: caption from the model's header data, key from
 // aKeys or the header data of nKeyRole, width in twips at the header's logical dpi (1440 an
 // inch), so a layout keeps its look on a screen of another scale. Columns the model inserts,
-// removes or moves later are followed by key, as at the load. The program's own calls:
+// removes or moves later are followed by key, as at the load, and so is a new model (the
+// view's setModel, a proxy's new source): the layout's columns it lacks wait in the layout
+// for their return. The program's own calls:
 //   resizeSection, moveSection   change the list's width and place at once; the add-on takes
 //                                them into its layout at the user's next divider drag
 //                                (widths) or right click or drop (places), and until then its
