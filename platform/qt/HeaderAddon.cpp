@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include <optional>
@@ -56,22 +57,28 @@ struct SavedSection {
     int nPlace = 0; // among the shown sections, from 1
 };
 
-// The sections as the bytes restore them on a header of our own over the same model, so that
-// the program's header takes nothing of the bytes but what the layout holds; none for bytes
-// Qt refuses.
+// The sections as the bytes restore them, by column number as Qt's own restoreState goes,
+// on a header of our own, so that the program's header takes nothing of the bytes but what
+// the layout holds; none for bytes Qt refuses. Our header has spare columns: Qt restores
+// bytes of a header with more sections than its model misaligned, and a program's new
+// version may have fewer columns than the one that saved them (the last ones are then gone).
 std::optional<std::vector<SavedSection>> SavedSections(const QHeaderView& p_wHeader,
                                                        const QByteArray& p_aState, int p_nDpi) {
+    constexpr int kSpareColumns = 1024;
+    const int count = p_wHeader.count();
+    QStandardItemModel columns(0, count + kSpareColumns);
     QHeaderView scratch(Qt::Horizontal);
-    scratch.setModel(p_wHeader.model());
-    scratch.setRootIndex(p_wHeader.rootIndex());
-    if (!scratch.restoreState(p_aState) || scratch.orientation() != Qt::Horizontal ||
-        scratch.count() != p_wHeader.count()) {
+    scratch.setModel(&columns);
+    if (!scratch.restoreState(p_aState) || scratch.orientation() != Qt::Horizontal || scratch.count() < count) {
         return std::nullopt;
     }
-    std::vector<SavedSection> sections(static_cast<size_t>(scratch.count()));
+    std::vector<SavedSection> sections(static_cast<size_t>(count));
     int place = 0;
     for (int v = 0; v < scratch.count(); ++v) {
         const int l = scratch.logicalIndex(v);
+        if (l < 0 || l >= count) {
+            continue; // a column the model no longer has
+        }
         SavedSection& s = sections[static_cast<size_t>(l)];
         s.bHidden = scratch.isSectionHidden(l);
         if (s.bHidden) {

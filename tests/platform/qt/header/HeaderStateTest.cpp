@@ -153,4 +153,22 @@ TEST_F(QtHeaderState, BytesQtCannotRestoreAreReportedOnceAndTheAddonAttaches) {
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
+TEST_F(QtHeaderState, ANewVersionsColumnsTakeTheStateByColumnNumber) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    struct Case {
+        std::vector<std::string> aKeys;
+        const char* sShown;
+    };
+    // A column added at the end shows there; the last one removed is gone from the state,
+    // which Qt's own restoreState misplaces.
+    for (const Case& c : {Case{{"A", "B", "C", "D", "E", "F"}, "C:- E:100 A:100 B:150 D:100 F:100"},
+                          Case{{"A", "B", "C", "D"}, "C:- A:100 B:150 D:100"}}) {
+        std::filesystem::remove(reg.Dir() / "columns.layout");
+        View v(c.aKeys);
+        kx::qt::HeaderAddon columns(&v.Header(), Options(UsersOldState()));
+        EXPECT_EQ(kxqttest::Shown(v.Header()), c.sShown);
+    }
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
+}
+
 } // namespace
