@@ -165,6 +165,14 @@ TEST_F(QtNewModel, AProxysNewSourceModelIsFollowedInATreeView) {
                       "Visible")
                       .ToLong(),
                   kx::vbTrue);
+        // The tree's own setModel, with another proxy, and back. The program's hidden
+        // section 0 stays its own, whatever column is there now.
+        QSortFilterProxyModel other;
+        other.setSourceModel(cbe.get());
+        view.setModel(&other);
+        EXPECT_EQ(Shown(*view.header(), false), "B:- C:- E");
+        view.setModel(&proxy);
+        EXPECT_EQ(Shown(*view.header(), false), "B:- C A:- D");
         proxy.setSourceModel(pq.get());
     }
     EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
