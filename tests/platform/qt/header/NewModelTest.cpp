@@ -115,6 +115,40 @@ TEST_F(QtNewModel, SetModelIsFollowedByKeyAndTheOldColumnsStayInTheFile) {
     EXPECT_EQ(LayoutInTheFile(), "B:- C:140 A:100 D:100");
 }
 
+TEST_F(QtNewModel, TheUsersDragAfterASwitchIsTheNewModelsAndEachModelKeepsItsOwn) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto abcd = KeyedModel({"A", "B", "C", "D"});
+    auto pq = KeyedModel({"P", "Q"});
+    QTableView view;
+    view.setGeometry(40, 40, 640, 300);
+    view.setModel(abcd.get());
+    kx::qt::HeaderAddon columns(view.horizontalHeader(), Options());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setModel(pq.get());
+    QHeaderView& h = *view.horizontalHeader();
+    // The new columns show at the widths Qt gave their sections; Q's divider is then dragged
+    // 30 pixels wider, in steps.
+    const int widthOfQ = h.sectionSize(1);
+    const QPoint at = kxqttest::Divider(h, 1);
+    QTest::mousePress(h.viewport(), Qt::LeftButton, {}, at);
+    for (int dx = 10; dx <= 30; dx += 10) {
+        QTest::mouseMove(h.viewport(), at + QPoint(dx, 0));
+    }
+    QTest::mouseRelease(h.viewport(), Qt::LeftButton, {}, at + QPoint(30, 0));
+    ASSERT_EQ(h.sectionSize(1), widthOfQ + 30);
+    const std::string users = Shown(h);
+
+    view.setModel(abcd.get());
+    EXPECT_EQ(Shown(h), "B:- C:140 A:100 D:100");
+    view.setModel(pq.get());
+    EXPECT_EQ(Shown(h), users);
+    columns.Close();
+    EXPECT_EQ(LayoutInTheFile(), "B:- C:140 A:100 D:100");
+    EXPECT_TRUE(reported.aReports.empty()) << reported.aReports.front().sDescription;
+    EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
+}
+
 TEST_F(QtNewModel, AModelThatGoesLeavesTheLayoutWaitingInTheFile) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
     {
