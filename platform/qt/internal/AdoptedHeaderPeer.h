@@ -18,8 +18,9 @@
 // resizeSection and moveSection change the header's width and place, hideSection and
 // showSection are the program's own on top of the layout (the list keeps the width, the
 // add-on never shows a section the program hid). Columns the model inserts, removes or
-// moves, a reset and new header data make the list read the sections again, after which
-// the peer's owner has the add-on follow them.
+// moves, a reset, new header data and a new model (the view's setModel, the model's end)
+// make the list read the sections again, after which the peer's owner has the add-on
+// follow them.
 
 #include <functional>
 #include <memory>
