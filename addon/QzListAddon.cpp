@@ -358,6 +358,12 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
             B::Method("FollowColumnHeaders", &QzListAddon::FollowColumnHeaders)
                 .Params("()")
                 .Help("The list's column headers changed: the columns follow them by key and are applied."),
+            B::Method("HasStoredLayout",
+                      [](QzListAddon& self) {
+                          return kx::Variant::Boolean(self.HasStoredLayout() ? kx::vbTrue : kx::vbFalse);
+                      })
+                .Params("() As Boolean")
+                .Help("Whether the last load found a layout stored under the key."),
         }};
     return table;
 }

@@ -70,6 +70,10 @@ public:
     // program saw columns come or go): the model follows them by key, as at the load, and is
     // applied to the list. Nothing is saved here; the end saves what the user sees.
     void FollowColumnHeaders();
+    // Whether the last load found a layout under the key: one it used, or one it could not
+    // read and keeps in the file. A host with a layout of its own to offer (a Qt program's
+    // saved header state) offers it only when there is none.
+    bool HasStoredLayout() const { return m_bHasStoredLayout; }
 
     std::vector<std::string> PropertyPages() const override {
         return {"Kolvex.ppGeneral", "Kolvex.ppColumnHeaders"};
@@ -168,6 +172,7 @@ private:
     // The stored layout could not be read or applied: the file keeps it until the user
     // changes the layout or the add-on's file changes.
     bool m_bKeepStored = false;
+    bool m_bHasStoredLayout = false; // the last load found a layout under the key
     kx::VBool m_bSizeSet = kx::vbFalse;
     kx::VBool m_bPopupResetItem = kx::vbFalse;
     kx::VBool m_bPopupColumnItems = kx::vbFalse;

@@ -150,6 +150,7 @@ void QzListAddon::LoadColumns() {
     }
     // A layout that reads back empty (a save that failed half-way left its directory entry)
     // would leave nothing to manage: the list's own columns serve, as without a layout.
+    m_bHasStoredLayout = unread || (m_oColumns && m_oColumns->Count() > 0);
     if (!m_oColumns || m_oColumns->Count() == 0) {
         BuildColumnsfromList();
         m_bKeepStored = unread;

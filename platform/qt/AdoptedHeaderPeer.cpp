@@ -18,7 +18,19 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
     : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader),
       m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
-      m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }) {
+      m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }),
+      m_oHeaderHook([this](QObject*, QEvent* p_pEvent) {
+          if (p_pEvent->type() == QEvent::ChildAdded && ModelReplaced()) {
+              QueueFollow();
+          }
+          return false;
+      }),
+      m_oViewHook([this](QObject*, QEvent* p_pEvent) {
+          if (p_pEvent->type() == QEvent::ChildAdded && ModelReplaced()) {
+              FollowNewModel();
+          }
+          return false;
+      }) {
     // A section the program hid before it adopted the header has Qt's default width.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
     for (int l = 0; l < m_wHeader.count(); ++l) {
@@ -72,17 +84,40 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         Quietly([this, p_nLogical, slot] { m_lv.ColumnHeaders()->Item(p_nLogical + 1)->SetPosition(slot); });
     });
 
-    QAbstractItemModel* model = m_wHeader.model();
+    // A model the header is given later is one it makes a selection model for: that child
+    // comes before the header's sections are the model's, so the follow waits for the loop.
+    m_wHeader.installEventFilter(&m_oHeaderHook);
+    QObject::connect(&m_wHeader, &QHeaderView::sectionCountChanged, Context(), [this] {
+        if (ModelReplaced()) {
+            QueueFollow();
+        }
+    });
+    // The view's setModel sets the header's model first, then makes the view's own selection
+    // model: by then the header's sections are the new model's, and the follow comes at once.
+    if (QWidget* view = m_wHeader.parentWidget()) {
+        view->installEventFilter(&m_oViewHook);
+    }
+    WatchModel();
+}
+
+void AdoptedHeaderPeer::WatchModel() {
+    m_pModel = m_wHeader.model();
+    m_pModelWatched = m_pModel;
+    m_pModelContext = std::make_unique<QObject>(); // the old model's connections go with it
+    QAbstractItemModel* model = m_pModel;
+    QObject* context = m_pModelContext.get();
     if (model == nullptr) {
         return;
     }
+    // The header then has Qt's empty model: the layout's columns wait as gone ones.
+    QObject::connect(model, &QObject::destroyed, context, [this] { QueueFollow(); });
     auto changing = [this] { m_bModelChanging = true; };
-    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeInserted, Context(), changing);
-    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, Context(), changing);
-    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeMoved, Context(), changing);
-    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, Context(), changing);
+    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeInserted, context, changing);
+    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, context, changing);
+    QObject::connect(model, &QAbstractItemModel::columnsAboutToBeMoved, context, changing);
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, context, changing);
     // The sections' own records shift as the header's sections did.
-    QObject::connect(model, &QAbstractItemModel::columnsInserted, Context(),
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, context,
                      [this](const QModelIndex& p_oParent, int p_nFirst, int p_nLast) {
                          if (!p_oParent.isValid()) {
                              const auto at = std::min(static_cast<size_t>(p_nFirst), m_aProgramHidden.size());
@@ -91,7 +126,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
                          }
                          ModelChanged();
                      });
-    QObject::connect(model, &QAbstractItemModel::columnsRemoved, Context(),
+    QObject::connect(model, &QAbstractItemModel::columnsRemoved, context,
                      [this](const QModelIndex& p_oParent, int p_nFirst, int p_nLast) {
                          const auto first = static_cast<size_t>(p_nFirst);
                          const auto last = static_cast<size_t>(p_nLast) + 1;
@@ -101,7 +136,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
                          }
                          ModelChanged();
                      });
-    QObject::connect(model, &QAbstractItemModel::columnsMoved, Context(),
+    QObject::connect(model, &QAbstractItemModel::columnsMoved, context,
                      [this](const QModelIndex& p_oParent, int p_nStart, int p_nEnd, const QModelIndex& p_oTo,
                             int p_nTo) {
                          auto& v = m_aProgramHidden;
@@ -116,16 +151,79 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
                          }
                          ModelChanged();
                      });
-    QObject::connect(model, &QAbstractItemModel::modelReset, Context(), [this] {
-        m_aProgramHidden.assign(static_cast<size_t>(m_wHeader.count()), std::nullopt);
+    QObject::connect(model, &QAbstractItemModel::modelReset, context, [this] {
+        KeepProgramHidden();
         ModelChanged();
     });
-    QObject::connect(model, &QAbstractItemModel::headerDataChanged, Context(),
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, context,
                      [this](Qt::Orientation p_eOrientation, int, int) {
                          if (p_eOrientation == Qt::Horizontal) {
                              ModelChanged();
                          }
                      });
+}
+
+bool AdoptedHeaderPeer::ModelReplaced() const {
+    // A model that went leaves the header with none; another may have its address since.
+    return m_wHeader.model() != m_pModelWatched || (m_pModelWatched != nullptr && m_pModel.isNull());
+}
+
+void AdoptedHeaderPeer::QueueFollow() {
+    m_bModelChanging = true; // the sections are the new model's before the list is
+    if (!m_bFollowQueued) {
+        m_bFollowQueued = true;
+        QTimer::singleShot(0, Context(), [this] {
+            m_bFollowQueued = false;
+            if (ModelReplaced()) {
+                FollowNewModel();
+            } else {
+                m_bModelChanging = false; // followed already, from the view
+            }
+        });
+    }
+}
+
+void AdoptedHeaderPeer::FollowNewModel() {
+    if (!ModelReplaced()) {
+        return;
+    }
+    const QAbstractItemModel* model = m_wHeader.model();
+    if ((model != nullptr ? model->columnCount(m_wHeader.rootIndex()) : 0) != m_wHeader.count()) {
+        return; // the header resets later (a model's end); its new count brings the follow
+    }
+    KeepProgramHidden();
+    WatchModel();
+    ModelChanged();
+}
+
+void AdoptedHeaderPeer::KeepProgramHidden() {
+    // Qt keeps the sections' sizes, places and hidden state over a reset or a new model of
+    // as many columns. A section the program hid stays its own; one the add-on hid (the list
+    // has it 0 wide) is shown, since the column now there may be another: the add-on's
+    // layout closes it again by key.
+    const bool changing = m_bModelChanging;
+    m_bModelChanging = true;
+    std::vector<std::optional<float>> kept(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
+    for (int l = 0; l < m_wHeader.count(); ++l) {
+        if (!m_wHeader.isSectionHidden(l)) {
+            continue;
+        }
+        const auto at = static_cast<size_t>(l);
+        const auto& headers = *m_lv.ColumnHeaders();
+        const float listed = l < headers.Count() ? headers.Item(l + 1)->Width() : 0.0f;
+        if (at < m_aProgramHidden.size() && m_aProgramHidden[at]) {
+            kept[at] = m_aProgramHidden[at];
+        } else if (listed > 0.0f) {
+            kept[at] = listed; // hidden while the list had it shown: not by the add-on
+        } else {
+            m_wHeader.showSection(l);
+            if (m_wHeader.sectionSize(l) == 0) {
+                m_wHeader.resizeSection(l, m_wHeader.defaultSectionSize()); // Qt lost its width
+            }
+        }
+    }
+    m_aProgramHidden = std::move(kept);
+    m_bModelChanging = changing;
 }
 
 int AdoptedHeaderPeer::Dpi() const {
@@ -239,8 +337,10 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
     }
     // Only what changed since the last write reaches the header, as on the list's own peer.
     listview::ListChanges changes = m_lv.TakeChanges();
-    if (m_bQuiet) {
-        return; // the list took the program's own write: the header shows it already
+    if (m_bQuiet || m_bModelChanging) {
+        // The list took the program's own write: the header shows it already; or the
+        // sections are changing under the list, which reads them afresh when they are done.
+        return;
     }
     const auto& headers = *m_lv.ColumnHeaders();
     if (p_sSetting.empty() || changes.bHeadersAll) {

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
+#include <QStandardItemModel>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/container/ClassLoader.h"
@@ -11,6 +16,7 @@
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Form.h"
 #include "platform/listview/ListView.h"
+#include "platform/qt/EventHook.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 #include "platform/qt/internal/AdoptedHeaderPeer.h"
@@ -44,6 +50,47 @@ std::shared_ptr<QtBackend> SharedBackend(QtBackend*& p_pBackend) {
     return shared;
 }
 
+// One section of a header state as a layout column takes it.
+struct SavedSection {
+    float fWidth = 0.0f; // twips
+    bool bHidden = false;
+    int nPlace = 0; // among the shown sections, from 1
+};
+
+// The sections as the bytes restore them, by column number as Qt's own restoreState goes,
+// on a header of our own, so that the program's header takes nothing of the bytes but what
+// the layout holds; none for bytes Qt refuses. Our header has spare columns: Qt restores
+// bytes of a header with more sections than its model misaligned, and a program's new
+// version may have fewer columns than the one that saved them (the last ones are then gone).
+std::optional<std::vector<SavedSection>> SavedSections(const QHeaderView& p_wHeader,
+                                                       const QByteArray& p_aState, int p_nDpi) {
+    constexpr int kSpareColumns = 1024;
+    const int count = p_wHeader.count();
+    QStandardItemModel columns(0, count + kSpareColumns);
+    QHeaderView scratch(Qt::Horizontal);
+    scratch.setModel(&columns);
+    if (!scratch.restoreState(p_aState) || scratch.orientation() != Qt::Horizontal || scratch.count() < count) {
+        return std::nullopt;
+    }
+    std::vector<SavedSection> sections(static_cast<size_t>(count));
+    int place = 0;
+    for (int v = 0; v < scratch.count(); ++v) {
+        const int l = scratch.logicalIndex(v);
+        if (l < 0 || l >= count) {
+            continue; // a column the model no longer has
+        }
+        SavedSection& s = sections[static_cast<size_t>(l)];
+        s.bHidden = scratch.isSectionHidden(l);
+        if (s.bHidden) {
+            scratch.showSection(l); // Qt gives it back the width it had when it was hidden
+        } else {
+            s.nPlace = ++place;
+        }
+        s.fWidth = TwipsFromPixels(scratch.sectionSize(l), p_nDpi);
+    }
+    return sections;
+}
+
 } // namespace
 
 struct HeaderAddon::State {
@@ -55,6 +102,7 @@ struct HeaderAddon::State {
     int32_t nKey = 0;
     bool bFreshKey = false;
     QObject oContext; // the watch on the view's end goes with this
+    std::unique_ptr<EventHook> pHeaderHook;
 };
 
 HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) : m(std::make_unique<State>()) {
@@ -134,11 +182,65 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         throw;
     }
 
+    if (!p_oOptions.aHeaderState.isEmpty()) {
+        TakeHeaderState(*p_wHeader, p_oOptions.aHeaderState);
+    }
+
     // Whichever goes first: the view (its header with it) or this object.
     auto ended = [this] { Close(); };
     QObject::connect(p_wHeader, &QObject::destroyed, &m->oContext, ended);
     if (view != nullptr) {
         QObject::connect(view, &QObject::destroyed, &m->oContext, ended);
+    }
+    // A header the program takes out of its view (to give the view another) is no longer
+    // the view's: the add-on goes as with the view's end.
+    m->pHeaderHook = std::make_unique<EventHook>([this, header = QPointer<QHeaderView>(p_wHeader),
+                                                  owner = QPointer<QWidget>(view)](QObject*, QEvent* p_pEvent) {
+        if (p_pEvent->type() == QEvent::ParentChange) {
+            QTimer::singleShot(0, &m->oContext, [this, header, owner] {
+                if (header && header->parentWidget() != owner) {
+                    Close();
+                }
+            });
+        }
+        return false;
+    });
+    p_wHeader->installEventFilter(m->pHeaderHook.get());
+}
+
+void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState) {
+    const std::string where = std::string(kAddonName) + " on " + m->oForm->Name();
+    try {
+        if (CallMethod(m->oAddon, "HasStoredLayout").ToBool() != vbFalse) {
+            return; // the user's layout of the file wins over the program's old one
+        }
+        const auto sections = SavedSections(p_wHeader, p_aState, p_wHeader.logicalDpiX());
+        if (!sections) {
+            forms::ReportError(
+                where, AutomationError(rteInvalidPropertyValue, "kxqt",
+                                       "The saved header state (" + std::to_string(p_aState.size()) +
+                                           " bytes) could not be restored; the columns start as the program "
+                                           "sets them up."));
+            return;
+        }
+        // The add-on's model, built from the list at the load, takes the user's columns and
+        // is applied as the model's own changes are.
+        const ObjectRef columns = GetProperty(m->oAddon, "Columns").ToObject();
+        const int32_t count = GetProperty(columns, "Count").ToLong();
+        for (int32_t i = 1; i <= count; ++i) {
+            const ObjectRef col = CallMethod(columns, "Item", {i}).ToObject();
+            const int32_t index = GetProperty(col, "Index").ToLong();
+            if (index < 1 || index > static_cast<int32_t>(sections->size())) {
+                continue;
+            }
+            const SavedSection& s = (*sections)[static_cast<size_t>(index - 1)];
+            LetProperty(col, "Width", RoundToLong(s.fWidth));
+            LetProperty(col, "Visible", Variant::Boolean(s.bHidden ? vbFalse : vbTrue));
+            LetProperty(col, "Position", s.bHidden ? 1 : s.nPlace);
+        }
+        CallMethod(m->oAddon, "FollowColumnHeaders");
+    } catch (...) {
+        forms::ReportCurrentError(where); // the add-on stays, with the program's columns
     }
 }
 

@@ -14,12 +14,15 @@
 // library installed with the run time serves; no registration). From then on the user's right click
 // on the header offers "Field Chooser...", drags and resizes keep hidden columns closed, and
 // the layout is restored from and saved to the layout file under the key. The add-on unloads
-// (and saves) when the view or this object goes, whichever first.
+// (and saves) when the view or this object goes, whichever first, and when the header goes
+// or leaves the view (setHeader with another deletes it): attach a new object to a new header.
 //
 // The sections are the list's columns: caption from the model's header data, key from
 // aKeys or the header data of nKeyRole, width in twips at the header's logical dpi (1440 an
 // inch), so a layout keeps its look on a screen of another scale. Columns the model inserts,
-// removes or moves later are followed by key, as at the load. The program's own calls:
+// removes or moves later are followed by key, as at the load, and so is a new model (the
+// view's setModel, a proxy's new source): the layout's columns it lacks wait in the layout
+// for their return. The program's own calls:
 //   resizeSection, moveSection   change the list's width and place at once; the add-on takes
 //                                them into its layout at the user's next divider drag
 //                                (widths) or right click or drop (places), and until then its
@@ -38,6 +41,7 @@
 #include <memory>
 #include <string>
 
+#include <QByteArray>
 #include <QStringList>
 
 #include "platform/automation/Object.h"
@@ -73,6 +77,12 @@ struct HeaderAddonOptions {
     std::string sPopupCaption;
     std::string sPopupOkButton;
     std::string sPopupCancelButton;
+    // The program's own QHeaderView::saveState bytes, from before it used Kolvex: taken
+    // once, when the layout file holds no layout under the key, so that the user's order,
+    // widths and hidden columns become the first layout (the columns hidden there are the
+    // user's, which the chooser can show again). Bytes Qt cannot restore are reported and
+    // ignored; the header then starts as the program set it up.
+    QByteArray aHeaderState;
     // The hidden form's name, which reports of the add-on name ("QzListAddon1 on NAME");
     // empty: the view's object name, else "frmQtView".
     std::string sFormName;
@@ -105,6 +115,9 @@ public:
     std::shared_ptr<listview::ListView> List() const;
 
 private:
+    // The program's saved header state becomes the first layout, when the file has none.
+    void TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState);
+
     struct State;
     std::unique_ptr<State> m;
 };

@@ -18,14 +18,17 @@
 // resizeSection and moveSection change the header's width and place, hideSection and
 // showSection are the program's own on top of the layout (the list keeps the width, the
 // add-on never shows a section the program hid). Columns the model inserts, removes or
-// moves, a reset and new header data make the list read the sections again, after which
-// the peer's owner has the add-on follow them.
+// moves, a reset, new header data and a new model (the view's setModel, the model's end)
+// make the list read the sections again, after which the peer's owner has the add-on
+// follow them.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QStringList>
 
 #include "platform/listview/ListView.h"
@@ -60,12 +63,27 @@ private:
     void Quietly(const std::function<void()>& p_fn);
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
+    // The model's signals reach the peer, for the header's model of now.
+    void WatchModel();
+    // The header has another model than the one watched (the view's setModel, or the
+    // model's end): the sections are read again and followed, from the loop.
+    bool ModelReplaced() const;
+    void QueueFollow();
+    void FollowNewModel();
+    // After a reset or a new model: the sections the program hid stay hidden and its own.
+    void KeepProgramHidden();
 
     listview::ListView& m_lv;
     QHeaderView& m_wHeader;
     Keys m_oKeys;
     std::function<void()> m_fnSectionsChanged;
     EventHook m_oViewportHook;
+    EventHook m_oHeaderHook;
+    EventHook m_oViewHook;
+    QPointer<QAbstractItemModel> m_pModel;   // the model watched
+    const void* m_pModelWatched = nullptr;    // its address, compared only
+    std::unique_ptr<QObject> m_pModelContext; // its connections
+    bool m_bFollowQueued = false;
     // Per logical section: the list's width of a section the program itself hid (Qt makes
     // it 0 wide), none for the others.
     std::vector<std::optional<float>> m_aProgramHidden;
