@@ -37,6 +37,7 @@ int InstallEndSignals() {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
     return g_aPipe[0];
 }
 
@@ -59,6 +60,8 @@ std::string EndSignalName(int p_nSignal) {
         return "SIGTERM";
     case SIGHUP:
         return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
     default:
         return "signal " + std::to_string(p_nSignal);
     }

@@ -217,7 +217,8 @@ int Main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
     app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
                "the display was lost; 2 usage error, or no display (use --headless or\n"
-               "QT_QPA_PLATFORM=offscreen); 143, 129 ended by SIGTERM, SIGHUP (the form closed and saved).");
+               "QT_QPA_PLATFORM=offscreen); 143, 129, 130 ended by SIGTERM, SIGHUP, SIGINT (Ctrl+C): the\n"
+               "form closed and saved.");
     app.add_flag("--design", o.bDesign,
                  "design mode: the add-on's design face and property sheet (context "
                  "menu or F4); closing the form stores it");
