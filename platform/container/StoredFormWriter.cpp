@@ -94,7 +94,7 @@ json StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const
                 }
                 entry["properties"] = std::move(props);
             } catch (...) {
-                forms::ReportCurrentError("WriteProperties of " + user->Name() + " on " + m_oForm->Name());
+                forms::ReportCurrentError("storing " + user->Name() + " on " + m_oForm->Name());
                 if (p_pFailed != nullptr) {
                     p_pFailed->push_back(user.get());
                 }
