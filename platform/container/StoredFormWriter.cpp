@@ -1,6 +1,7 @@
 #include "platform/container/StoredForm.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/container/internal/AtomicFile.h"
@@ -129,6 +130,16 @@ void StoredForm::Save() {
         if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {
             u->ClearDirty();
         }
+    }
+}
+
+void StoredForm::SaveAs(const std::filesystem::path& p_sPath) {
+    std::filesystem::path before = std::exchange(m_sPath, p_sPath);
+    try {
+        Save();
+    } catch (...) {
+        m_sPath = std::move(before);
+        throw;
     }
 }
 

@@ -61,8 +61,9 @@ TEST(HarnixCtrlC, ASignalEndsTheFormAsItsCloseBoxDoesAndSavesOnBothBackends) {
         int nSignal;
         const char* sName;
     };
-    for (const Case& c : {Case{EBackend::ebHeadless, SIGINT, "SIGINT"}, Case{EBackend::ebHeadless, SIGTERM, "SIGTERM"},
-                          Case{EBackend::ebQt, SIGINT, "SIGINT"}}) {
+    for (const Case& c :
+         {Case{EBackend::ebHeadless, SIGINT, "SIGINT"}, Case{EBackend::ebHeadless, SIGTERM, "SIGTERM"},
+          Case{EBackend::ebQt, SIGINT, "SIGINT"}}) {
         const std::string at = std::string(kxtest::BackendName(c.eBackend)) + " " + c.sName;
         Harnix h;
         const std::filesystem::path file = h.Dir() / "TestFile.dat";
@@ -77,12 +78,11 @@ TEST(HarnixCtrlC, ASignalEndsTheFormAsItsCloseBoxDoesAndSavesOnBothBackends) {
         std::string waited;
         // Without a script, the Qt window stays open until something ends Harnix.
         HarnixResult r = h.Spawn(args, "header-resize Column1 3000\n", {}, [&](pid_t p_nPid) {
-            const bool ready = Eventually([&] {
-                return HasHandler(p_nPid, c.nSignal) && (lock < 0 || WaitsForALock(p_nPid));
-            });
+            const bool ready = Eventually(
+                [&] { return HasHandler(p_nPid, c.nSignal) && (lock < 0 || WaitsForALock(p_nPid)); });
             if (!ready) {
                 waited = !HasHandler(p_nPid, c.nSignal) ? std::string("Harnix's handler of ") + c.sName
-                                                         : "Harnix waiting for the layout file's lock";
+                                                        : "Harnix waiting for the layout file's lock";
                 ::kill(p_nPid, SIGKILL);
                 return;
             }

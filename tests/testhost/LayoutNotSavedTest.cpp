@@ -26,7 +26,8 @@ using kxtest::x11::Describe;
 namespace {
 
 const std::string kLocation = "HKEY_CURRENT_USER\\Software\\KolvexOrders\\LayoutFile";
-const std::string kMend = "kolvex-reg add \"HKEY_CURRENT_USER\\Software\\KolvexOrders\" /v LayoutFile /d FILE";
+const std::string kMend =
+    "kolvex-reg add \"HKEY_CURRENT_USER\\Software\\KolvexOrders\" /v LayoutFile /d FILE";
 
 const std::string kHideColumn2 = "header-rightclick Column1\n"
                                  "menu \"Field Chooser...\"\n"
@@ -77,15 +78,20 @@ TEST_P(LayoutNotSaved, AMissingRegistryValueIsToldAtTheLoadAndAtTheSaveAndItsAdv
     EXPECT_EQ(r.nStatus, 1) << Describe(r);
     const std::vector<std::string> errors = ErrorLines(r.sErr);
     ASSERT_EQ(errors.size(), 2u) << Describe(r);
-    EXPECT_EQ(errors[0], "harnix: error: QzListAddon1 on frmTestHost: The column layout under key 1 was not loaded: "
-                         "the registry value " + kLocation + ", which names the layout file, does not exist or "
-                         "holds no path, so the list shows its designed columns and nothing is saved. Set it with: " +
-                         kMend + " (error 76)")
+    EXPECT_EQ(
+        errors[0],
+        "harnix: error: QzListAddon1 on frmTestHost: The column layout under key 1 was not loaded: "
+        "the registry value " +
+            kLocation +
+            ", which names the layout file, does not exist or "
+            "holds no path, so the list shows its designed columns and nothing is saved. Set it with: " +
+            kMend + " (error 76)")
         << Describe(r);
     // The chooser's OK tried to save; the form's end, failing alike, adds nothing.
-    EXPECT_NE(errors[1].find(": The column layout under key 1 was not saved: the registry value " + kLocation +
-                             ", which names the layout file, does not exist or holds no path. Set it with: " + kMend +
-                             " (error 76)"),
+    EXPECT_NE(errors[1].find(
+                  ": The column layout under key 1 was not saved: the registry value " + kLocation +
+                  ", which names the layout file, does not exist or holds no path. Set it with: " + kMend +
+                  " (error 76)"),
               std::string::npos)
         << Describe(r);
     EXPECT_FALSE(std::filesystem::exists(m_oHarnix.Dir() / "TestFile.dat"));
@@ -112,8 +118,9 @@ TEST_P(LayoutNotSaved, AFailedSaveAtTheEndSaysOnceThatTheLayoutWasNotSavedWhereA
     EXPECT_EQ(r.nStatus, 1) << Describe(r);
     const std::vector<std::string> errors = ErrorLines(r.sErr);
     ASSERT_EQ(errors.size(), 1u) << Describe(r);
-    EXPECT_EQ(errors[0], "harnix: error: closing QzListAddon1 on frmTestHost: The column layout under key 1 was not "
-                         "saved: Path/File access error: 'TestFile.dat' (Is a directory) (error 75)");
+    EXPECT_EQ(errors[0],
+              "harnix: error: closing QzListAddon1 on frmTestHost: The column layout under key 1 was not "
+              "saved: Path/File access error: 'TestFile.dat' (Is a directory) (error 75)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LayoutNotSaved, ::testing::Values(EBackend::ebQt, EBackend::ebHeadless),

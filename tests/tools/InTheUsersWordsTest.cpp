@@ -22,7 +22,8 @@ const std::filesystem::path kBin(KX_BIN_DIR);
 class InTheUsersWords : public ::testing::Test {
 protected:
     kxtest::ToolResult Run(const std::string& p_sProgram, const std::vector<std::string>& p_aArgs) {
-        return kxtest::RunTool((kBin / p_sProgram).string(), p_aArgs, m_registry.Dir(), "", {m_registry.Dir(), {}, {}});
+        return kxtest::RunTool((kBin / p_sProgram).string(), p_aArgs, m_registry.Dir(), "",
+                               {m_registry.Dir(), {}, {}});
     }
     std::string File(const std::string& p_sName) const { return (m_registry.Dir() / p_sName).string(); }
 
@@ -49,8 +50,9 @@ TEST_F(InTheUsersWords, ShowOfAFileWithAnImpossibleCountSaysItIsNoLayoutFileInOn
         kxtest::ToolResult r = Run("kolvex-layout", {"show", File("notes.txt")});
         EXPECT_EQ(r.nStatus, 1) << r.sErr;
         EXPECT_EQ(r.sOut, "");
-        EXPECT_EQ(r.sErr, "kolvex-layout: error: " + File("notes.txt") + ": not a layout file: its directory counts " +
-                              c.sCount + " layouts, and a layout file holds 0 to 51\n");
+        EXPECT_EQ(r.sErr, "kolvex-layout: error: " + File("notes.txt") +
+                              ": not a layout file: its directory counts " + c.sCount +
+                              " layouts, and a layout file holds 0 to 51\n");
         EXPECT_EQ(Run("kolvex-layout", {"show", File("notes.txt"), "--json"}).sOut, "");
     }
 }
@@ -91,16 +93,23 @@ TEST_F(InTheUsersWords, AFailuresCauseCarriesItsErrorNumber) {
     };
     std::filesystem::create_directory(File("folder"));
     const Case cases[] = {
-        {"kolvex-regsvr", {"register", File("missing.so")},
+        {"kolvex-regsvr",
+         {"register", File("missing.so")},
          "kolvex-regsvr: error: File not found: " + File("missing.so") + " (error 53)\n"},
-        {"kolvex-reg", {"query", "HKCU\\Software\\NoSuchKey"},
-         "kolvex-reg: error: cannot open HKEY_CURRENT_USER\\Software\\NoSuchKey: the registry key or value was not "
+        {"kolvex-reg",
+         {"query", "HKCU\\Software\\NoSuchKey"},
+         "kolvex-reg: error: cannot open HKEY_CURRENT_USER\\Software\\NoSuchKey: the registry key or value "
+         "was not "
          "found (error 2)\n"},
-        {"kolvex-reg", {"delete", "HKCU\\Software\\NoSuchKey", "/v", "A", "/f"},
-         "kolvex-reg: error: cannot delete the value A of HKEY_CURRENT_USER\\Software\\NoSuchKey: the registry key or "
+        {"kolvex-reg",
+         {"delete", "HKCU\\Software\\NoSuchKey", "/v", "A", "/f"},
+         "kolvex-reg: error: cannot delete the value A of HKEY_CURRENT_USER\\Software\\NoSuchKey: the "
+         "registry key or "
          "value was not found (error 2)\n"},
-        {"kolvex-layout", {"show", File("missing.dat")},
-         "kolvex-layout: error: File not found: '" + File("missing.dat") + "' (No such file or directory) (error 53)\n"},
+        {"kolvex-layout",
+         {"show", File("missing.dat")},
+         "kolvex-layout: error: File not found: '" + File("missing.dat") +
+             "' (No such file or directory) (error 53)\n"},
     };
     for (const Case& c : cases) {
         kxtest::ToolResult r = Run(c.sProgram, c.aArgs);

@@ -57,11 +57,12 @@ TEST(QtHeaderAddonRegistry, AValueNotSetYetIsToldAtTheLoadAndAtTheSaveAndOnceSet
             << reported.aReports[0].sDescription;
         columns.reset(); // its end saves
         ASSERT_EQ(reported.aReports.size(), 2u);
-        EXPECT_NE(reported.aReports[1].sDescription.find(
-                      "was not saved: the registry value " + kLocation +
-                      ", which names the layout file, does not exist or holds no path. Set it with: kolvex-reg add "
-                      "\"HKEY_CURRENT_USER\\Software\\KolvexViews\" /v LayoutFile /d FILE"),
-                  std::string::npos)
+        EXPECT_NE(
+            reported.aReports[1].sDescription.find(
+                "was not saved: the registry value " + kLocation +
+                ", which names the layout file, does not exist or holds no path. Set it with: kolvex-reg add "
+                "\"HKEY_CURRENT_USER\\Software\\KolvexViews\" /v LayoutFile /d FILE"),
+            std::string::npos)
             << reported.aReports[1].sDescription;
     }
 
