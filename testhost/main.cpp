@@ -250,15 +250,16 @@ int Main(int argc, char** argv) {
                  "directory.",
                  "harnix"};
     app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
-    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
+    app.footer("Design mode stores the form in the --form file, else as your own form,\n"
+               "$XDG_DATA_HOME/kolvex/frmTestHost.kxform (~/.local/share/kolvex without XDG_DATA_HOME),\n"
+               "which harnix opens from then on; remove it to go back to the shipped form.\n\n"
+               "Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
                "the display was lost; 2 usage error, or no display (use --headless or\n"
                "QT_QPA_PLATFORM=offscreen); 143, 129, 130 ended by SIGTERM, SIGHUP, SIGINT (Ctrl+C): the\n"
                "form closed and saved.");
     app.add_flag("--design", o.bDesign,
                  "design mode: the add-on's design face and property sheet (context "
-                 "menu or F4); closing the form stores it: in the --form file, else as the user's own "
-                 "form, $XDG_DATA_HOME/kolvex/frmTestHost.kxform (~/.local/share/kolvex without it), "
-                 "which harnix then opens instead of the shipped one");
+                 "menu or F4); closing the form stores it (below)");
     app.add_flag("--headless", o.bHeadless, "the headless backend instead of Qt windows");
     app.add_option("--form", o.sForm, "another stored form than the user's designed one or the shipped one")
         ->check(CLI::ExistingFile.description(""))
