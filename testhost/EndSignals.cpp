@@ -12,8 +12,20 @@ namespace {
 
 int g_aPipe[2] = {-1, -1};
 int g_nFirst = 0;
+volatile sig_atomic_t g_bEnding = 0;
 
 extern "C" void OnEndSignal(int p_nSignal) {
+    // Ctrl+C once more while the form closes (its save waiting for another program's lock,
+    // say) ends Harnix at once, unsaved, as Ctrl+C does elsewhere.
+    if (p_nSignal == SIGINT && g_bEnding != 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGINT, &dfl, nullptr);
+        ::raise(SIGINT); // delivered as this handler returns
+        return;
+    }
+    g_bEnding = 1;
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(p_nSignal);
     // A full pipe already holds a signal: losing this one changes nothing.

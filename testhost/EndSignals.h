@@ -1,6 +1,6 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT (a session ending, a terminal closed, Ctrl+C) end Harnix as its
-// close box does.
+// close box does; a SIGINT after any of them ends it at once.
 // The handler only writes the signal's number into a pipe, the one thing safe to do there;
 // the program reads it between events (Qt: a socket notifier on the pipe) or actions.
 

@@ -50,6 +50,18 @@ bool WaitsForALock(pid_t p_nPid) {
     return false;
 }
 
+// The signal is still waiting to be handled (/proc's pending masks).
+bool Pending(pid_t p_nPid, int p_nSignal) {
+    std::ifstream in("/proc/" + std::to_string(p_nPid) + "/status");
+    bool pending = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            pending = pending || (std::stoull(line.substr(7), nullptr, 16) >> (p_nSignal - 1) & 1U) != 0;
+        }
+    }
+    return pending;
+}
+
 } // namespace
 
 // Headless, the script runs at once: the signal is sent while Harnix waits for the layout
@@ -105,4 +117,40 @@ TEST(HarnixCtrlC, ASignalEndsTheFormAsItsCloseBoxDoesAndSavesOnBothBackends) {
         ASSERT_TRUE(std::filesystem::exists(file)) << at;
         EXPECT_EQ(std::filesystem::file_size(file), 10616u) << at << Describe(r);
     }
+}
+
+// A form's end that cannot finish (its save waits for a lock another program holds) is no
+// trap: Ctrl+C once more ends Harnix at once, by the signal, saving nothing.
+TEST(HarnixCtrlC, ASecondCtrlCEndsAtOnceWithoutSaving) {
+    Harnix h;
+    const std::filesystem::path file = h.Dir() / "TestFile.dat";
+    const int lock = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::string waited;
+    HarnixResult r =
+        h.Spawn({Harnix::Program().string(), "--headless", "--script", "-"}, "", {}, [&](pid_t p_nPid) {
+            if (!Eventually([&] { return HasHandler(p_nPid, SIGINT) && WaitsForALock(p_nPid); })) {
+                waited = "Harnix waiting for the layout file's lock";
+            } else {
+                ::kill(p_nPid, SIGINT);
+                // Handled (no longer pending), the first one leaves Harnix waiting for the lock.
+                if (!Eventually([&] { return !Pending(p_nPid, SIGINT) && WaitsForALock(p_nPid); })) {
+                    waited = "the first SIGINT handled";
+                } else {
+                    ::kill(p_nPid, SIGINT);
+                    if (!Eventually([&] { return kxtest::x11::Ended(p_nPid); })) {
+                        waited = "Harnix's end after the second SIGINT";
+                    }
+                }
+            }
+            if (!waited.empty()) {
+                ::kill(p_nPid, SIGKILL);
+            }
+        });
+    ::close(lock);
+    ASSERT_TRUE(waited.empty()) << "never saw " << waited << "\n" << Describe(r);
+    EXPECT_EQ(r.nStatus, -1) << Describe(r); // ended by the signal
+    EXPECT_EQ(r.sErr.find("the form was closed and saved"), std::string::npos) << Describe(r);
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
