@@ -3,10 +3,15 @@
 #include "addon/QzListAddon.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "addon/FollowList.h"
+#include "model/GetPathFromReg.h"
+#include "platform/automation/CaseFold.h"
+#include "platform/registry/RegistryTypes.h"
 #include "model/IniBrowser.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
@@ -75,6 +80,59 @@ std::string FailureKey(const kx::AutomationError& p_oError) {
     return std::to_string(p_oError.Number()) + ":" + p_oError.Description();
 }
 
+constexpr const char* kSource = "QzListAddon";
+
+// The command that sets a registry location's value, as the registry tool takes it:
+// kolvex-reg add "HKEY_CURRENT_USER\Software\KolvexOrders" /v LayoutFile /d FILE
+std::string SetValueCommand(const std::string& p_sLocation) {
+    const size_t last = p_sLocation.rfind('\\');
+    const std::string key = p_sLocation.substr(0, last);
+    const std::string name = p_sLocation.substr(last + 1);
+    const std::string quoted = name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+    return "kolvex-reg add \"" + key + "\" " + (name.empty() ? std::string("/ve") : "/v " + quoted) + " /d FILE";
+}
+
+// Why the add-on has no layout file although its registry location should name one, in the
+// user's words, and how to mend it; none when it has one, or when no location is set at all
+// (a form without a layout file keeps no layout, and says nothing).
+struct NoFile {
+    std::string sWhy, sMend;
+};
+std::optional<NoFile> NoFileFromRegistry(const QzListAddon& p_oAddon) {
+    const std::string& location = p_oAddon.IniFile();
+    if (p_oAddon.PathFromReg() == kx::vbFalse || location.empty() || !GetPathFromReg(location).empty()) {
+        return std::nullopt;
+    }
+    const size_t first = location.find('\\');
+    const std::string root = kx::text::ToUpper(location.substr(0, first));
+    const bool known = std::any_of(std::begin(kx::registry::kPredefinedRoots), std::end(kx::registry::kPredefinedRoots),
+                                   [&root](const auto& p_r) { return root == p_r.sName; });
+    if (first == std::string::npos || !known) {
+        return NoFile{"\"" + location + "\", which should name the layout file's registry value, is no registry location",
+                      "A registry location is ROOT\\key path\\value name, with a full root name such as "
+                      "HKEY_CURRENT_USER."};
+    }
+    return NoFile{"the registry value " + location + ", which names the layout file, does not exist or holds no path",
+                  "Set it with: " + SetValueCommand(location)};
+}
+
+// "The column layout under key 1 "
+std::string LayoutUnderKey(const QzListAddon& p_oAddon) {
+    return std::string("The column layout") +
+           (p_oAddon.FileKey() > 0 ? " under key " + std::to_string(p_oAddon.FileKey()) : std::string());
+}
+
+// A save's failure as the user reads it: that the layout was not saved, where and why, once.
+kx::AutomationError NotSaved(const QzListAddon& p_oAddon, const kx::AutomationError& p_oError) {
+    std::string text = LayoutUnderKey(p_oAddon) + " was not saved: " + p_oError.Description();
+    const std::string file =
+        p_oAddon.PathFromReg() != kx::vbFalse ? GetPathFromReg(p_oAddon.IniFile()) : p_oAddon.IniFile();
+    if (!file.empty() && p_oError.Description().find(file) == std::string::npos) {
+        text += " (the layout file " + file + ")";
+    }
+    return {p_oError.Number(), p_oError.Source(), text};
+}
+
 } // namespace
 
 void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
@@ -136,6 +194,17 @@ void QzListAddon::LoadColumns() {
     IniBrowser ini;
     bool unread = false;
     if (IsKxControlInRunMode() != kx::vbFalse) {
+        // A registry value not set yet would read as no layout, and its saves store nothing:
+        // the user hears it once here, and once again from the save that cannot be made.
+        if (const std::optional<NoFile> none = NoFileFromRegistry(*this)) {
+            const kx::forms::Form* form = ParentForm();
+            kx::forms::ReportError(Name() + (form != nullptr ? " on " + form->Name() : std::string()),
+                                   kx::RunTimeError(kx::rtePathNotFound,
+                                                    LayoutUnderKey(*this) + " was not loaded: " + none->sWhy +
+                                                        ", so the list shows its designed columns and nothing is "
+                                                        "saved. " + none->sMend,
+                                                    kSource));
+        }
         try {
             m_oColumns = ini.LoadInfo(m_sIniFile, m_nFileKey, m_bPathFromReg != kx::vbFalse);
         } catch (const kx::AutomationError& e) {
@@ -195,10 +264,18 @@ void QzListAddon::SaveColumns() {
     IniBrowser ini;
     if (m_oColumns && !m_bKeepStored) {
         try {
+            // Saving would store nothing and answer key 0: a failure, not a silent success.
+            if (const std::optional<NoFile> none = NoFileFromRegistry(*this)) {
+                throw kx::AutomationError(kx::rtePathNotFound, kSource,
+                                          LayoutUnderKey(*this) + " was not saved: " + none->sWhy + ". " +
+                                              none->sMend);
+            }
             m_nFileKey = ini.SaveInfo(m_sIniFile, m_nFileKey, m_oColumns, m_bPathFromReg != kx::vbFalse);
         } catch (const kx::AutomationError& e) {
-            m_sLastSaveFailure = FailureKey(e);
-            throw;
+            const kx::AutomationError said =
+                e.Description().rfind(LayoutUnderKey(*this), 0) == 0 ? e : NotSaved(*this, e);
+            m_sLastSaveFailure = FailureKey(said);
+            throw said;
         }
         m_sLastSaveFailure.clear();
         PropertyChanged("FileKey");

@@ -12,8 +12,20 @@ namespace {
 
 int g_aPipe[2] = {-1, -1};
 int g_nFirst = 0;
+volatile sig_atomic_t g_bEnding = 0;
 
 extern "C" void OnEndSignal(int p_nSignal) {
+    // Ctrl+C once more while the form closes (its save waiting for another program's lock,
+    // say) ends Harnix at once, unsaved, as Ctrl+C does elsewhere.
+    if (p_nSignal == SIGINT && g_bEnding != 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGINT, &dfl, nullptr);
+        ::raise(SIGINT); // delivered as this handler returns
+        return;
+    }
+    g_bEnding = 1;
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(p_nSignal);
     // A full pipe already holds a signal: losing this one changes nothing.
@@ -37,6 +49,7 @@ int InstallEndSignals() {
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGHUP, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
     return g_aPipe[0];
 }
 
@@ -59,6 +72,8 @@ std::string EndSignalName(int p_nSignal) {
         return "SIGTERM";
     case SIGHUP:
         return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
     default:
         return "signal " + std::to_string(p_nSignal);
     }

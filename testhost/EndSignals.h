@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGHUP (a session ending, a terminal closed) end Harnix as its close box does.
+// SIGTERM, SIGHUP and SIGINT (a session ending, a terminal closed, Ctrl+C) end Harnix as its
+// close box does; a SIGINT after any of them ends it at once.
 // The handler only writes the signal's number into a pipe, the one thing safe to do there;
 // the program reads it between events (Qt: a socket notifier on the pipe) or actions.
 
@@ -12,7 +13,7 @@ namespace kolvex {
 int InstallEndSignals();
 // The first end signal that came, 0 while none came.
 int EndSignal();
-// "SIGTERM", "SIGHUP".
+// "SIGTERM", "SIGHUP", "SIGINT".
 std::string EndSignalName(int p_nSignal);
 
 } // namespace kolvex

@@ -77,6 +77,22 @@ std::filesystem::path BuiltInForm() {
     return kx::container::ClassLoader::ProgramFolder() / "frmTestHost.kxform";
 }
 
+// Where design mode keeps the form the user designed: $XDG_DATA_HOME/kolvex, else
+// ~/.local/share/kolvex, else the current folder. The shipped form beside the program is
+// never written: the next build copies it again, and an installed one is not the user's.
+std::filesystem::path DesignedForm() {
+    const std::filesystem::path name = "frmTestHost.kxform";
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') { // a relative one is to be ignored
+        return std::filesystem::path(data) / "kolvex" / name;
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / ".local" / "share" / "kolvex" / name;
+    }
+    return std::filesystem::absolute(name);
+}
+
 std::optional<std::vector<kolvex::ScriptAction>> ReadActions(const Options& p_o) {
     try {
         if (p_o.sScript.empty()) {
@@ -145,8 +161,14 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
 
     loader.RegisterClass(kolvex::frmTestHost::kClassName,
                          [] { return std::make_shared<kolvex::frmTestHost>(); });
-    const std::filesystem::path formPath =
-        p_o.sForm.empty() ? BuiltInForm() : std::filesystem::path(p_o.sForm);
+    // Without --form, the user's designed form once there is one, else the shipped one.
+    const std::filesystem::path designed = DesignedForm();
+    std::error_code ec;
+    const std::filesystem::path formPath = !p_o.sForm.empty()                      ? std::filesystem::path(p_o.sForm)
+                                           : std::filesystem::exists(designed, ec) ? designed
+                                                                                   : BuiltInForm();
+    const bool ownStore = p_o.sForm.empty();
+    const bool firstDesign = ownStore && formPath != designed;
     const auto mode = p_o.bDesign ? kx::container::EFormMode::fmDesign : kx::container::EFormMode::fmRun;
     std::unique_ptr<kx::container::StoredForm> stored;
     try {
@@ -161,12 +183,25 @@ int Run(const Options& p_o, int& p_nArgc, char** p_aArgv) {
         if (auto* host = dynamic_cast<kolvex::frmTestHost*>(form.get())) {
             host->SetDesignMode(true);
         }
-        // Closing the designed form stores it, while its controls are still there.
-        form->OnUnload = [&stored](int16_t&) {
+        // Closing the designed form stores it, while its controls are still there; the first
+        // design of the shipped form goes to the user's own place.
+        form->OnUnload = [&stored, ownStore, firstDesign, designed](int16_t&) {
+            const std::filesystem::path to = firstDesign ? designed : stored->Path();
             try {
-                stored->Save();
+                if (firstDesign) {
+                    std::filesystem::create_directories(to.parent_path());
+                    stored->SaveAs(to);
+                } else {
+                    stored->Save();
+                }
             } catch (...) {
-                kx::forms::ReportCurrentError("storing the form " + stored->Path().string());
+                kx::forms::ReportCurrentError("storing the form " + to.string());
+                return;
+            }
+            if (ownStore) {
+                kolvex::tools::Say(kProgram, "note",
+                                   "the designed form was stored in " + to.string() +
+                                       "; harnix opens it from now on (remove it to go back to the shipped form)");
             }
         };
     }
@@ -215,14 +250,18 @@ int Main(int argc, char** argv) {
                  "directory.",
                  "harnix"};
     app.set_version_flag("--version", std::string("harnix ") + KOLVEX_VERSION);
-    app.footer("Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
+    app.footer("Design mode stores the form in the --form file, else as your own form,\n"
+               "$XDG_DATA_HOME/kolvex/frmTestHost.kxform (~/.local/share/kolvex without XDG_DATA_HOME),\n"
+               "which harnix opens from then on; remove it to go back to the shipped form.\n\n"
+               "Exit status: 0 every action done (the form closed); 1 an action or a save failed, or\n"
                "the display was lost; 2 usage error, or no display (use --headless or\n"
-               "QT_QPA_PLATFORM=offscreen); 143, 129 ended by SIGTERM, SIGHUP (the form closed and saved).");
+               "QT_QPA_PLATFORM=offscreen); 143, 129, 130 ended by SIGTERM, SIGHUP, SIGINT (Ctrl+C): the\n"
+               "form closed and saved.");
     app.add_flag("--design", o.bDesign,
                  "design mode: the add-on's design face and property sheet (context "
-                 "menu or F4); closing the form stores it");
+                 "menu or F4); closing the form stores it (below)");
     app.add_flag("--headless", o.bHeadless, "the headless backend instead of Qt windows");
-    app.add_option("--form", o.sForm, "another stored form than the built-in one")
+    app.add_option("--form", o.sForm, "another stored form than the user's designed one or the shipped one")
         ->check(CLI::ExistingFile.description(""))
         ->type_name("FILE");
     app.add_option(

@@ -96,9 +96,23 @@ void RunScript(std::istream& p_oScript, kx::headless::HeadlessBackend& p_oHeadle
 } // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "Usage: orders [--headless SCRIPT]\n\n"
+        "A list of orders with the Kolvex column add-on: right-click a header for the field chooser;\n"
+        "the layout is kept in the file that the registry value\n"
+        "HKEY_CURRENT_USER\\Software\\KolvexOrders\\LayoutFile names (orders-setup writes it).\n"
+        "  --headless SCRIPT  no window: play the user of SCRIPT, one action a line\n"
+        "                     (hide CAPTION through the field chooser, print)\n"
+        "  -h, --help         this help\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     const bool headless = argc == 3 && std::string(argv[1]) == "--headless";
     if (argc != 1 && !headless) {
-        std::cerr << "usage: orders [--headless SCRIPT]\n";
+        std::cerr << "orders: error: " << (std::string(argv[1]) == "--headless" ? "--headless needs one SCRIPT"
+                                           : "unexpected argument \"" + std::string(argv[1]) + "\"")
+                  << "\nRun 'orders --help' for more information.\n";
         return 2;
     }
     try {
@@ -136,7 +150,7 @@ int main(int argc, char** argv) {
         return qt->Run();
 #endif
     } catch (const std::exception& e) {
-        std::cerr << "orders: " << e.what() << '\n';
+        std::cerr << "orders: error: " << e.what() << '\n';
         return 1;
     }
 }

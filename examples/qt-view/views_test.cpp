@@ -6,7 +6,9 @@
 // open instead.
 //   qt-view-test LAYOUT_FILE [QtTest options] | qt-view-test --screenshot PNG LAYOUT_FILE
 #define QTEST_QPA_MOUSE_HANDLING
+#include <cstring>
 #include <functional>
+#include <iostream>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -190,6 +192,15 @@ int Screenshot(const QString& p_sPng) {
 }
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: qt-view-test LAYOUT_FILE [QtTest options] | qt-view-test --screenshot PNG LAYOUT_FILE";
+    // Before Qt, which needs no display for this, and before LAYOUT_FILE, which it is not.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::cout << kUsage << "\n\nPlays the qt-view example's user with real input, its layouts kept in "
+                               "LAYOUT_FILE;\n--screenshot writes the picture of the window with the field "
+                               "chooser open.\n";
+        return 0;
+    }
     QApplication app(argc, argv);
     QStringList args = QApplication::arguments();
     QString png;
@@ -198,7 +209,7 @@ int main(int argc, char** argv) {
         args.remove(1, 2);
     }
     if (args.size() < 2) {
-        qCritical("usage: qt-view-test LAYOUT_FILE [QtTest options] | qt-view-test --screenshot PNG LAYOUT_FILE");
+        qCritical("%s", kUsage);
         return 2;
     }
     g_sLayoutFile = args[1];

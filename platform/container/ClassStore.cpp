@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CodePage.h"
@@ -146,7 +147,7 @@ void ClassStore::UnregisterLibrary(const TypeLibraryDescription& p_oTypeLib,
         }
         const std::string progId = ProgIdOf(p_oTypeLib, *t);
         const std::string clsidKey = "CLSID\\" + t->sClsid;
-        if (ReadUserDefault(clsidKey + "\\InprocServer32") != p_sLibraryPath) {
+        if (!NamesLibrary(ReadUserDefault(clsidKey + "\\InprocServer32").value_or(""), p_sLibraryPath)) {
             continue; // not ours, or no longer
         }
         DeleteUserKey(clsidKey);
@@ -158,12 +159,20 @@ void ClassStore::UnregisterLibrary(const TypeLibraryDescription& p_oTypeLib,
         return;
     }
     const std::string version = VersionKey(p_oTypeLib);
-    if (ReadUserDefault(version + "\\0\\win32") == p_sLibraryPath) {
+    if (NamesLibrary(ReadUserDefault(version + "\\0\\win32").value_or(""), p_sLibraryPath)) {
         DeleteUserKey(version);
         if (!HasSubKeys("TypeLib\\" + p_oTypeLib.sLibid)) {
             DeleteUserKey("TypeLib\\" + p_oTypeLib.sLibid);
         }
     }
+}
+
+bool ClassStore::NamesLibrary(const std::string& p_sRegistered, const std::string& p_sLibraryPath) {
+    if (p_sRegistered.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    return p_sRegistered == p_sLibraryPath || std::filesystem::equivalent(p_sRegistered, p_sLibraryPath, ec);
 }
 
 std::optional<ClassRegistration> ClassStore::Find(std::string_view p_sProgId) {

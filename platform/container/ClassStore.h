@@ -7,7 +7,7 @@
 //   <ProgId>                              = description
 //   <ProgId>\CLSID                        = {clsid}
 //   CLSID\{clsid}                         = description
-//   CLSID\{clsid}\InprocServer32          = the library's absolute path
+//   CLSID\{clsid}\InprocServer32          = the library's absolute path, as it was loaded
 //   CLSID\{clsid}\ProgID                  = <ProgId>
 //   CLSID\{clsid}\TypeLib                 = {libid}
 //   TypeLib\{libid}\<major>.<minor>       = the library's help text (its name when it has none)
@@ -49,6 +49,9 @@ public:
     // By class name, without regard to case; none when the class is not registered. A
     // registration without a class id or library path raises 429.
     static std::optional<ClassRegistration> Find(std::string_view p_sProgId);
+    // Whether a registered library path names this library's file: the same name, or
+    // another name (a link, the versioned file) of the same file.
+    static bool NamesLibrary(const std::string& p_sRegistered, const std::string& p_sLibraryPath);
 };
 
 } // namespace kx::container

@@ -1,8 +1,8 @@
 #include "platform/container/ControlLibrary.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include <dlfcn.h>
 
@@ -18,16 +18,26 @@ std::string& LastError() {
     return text;
 }
 
+// The name the library was loaded by (an unversioned link stays a link), made absolute.
 std::string LibraryPathOf(const void* p_pSymbol) {
     Dl_info info{};
     if (::dladdr(p_pSymbol, &info) == 0 || info.dli_fname == nullptr) {
         RaiseRunTime(rteFileNotFound, "cannot tell the library's own path");
     }
-    char real[PATH_MAX];
-    if (::realpath(info.dli_fname, real) == nullptr) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(info.dli_fname, ec);
+    if (ec || !std::filesystem::exists(path, ec)) {
         RaiseRunTime(rteFileNotFound, std::string("cannot resolve the library path ") + info.dli_fname);
     }
-    return real;
+    return path.lexically_normal().string();
+}
+
+// What a failure says: an automation error's description with its number, as the tools show it.
+std::string FailureText(const std::exception& p_e) {
+    if (const auto* error = dynamic_cast<const AutomationError*>(&p_e)) {
+        return error->Description() + " (error " + std::to_string(error->Number()) + ")";
+    }
+    return p_e.what();
 }
 } // namespace
 
@@ -80,7 +90,7 @@ int32_t ControlLibrary::RegisterServer(const void* p_pSymbol) const {
         ClassStore::RegisterLibrary(m_oTypeLib, RegisteredClasses(), LibraryPathOf(p_pSymbol));
         return kS_OK;
     } catch (const std::exception& e) {
-        LastError() = e.what();
+        LastError() = FailureText(e);
         return kSELFREG_E_CLASS;
     }
 }
@@ -90,7 +100,7 @@ int32_t ControlLibrary::UnregisterServer(const void* p_pSymbol) const {
         ClassStore::UnregisterLibrary(m_oTypeLib, RegisteredClasses(), LibraryPathOf(p_pSymbol));
         return kS_OK;
     } catch (const std::exception& e) {
-        LastError() = e.what();
+        LastError() = FailureText(e);
         return kSELFREG_E_CLASS;
     }
 }
@@ -130,12 +140,19 @@ void NoteFailure(const char* p_sWhy) noexcept {
         LastError().clear();
     }
 }
+void NoteFailure(const std::exception& p_e) noexcept {
+    try {
+        LastError() = FailureText(p_e);
+    } catch (...) {
+        LastError().clear();
+    }
+}
 
 template <class R, class F> R AtEdge(R p_rFailure, F&& p_fnBody) noexcept {
     try {
         return p_fnBody();
     } catch (const std::exception& e) {
-        NoteFailure(e.what());
+        NoteFailure(e);
     } catch (...) {
         NoteFailure("an unknown exception");
     }

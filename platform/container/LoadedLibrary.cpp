@@ -48,7 +48,10 @@ const LoadedLibrary& OpenControlLibrary(const std::filesystem::path& p_sPath) {
     if (auto it = libraries.find(real.string()); it != libraries.end()) {
         return *it->second;
     }
-    void* handle = ::dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded by the name given, links and all: the library's DllRegisterServer records the
+    // name it was loaded by, and an unversioned link stays right after the next minor version.
+    const std::filesystem::path given = p_sPath.lexically_normal();
+    void* handle = ::dlopen(given.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = ::dlerror();
         RaiseRunTime(kCannotCreateObject,

@@ -52,6 +52,9 @@ public:
     // (forms::ReportCurrentError), keeps the properties the file held and stays dirty; the
     // others are stored.
     void Save();
+    // Stores the form as Save does, into another file (its folder must exist), which is then
+    // the form's file: a designer's "save as". On failure the form's file stays the one it was.
+    void SaveAs(const std::filesystem::path& p_sPath);
     // The JSON text Save would write; it runs each user control's WriteProperties.
     std::string Document() const;
 

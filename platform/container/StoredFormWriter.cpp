@@ -1,6 +1,7 @@
 #include "platform/container/StoredForm.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/container/internal/AtomicFile.h"
@@ -95,7 +96,7 @@ StoredDocument StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFai
                 }
                 entry["properties"] = std::move(props);
             } catch (...) {
-                forms::ReportCurrentError("WriteProperties of " + user->Name() + " on " + m_oForm->Name());
+                forms::ReportCurrentError("storing " + user->Name() + " on " + m_oForm->Name());
                 if (p_pFailed != nullptr) {
                     p_pFailed->push_back(user.get());
                 }
@@ -130,6 +131,16 @@ void StoredForm::Save() {
         if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {
             u->ClearDirty();
         }
+    }
+}
+
+void StoredForm::SaveAs(const std::filesystem::path& p_sPath) {
+    std::filesystem::path before = std::exchange(m_sPath, p_sPath);
+    try {
+        Save();
+    } catch (...) {
+        m_sPath = std::move(before);
+        throw;
     }
 }
 

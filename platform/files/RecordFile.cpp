@@ -11,6 +11,7 @@
 #include <xxhash.h>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
 #include "platform/files/FileCalls.h"
 
 namespace kx::files {
@@ -48,7 +49,12 @@ int32_t ErrorNumberFor(EStep p_eStep, int p_nErrno) {
                                  const char* p_sReason = nullptr) {
     int32_t number = ErrorNumberFor(p_eStep, p_nErrno);
     std::string reason = p_sReason != nullptr ? p_sReason : std::strerror(p_nErrno);
-    RaiseRunTime(number, RunTimeErrorText(number) + ": '" + p_sPath + "' (" + reason + ")");
+    // The system's reason only where it adds to the error's own text (EACCES: "Permission denied").
+    std::string text = RunTimeErrorText(number) + ": '" + p_sPath + "'";
+    if (text::FoldCase(reason) != text::FoldCase(RunTimeErrorText(number))) {
+        text += " (" + reason + ")";
+    }
+    RaiseRunTime(number, text);
 }
 
 // The journal: a header (8 bytes of magic, the record length and the number of records as

@@ -14,7 +14,8 @@
 
 namespace kx::forms {
 
-// p_sWhere says what was being done ("Terminate of QzListAddon1 on frmTestHost").
+// p_sWhere says what was being done, in the user's words ("closing QzListAddon1 on frmTestHost",
+// as its form closes; "storing QzListAddon1 on frmTestHost", as the container stores it).
 using ErrorReporter = std::function<void(const std::string& p_sWhere, const AutomationError& p_oError)>;
 
 // An empty reporter brings the default back. Answers the reporter it replaced.

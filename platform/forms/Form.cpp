@@ -38,7 +38,7 @@ void Form::EndControls() noexcept {
         try {
             c->FormUnloading();
         } catch (...) {
-            ReportCurrentError("Terminate of " + c->Name() + " on " + m_sName);
+            ReportCurrentError("closing " + c->Name() + " on " + m_sName);
         }
     }
 }

@@ -381,7 +381,7 @@ TEST_F(AddonAtRunTime, AReadOnlyLayoutFileAtTheFormsEndReachesTheHostAndLosesNot
         Unload();
     }
     ASSERT_EQ(reported.aReports.size(), 1u);
-    EXPECT_EQ(reported.aReports[0].sWhere, "Terminate of QzListAddon1 on frmStored");
+    EXPECT_EQ(reported.aReports[0].sWhere, "closing QzListAddon1 on frmStored");
     EXPECT_EQ(reported.aReports[0].nNumber, kx::rtePermissionDenied);
     EXPECT_FALSE(m_oStored->GetForm()->IsLoaded());
     EXPECT_TRUE(addon->IsTerminated());

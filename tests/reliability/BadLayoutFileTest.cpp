@@ -484,7 +484,7 @@ TEST_F(BadLayoutFile, TheAddonsSaveAtTheFormsEndIsReportedOnceAndTheFormGoes) {
             EXPECT_EQ(State(), before);
         } else if (f.nSave != 0) {
             ASSERT_EQ(reported.aReports.size(), 1u);
-            EXPECT_EQ(reported.aReports[0].sWhere, "Terminate of QzListAddon1 on frmStored");
+            EXPECT_EQ(reported.aReports[0].sWhere, "closing QzListAddon1 on frmStored");
             EXPECT_EQ(reported.aReports[0].nNumber, f.nSave);
             EXPECT_EQ(State(), before);
         } else {

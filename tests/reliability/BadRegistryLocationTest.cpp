@@ -149,8 +149,9 @@ TEST_F(BadRegistryLocation, ANameWithAZeroByteInsideNamesNoFile) {
     EXPECT_EQ(kxtest::FileDigest(LayoutPath().string()), before);
 }
 
-// The add-on with a location that gives nothing: the list's own columns, no report, and its
-// saves store nothing.
+// The add-on with a location that gives nothing: the list's own columns, and its saves store
+// nothing; the load and the end's save each say so, and the form keeps its key for the day
+// the location gives a file.
 TEST_F(BadRegistryLocation, TheAddonWithALocationThatGivesNothingKeepsTheListAndWritesNothing) {
     for (const char* location :
          {"no backslash", "HKEY_NOWHERE\\Demo\\Path", "HKEY_CURRENT_USER\\Demo\\Missing"}) {
@@ -159,8 +160,10 @@ TEST_F(BadRegistryLocation, TheAddonWithALocationThatGivesNothingKeepsTheListAnd
         Load({{"ListName", "ListView1"}, {"IniFile", location}, {"FileKey", 1}, {"PathFromReg", true}});
         EXPECT_EQ(addon->Columns()->Count(), 5);
         Unload();
-        EXPECT_TRUE(reported.aReports.empty());
-        EXPECT_EQ(addon->FileKey(), 0); // what the store receives: nothing was saved
+        ASSERT_EQ(reported.aReports.size(), 2u);
+        EXPECT_NE(reported.aReports[0].sDescription.find("was not loaded"), std::string::npos);
+        EXPECT_NE(reported.aReports[1].sDescription.find("was not saved"), std::string::npos);
+        EXPECT_EQ(addon->FileKey(), 1);
         EXPECT_FALSE(std::filesystem::exists(LayoutPath()));
     }
 }

@@ -53,6 +53,8 @@ public:
                        std::function<void(pid_t)> p_fnWhileRunning = {}) const {
         p_mEnv.try_emplace("QT_QPA_PLATFORM", "offscreen");
         p_mEnv.try_emplace("KOLVEX_REGISTRY", (m_io.Path() / "registry.db").string());
+        // A form the user designed is kept there: the test's own, never the user's.
+        p_mEnv.try_emplace("XDG_DATA_HOME", (m_io.Path() / "data").string());
         const std::string exe = p_aArgs.front();
         const std::vector<std::string> args(p_aArgs.begin() + 1, p_aArgs.end());
         return RunTool(exe, args, m_io.Path(), p_sInput, {Dir(), std::move(p_mEnv), std::move(p_fnWhileRunning)});

@@ -194,11 +194,11 @@ TEST_P(HarnixScripts, AFailingSaveIsReportedOnceOnStderrAndFailsTheRun) {
         std::string sWhere;
     };
     const Case cases[] = {
-        {{}, "dump\n", "Terminate of QzListAddon1 on frmTestHost"},
+        {{}, "dump\n", "closing QzListAddon1 on frmTestHost"},
         {{}, kHideAndReorder + "dump\n", "WindowProc of window "},
-        {{"--design"}, "dump\n", "WriteProperties of QzListAddon1 on frmTestHost"},
+        {{"--design"}, "dump\n", "storing QzListAddon1 on frmTestHost"},
         {{"--design"}, "properties\ntab Columns\nuntick lvColumns Column2\nclick OK\n",
-         "WriteProperties of QzListAddon1 on frmTestHost"},
+         "storing QzListAddon1 on frmTestHost"},
     };
     const std::string what = "Path/File access error: 'TestFile.dat' (Is a directory) (error 75)";
     for (const Case& c : cases) {

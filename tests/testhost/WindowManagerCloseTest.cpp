@@ -85,12 +85,14 @@ TEST(HarnixOnX11, AWindowManagersCloseMessageClosesTheFormAndItSaves) {
     const std::string program = kxtest::Harnix::Program().string();
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "KOLVEX_REGISTRY=", 16) != 0) {
+        if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 && std::strncmp(*e, "KOLVEX_REGISTRY=", 16) != 0 &&
+            std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0) {
             env.emplace_back(*e);
         }
     }
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("KOLVEX_REGISTRY=" + io.File("registry.db"));
+    env.push_back("XDG_DATA_HOME=" + io.File("data")); // never the user's own designed form
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());

@@ -81,7 +81,7 @@ TEST_F(ToolConventions, MistakesAndFailuresAreNamedOnOneLineWithTheirStatus) {
         {"kolvex-regsvr", {"--bogus"}, "", 2, "kolvex-regsvr: error: unknown option --bogus"},
         {"kolvex-regsvr", {"typelib", "--all", "lib.so"}, "", 2, "kolvex-regsvr: error: unknown option --all"},
         {"kolvex-regsvr", {"register", File("missing.so")}, "", 1,
-         "kolvex-regsvr: error: File not found: " + File("missing.so")},
+         "kolvex-regsvr: error: File not found: " + File("missing.so") + " (error 53)"},
 #ifdef KX_HAVE_HARNIX
         {"harnix", {"--bogus"}, "", 2, "harnix: error: unknown option --bogus"},
         {"harnix", {"--headless", "extra"}, "", 2, "harnix: error: unexpected argument \"extra\""},

@@ -367,12 +367,12 @@ TEST_F(KolvexLayoutTest, DamageAndRefusalsAreReportedAndTheFileStaysAsItWas) {
          "damaged: directory entry 1 (key 2) names record 53, but layouts are in records 2 to 52\n"},
         {"negative record", LayoutFile(2, {{1, -2}}), {"show", kFile}, "", 1, "names record -2"},
         {"negative directory count", LayoutFile(2, {{1, 2}}, -1543601139), {"show", kFile}, "", 1,
-         "damaged: the directory counts -1543601139 layouts, a damaged count (a layout file holds 0 to 51 "
-         "layouts)\n"},
+         "kolvex-layout: error: FILE: not a layout file: its directory counts -1543601139 layouts, and a layout file "
+         "holds 0 to 51\n"},
         {"negative directory count", LayoutFile(2, {{1, 2}}, -3), {"save", kFile, "4"}, one, 1,
          "kolvex-layout: error: Subscript out of range: 'FILE': the directory counts -3 layouts, a damaged count"},
         {"directory count 60", LayoutFile(2, {{1, 2}}, 60), {"show", kFile}, "", 1,
-         "damaged: the directory counts 60 layouts"},
+         "not a layout file: its directory counts 60 layouts"},
         {"negative column count", LayoutFile(2, {{1, 2}}, std::nullopt, -7), {"show", kFile}, "", 1,
          "damaged: record 2 (key 1) counts -7 columns, a damaged count (a layout holds 0 to 51 columns)\n"},
         {"negative column count", LayoutFile(2, {{1, 2}}, std::nullopt, -7), {"load", kFile, "1"}, "", 1,

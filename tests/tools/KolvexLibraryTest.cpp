@@ -91,7 +91,8 @@ TEST_F(KolvexLibraryTest, TheTypeLibraryListsThePublicTypesWithTheirIdsAndHelpTe
 }
 
 TEST_F(KolvexLibraryTest, RegisteringMakesTheCreatableClassesResolvableByName) {
-    const std::string path = std::filesystem::canonical(kLibrary).string();
+    // Recorded as given: the unversioned link, not the file it names today.
+    const std::string path = kLibrary;
     {
         kxtest::ToolResult run = RegSvr({"register", kLibrary}, Folder());
         ASSERT_EQ(run.nStatus, 0) << run.sErr;

@@ -94,9 +94,11 @@ int Show(const std::string& p_sFile, bool p_bJson) {
     TLayoutRecord directory;
     read(IniBrowser::kDirectoryRecord, directory, "the directory (record 1)");
     const int32_t count = directory.Count();
+    // A count no layout file holds: whatever the file is, none of the rest can be read as
+    // layouts, so listing it entry by entry would only bury this one line.
     if (count < 0 || count > kEntries) {
-        damage.push_back("the directory counts " + std::to_string(count) +
-                         " layouts, a damaged count (a layout file holds 0 to 51 layouts)");
+        return kolvex::tools::Error(kTool, p_sFile + ": not a layout file: its directory counts " +
+                                               std::to_string(count) + " layouts, and a layout file holds 0 to 51");
     }
     // Two entries naming one layout record: each key's operations fail.
     std::vector<bool> shared(static_cast<size_t>(kEntries), false);

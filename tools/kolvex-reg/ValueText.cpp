@@ -127,20 +127,23 @@ std::string Hex(const std::string& p_sBytes) {
     return out;
 }
 
+// The registry call's description followed by its number, as every tool gives a failure's cause.
 std::string ResultText(int32_t p_nCode) {
+    const std::string number = " (error " + std::to_string(p_nCode) + ")";
     switch (p_nCode) {
     case reg::ERROR_FILE_NOT_FOUND:
-        return "the registry key or value was not found";
+        return "the registry key or value was not found" + number;
     case reg::ERROR_ACCESS_DENIED:
         return "access denied (the registry store " + reg::RegistryStore::CurrentPath() +
                " cannot be written, "
-               "or the key refuses the change)";
+               "or the key refuses the change)" +
+               number;
     case reg::ERROR_BUSY:
-        return "the registry store is busy (another program holds it)";
+        return "the registry store is busy (another program holds it)" + number;
     case reg::ERROR_BADDB:
-        return "the registry store " + reg::RegistryStore::CurrentPath() + " is not a registry database";
+        return "the registry store " + reg::RegistryStore::CurrentPath() + " is not a registry database" + number;
     case reg::ERROR_DISK_FULL:
-        return "the disk is full";
+        return "the disk is full" + number;
     default:
         return "registry error " + std::to_string(p_nCode);
     }

@@ -310,7 +310,7 @@ TEST_F(StoredFormTest, AFailingWritePropertiesKeepsWhatTheFileHeldAndStoresTheRe
               nlohmann::json::parse(kHostForm)["controls"][1]["properties"]); // nothing half written
     EXPECT_TRUE(addon->IsDirty());
     ASSERT_EQ(reported.aReports.size(), 1u);
-    EXPECT_EQ(reported.aReports[0].sWhere, "WriteProperties of QzListAddon1 on frmTestHost");
+    EXPECT_EQ(reported.aReports[0].sWhere, "storing QzListAddon1 on frmTestHost");
     EXPECT_EQ(reported.aReports[0].nNumber, kx::rteDiskFull);
 
     addon->bFailWrite = false; // the next store succeeds

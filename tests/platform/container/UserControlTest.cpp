@@ -164,8 +164,8 @@ TEST(UserControl, AFailingTerminateNeitherStopsTheUnloadNorTheOtherControls) {
             EXPECT_EQ(p->aLife.back(), "Terminate") << c.sHow;
         }
         ASSERT_EQ(reported.aReports.size(), 2u) << c.sHow;
-        EXPECT_EQ(reported.aReports[0].sWhere, "Terminate of Probe2 on frmHost");
-        EXPECT_EQ(reported.aReports[1].sWhere, "Terminate of Probe3 on frmHost");
+        EXPECT_EQ(reported.aReports[0].sWhere, "closing Probe2 on frmHost");
+        EXPECT_EQ(reported.aReports[1].sWhere, "closing Probe3 on frmHost");
         EXPECT_EQ(reported.aReports[0].nNumber, kx::rtePathFileAccess);
         EXPECT_EQ(reported.aReports[0].sDescription, "the layout file is read-only");
     }
@@ -184,7 +184,7 @@ TEST(UserControl, WithoutAReporterTheErrorIsWrittenOnStderr) {
     testing::internal::CaptureStderr();
     form.reset();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Terminate of QzListAddon1 on frmHost failed: error 75 (QzListAddon): the layout file "
+    EXPECT_NE(err.find("closing QzListAddon1 on frmHost failed: error 75 (QzListAddon): the layout file "
                        "is read-only"),
               std::string::npos)
         << err;
@@ -197,7 +197,7 @@ TEST(UserControl, WithoutAReporterTheErrorIsWrittenOnStderr) {
     again.reset();
     err = testing::internal::GetCapturedStderr();
     kx::forms::SetErrorReporter(std::move(previous));
-    EXPECT_NE(err.find("Terminate of QzListAddon1 on frmHost failed, and reporting it failed too"),
+    EXPECT_NE(err.find("closing QzListAddon1 on frmHost failed, and reporting it failed too"),
               std::string::npos)
         << err;
 }
