@@ -57,8 +57,8 @@ void TextBoxPeer::ApplyOwn(std::string_view p_sSetting) {
 void TextBoxPeer::ApplyLook() {
     const QColor chosen = ColorOf(m_txt.BackColor());
     if (m_txt.Locked() != 0) {
-        // A locked box looks read only: its own colour (the window's grey when it has none)
-        // and a plain edge, with no focus ring inviting typing that does nothing.
+        // A locked box looks read only: its own colour (the window's grey for one not known
+        // here) and a plain edge, with no focus ring inviting typing that does nothing.
         const QPalette& app = QApplication::palette();
         const QColor back = chosen.isValid() ? chosen : app.color(QPalette::Window);
         m_wEdit->setStyleSheet(

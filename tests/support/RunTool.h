@@ -33,7 +33,7 @@ struct RunPlace {
     std::filesystem::path oWorkDir;
     std::map<std::string, std::string> mEnv;
     // Called with the program's process id while it runs (to signal it, say).
-    std::function<void(pid_t)> fnWhileRunning;
+    std::function<void(pid_t)> fnWhileRunning{};
     // How long the program may run, from its start, before it is killed and the test fails.
     std::chrono::milliseconds oLimit = kChildLimit;
 };

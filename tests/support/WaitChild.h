@@ -58,8 +58,9 @@ inline bool WaitChild(pid_t p_nPid, int* p_pStatus, const std::string& p_sWhat,
     if (!ended) {
         ::kill(p_nPid, SIGKILL);
         ::waitpid(p_nPid, &status, 0);
+        const long long ms = p_oLimit.count();
         ADD_FAILURE() << p_sWhat << " did not end within "
-                      << std::chrono::duration_cast<std::chrono::seconds>(p_oLimit).count() << " s: killed";
+                      << (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") << ": killed";
     }
     if (p_pStatus != nullptr) {
         *p_pStatus = status;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,7 +152,13 @@ TEST(HarnixKeyboard, TheMenuAndTheChooserByKeysAloneOnX11) {
              "Column1:-1:1 Column2:0:1 Column3:-1:2 ");
         step("show from the menu", {{{"Menu"}, EOpens::eoMenu}, {{"Down", "Down", "Return"}}},
              "Column1:-1:1 Column2:-1:3 Column3:-1:2 ");
-        keyed.Close();
+        // After a step that went wrong a dialog may still be open over the window, which its
+        // close box then cannot close: SIGTERM ends Harnix anyway.
+        if (std::all_of(steps.begin(), steps.end(), [](const std::string& p_s) { return p_s.ends_with(": ok"); })) {
+            keyed.Close();
+        } else {
+            ::kill(p_nPid, SIGTERM);
+        }
     });
     EXPECT_EQ(r.nStatus, 0) << Describe(r);
     EXPECT_EQ(steps, (std::vector<std::string>{"chooser: ok", "reset: ok", "hide from the menu: ok",

@@ -39,15 +39,17 @@ inline bool Ended(pid_t p_nPid) {
     return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] == 'Z';
 }
 
-// Polls a condition a while; no assertion rests on how long it took.
+// Polls a condition for up to 60 s, however long each look takes (each may run an X tool);
+// no assertion rests on how long it took.
 template <class F>
 bool Eventually(F p_fn) {
-    for (int i = 0; i < 600; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
         if (p_fn()) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return false;
 }
 
