@@ -14,6 +14,19 @@ function(kx_folder_library NAME DIR)
     endif()
 endfunction()
 
+# Every test's time limit, in seconds: generous for a sanitized build on a loaded two-core
+# machine, so that only a test that hangs reaches it (and the run goes on past it).
+set(KX_TEST_TIMEOUT 300 CACHE STRING "The time limit of each test, in seconds")
+
+# Gives each test named its time limit: the SECONDS given, else KX_TEST_TIMEOUT.
+function(kx_time_limit)
+    cmake_parse_arguments(ARG "" "SECONDS" "" ${ARGN})
+    if(NOT ARG_SECONDS)
+        set(ARG_SECONDS ${KX_TEST_TIMEOUT})
+    endif()
+    set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${ARG_SECONDS})
+endfunction()
+
 # A GoogleTest program of one test folder, registered with CTest test by test.
 function(kx_test NAME DIR)
     cmake_parse_arguments(ARG "" "LSAN_SUPPRESSIONS" "LINKS" ${ARGN})
@@ -34,8 +47,11 @@ function(kx_test NAME DIR)
     if(ARG_LSAN_SUPPRESSIONS)
         set(KX_LSAN ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${ARG_LSAN_SUPPRESSIONS}")
     endif()
+    # Listing a sanitized program's tests on a loaded machine can take longer than the
+    # default 5 s.
     gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${KX_LSAN})
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${KX_TEST_TIMEOUT} ${KX_LSAN})
 endfunction()
 
 # Our shared libraries bind calls to their own functions inside themselves: the dynamic linker

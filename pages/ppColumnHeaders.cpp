@@ -65,7 +65,7 @@ ppColumnHeaders::ppColumnHeaders() : PropertyPage("ppColumnHeaders") {
     lblText->SetCaption("Text:");
     txtText = PlaceControl<TextBox>(*frmColumn, "txtText", 1560, 600, 2535, 315);
     LockedBox(*txtText);
-    lblWidth = PlaceControl<Label>(*frmColumn, "lblWidth", 120, 1080, 615, 255);
+    lblWidth = PlaceControl<Label>(*frmColumn, "lblWidth", 120, 1140, 615, 255);
     lblWidth->SetCaption("Width:");
     txtWidth = PlaceControl<TextBox>(*frmColumn, "txtWidth", 1560, 1080, 2535, 315);
 

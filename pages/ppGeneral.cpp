@@ -21,12 +21,13 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     SetClientWidth(5115);
     SetClientHeight(3495);
 
-    lblLists = PlaceControl<Label>(*this, "lblLists", 120, 120, 855, 255);
+    // Each label's text stands on the line of its field's text, the labels in one column.
+    lblLists = PlaceControl<Label>(*this, "lblLists", 120, 180, 855, 255);
     lblLists->SetCaption("ListView");
     cmbLists = PlaceControl<ComboBox>(*this, "cmbLists", 1080, 120, 3375, 315);
     cmbLists->SetStyle(kx::forms::vbComboDropdownList);
     cmbLists->AddItem("<None>");
-    lblIniFile = PlaceControl<Label>(*this, "lblIniFile", 360, 720, 645, 240);
+    lblIniFile = PlaceControl<Label>(*this, "lblIniFile", 120, 675, 645, 240);
     lblIniFile->SetCaption("Config:");
     txtIniFile = PlaceControl<TextBox>(*this, "txtIniFile", 1080, 600, 3375, 330);
     Command1 = PlaceControl<CommandButton>(*this, "Command1", 4560, 600, 375, 375);
@@ -36,7 +37,8 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     optDisk = PlaceControl<OptionButton>(*this, "optDisk", 1080, 1560, 1815, 375);
     optDisk->SetCaption("from disk");
     optDisk->SetValue(kx::vbTrue);
-    btReload = PlaceControl<CommandButton>(*this, "btReload", 3600, 3000, 1335, 375);
+    // Wide enough for its caption with the button's margins; its right edge as designed.
+    btReload = PlaceControl<CommandButton>(*this, "btReload", 3480, 3000, 1455, 375);
     btReload->SetCaption("ReloadColumns");
     // Below the option buttons, left of "ReloadColumns": nothing else moves.
     chkResetItem = PlaceControl<CheckBox>(*this, "chkResetItem", 1080, 2040, 2415, 315);

@@ -68,10 +68,11 @@ QColor ColorOf(int32_t p_nColor) {
     auto v = static_cast<uint32_t>(p_nColor);
     if ((v & 0x80000000u) != 0) {
         switch (v & 0xFFu) {
-        case 5: // window background
-            return QColor(Qt::white);
+        case 4:  // menu background
         case 15: // button face
             return QColor(0xF0, 0xF0, 0xF0);
+        case 5: // window background
+            return QColor(Qt::white);
         default:
             return {};
         }

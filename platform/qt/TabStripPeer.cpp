@@ -1,5 +1,7 @@
 #include "platform/qt/internal/TabStripPeer.h"
 
+#include <QVBoxLayout>
+
 #include "platform/qt/internal/FormPeer.h"
 #include "platform/qt/internal/QtConvert.h"
 
@@ -37,15 +39,18 @@ void TabStripPeer::ApplyOwn(std::string_view p_sSetting) {
     const auto& pages = m_ts.Pages();
     while (m_aAreas.size() < pages.size()) {
         auto* area = new QWidget();
+        // The page fills its tab, however much smaller it was designed: no band of the tab's
+        // own colour beside or below it.
+        auto* fill = new QVBoxLayout(area);
+        fill->setContentsMargins(0, 0, 0, 0);
         m_aAreas.push_back(area);
         m_wTabs->addTab(area, QString());
     }
     for (size_t i = 0; i < pages.size(); ++i) {
         m_wTabs->setTabText(static_cast<int>(i), ToQString(pages[i]->Caption()));
         if (auto* fp = dynamic_cast<FormPeer*>(pages[i]->GetPeer()); fp != nullptr && fp->Window() != nullptr &&
-                                                                      fp->Window()->parentWidget() != m_aAreas[i]) {
-            fp->Window()->setParent(m_aAreas[i]);
-            fp->Window()->move(0, 0);
+                                                                      m_aAreas[i]->layout()->indexOf(fp->Window()) < 0) {
+            m_aAreas[i]->layout()->addWidget(fp->Window());
             fp->Window()->setVisible(pages[i]->Visible() != 0);
         }
     }

@@ -49,12 +49,27 @@ void TextBoxPeer::ApplyOwn(std::string_view p_sSetting) {
     if (all || p_sSetting == "Locked") {
         m_wEdit->setReadOnly(m_txt.Locked() != 0);
     }
-    if (all || p_sSetting == "BackColor") {
-        QPalette pal = m_wEdit->palette();
-        QColor c = ColorOf(m_txt.BackColor());
-        pal.setColor(QPalette::Base, c.isValid() ? c : QApplication::palette().color(QPalette::Base));
-        m_wEdit->setPalette(pal);
+    if (all || p_sSetting == "Locked" || p_sSetting == "BackColor") {
+        ApplyLook();
     }
+}
+
+void TextBoxPeer::ApplyLook() {
+    const QColor chosen = ColorOf(m_txt.BackColor());
+    if (m_txt.Locked() != 0) {
+        // A locked box looks read only: its own colour (the window's grey for one not known
+        // here) and a plain edge, with no focus ring inviting typing that does nothing.
+        const QPalette& app = QApplication::palette();
+        const QColor back = chosen.isValid() ? chosen : app.color(QPalette::Window);
+        m_wEdit->setStyleSheet(
+            QStringLiteral("QLineEdit { background-color: %1; border: 1px solid %2; border-radius: 2px; }")
+                .arg(back.name(), app.color(QPalette::Window).darker(140).name()));
+        return;
+    }
+    m_wEdit->setStyleSheet(QString());
+    QPalette pal = m_wEdit->palette();
+    pal.setColor(QPalette::Base, chosen.isValid() ? chosen : QApplication::palette().color(QPalette::Base));
+    m_wEdit->setPalette(pal);
 }
 
 } // namespace kx::qt

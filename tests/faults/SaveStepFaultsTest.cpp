@@ -13,6 +13,7 @@
 #include "tests/faults/GenerationLayouts.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitChild.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST(SaveStepFaults, KillAtEveryStepLeavesEveryLayoutWhole) {
                 ::_exit(0); // the save made fewer calls than counted
             }
             int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(kxtest::WaitChild(pid, &status, "the saving child (" + where + ")"));
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << where;
             ExpectWhole(scenario, path, 0, where);
             int32_t other = 5;

@@ -21,6 +21,7 @@
 #include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitChild.h"
 
 using kolvex::IniBrowser;
 using kolvex::LColumn;
@@ -789,7 +790,7 @@ TEST_F(IniBrowserTest, ConcurrentSaversKeepEveryEntry) {
     ::close(start[1]);
     for (pid_t pid : children) {
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(kxtest::WaitChild(pid, &status, "a writing child"));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     Bytes f = File();

@@ -136,7 +136,7 @@ TEST(ColumnsPageLayout, ControlsStandWhereTheyWereDesigned) {
         {"btIndexUp", "CommandButton", "frmColumn", ">", 1080, 600, 255, 315},
         {"lblText", "Label", "frmColumn", "Text:", 1560, 240, 855, 255},
         {"txtText", "TextBox", "frmColumn", nullptr, 1560, 600, 2535, 315},
-        {"lblWidth", "Label", "frmColumn", "Width:", 120, 1080, 615, 255},
+        {"lblWidth", "Label", "frmColumn", "Width:", 120, 1140, 615, 255},
         {"txtWidth", "TextBox", "frmColumn", nullptr, 1560, 1080, 2535, 315},
         {"frmVisible", "Frame", "ppColumnHeaders", "Columns Visible", 0, 1680, 4215, 3615},
         {"lvColumns", "ListView", "frmVisible", nullptr, 240, 360, 2415, 3015},

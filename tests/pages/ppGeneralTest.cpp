@@ -85,14 +85,14 @@ TEST(GeneralPageLayout, ControlsStandWhereTheyWereDesigned) {
         int32_t nLeft, nTop, nWidth, nHeight;
     };
     const Row rows[] = {
-        {"lblLists", "Label", "ListView", 120, 120, 855, 255},
+        {"lblLists", "Label", "ListView", 120, 180, 855, 255},
         {"cmbLists", "ComboBox", nullptr, 1080, 120, 3375, 315},
-        {"lblIniFile", "Label", "Config:", 360, 720, 645, 240},
+        {"lblIniFile", "Label", "Config:", 120, 675, 645, 240},
         {"txtIniFile", "TextBox", nullptr, 1080, 600, 3375, 330},
         {"Command1", "CommandButton", "...", 4560, 600, 375, 375},
         {"optReg", "OptionButton", "from registry", 1080, 1080, 1815, 375},
         {"optDisk", "OptionButton", "from disk", 1080, 1560, 1815, 375},
-        {"btReload", "CommandButton", "ReloadColumns", 3600, 3000, 1335, 375},
+        {"btReload", "CommandButton", "ReloadColumns", 3480, 3000, 1455, 375},
         {"chkResetItem", "CheckBox", "Menu: Reset Columns", 1080, 2040, 2415, 315},
         {"chkColumnItems", "CheckBox", "Menu: column items", 1080, 2460, 2415, 315},
     };

@@ -24,6 +24,7 @@
 #include "platform/registry/RegistryStore.h"
 
 #include "tests/addon/StoredAddonFixture.h"
+#include "tests/support/WaitChild.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::vector<int> RunAtOnce(const std::vector<std::function<int()>>& p_aChildren)
     std::vector<int> out;
     for (pid_t pid : pids) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        kxtest::WaitChild(pid, &status, "a process of the run at once");
         out.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     return out;

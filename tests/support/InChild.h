@@ -8,13 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/WaitChild.h"
+
 namespace kxtest {
 
 // The child's status when it could not drop root.
 constexpr int kCannotDropRoot = 99;
 
 // Returns the child's exit status: 0 when every check held, else the number of the first that
-// failed; 200 when it did not exit normally.
+// failed; 200 when it did not exit normally (killed at the time limit, say).
 inline int InChild(const std::function<int()>& p_fn, bool p_bUnprivileged) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -31,7 +33,9 @@ inline int InChild(const std::function<int()>& p_fn, bool p_bUnprivileged) {
         _exit(rc);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!WaitChild(pid, &status, "the forked check")) {
+        return 200;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
 }
 

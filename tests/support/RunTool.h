@@ -1,6 +1,7 @@
 #pragma once
 // Runs a built program with its output caught in files, no shell in between.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitChild.h"
 
 extern char** environ;
 
@@ -31,7 +33,9 @@ struct RunPlace {
     std::filesystem::path oWorkDir;
     std::map<std::string, std::string> mEnv;
     // Called with the program's process id while it runs (to signal it, say).
-    std::function<void(pid_t)> fnWhileRunning;
+    std::function<void(pid_t)> fnWhileRunning{};
+    // How long the program may run, from its start, before it is killed and the test fails.
+    std::chrono::milliseconds oLimit = kChildLimit;
 };
 
 // Runs p_sExe with p_aArgs and p_sInput on its standard input; the files for standard
@@ -78,12 +82,14 @@ inline ToolResult RunTool(const std::string& p_sExe, const std::vector<std::stri
     pid_t pid = 0;
     ToolResult r;
     if (posix_spawn(&pid, p_sExe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        const auto started = std::chrono::steady_clock::now();
         if (p_oPlace.fnWhileRunning) {
             p_oPlace.fnWhileRunning(pid);
         }
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const bool ended =
+            WaitChild(pid, &status, std::filesystem::path(p_sExe).filename().string(), p_oPlace.oLimit, started);
+        r.nStatus = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
     r.sOut = ReadText(out);

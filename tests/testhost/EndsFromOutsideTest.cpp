@@ -73,31 +73,25 @@ TEST(HarnixEnds, TheWindowDestroyedFromOutsideOrTheDisplayGoneEndsItAndSaves) {
         GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup installs them)";
     }
     for (const bool destroyWindow : {true, false}) {
-        HarnixResult r;
         Harnix h;
-        // A display another test starts at the same moment can refuse the first connection.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            std::filesystem::remove(h.Dir() / "TestFile.dat");
-            OwnXServer x;
-            ASSERT_FALSE(x.Display().empty());
-            r = h.Spawn({Harnix::Program().string()}, "", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}},
-                        [&](pid_t p_nPid) {
-                            // Ended first (no display after all): its status tells.
-                            const std::string window = HarnixWindow(p_nPid, x.Display());
-                            if (window.empty()) {
-                                return;
-                            }
-                            if (destroyWindow) {
-                                FirstLine({"xdotool", "windowclose", window}, x.Display());
-                            } else {
-                                x.Stop(SIGKILL);
-                            }
-                        });
-            if (r.nStatus != 2) {
-                break;
-            }
-        }
-        const std::string at = std::string(destroyWindow ? "window destroyed" : "display gone") + Describe(r);
+        OwnXServer x;
+        ASSERT_FALSE(x.Display().empty());
+        HarnixResult r =
+            h.Spawn({Harnix::Program().string()}, "", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}},
+                    [&](pid_t p_nPid) {
+                        // Ended first (no display after all): its status tells.
+                        const std::string window = HarnixWindow(p_nPid, x.Display());
+                        if (window.empty()) {
+                            return;
+                        }
+                        if (destroyWindow) {
+                            FirstLine({"xdotool", "windowclose", window}, x.Display());
+                        } else {
+                            x.Stop(SIGKILL);
+                        }
+                    });
+        const std::string at = std::string(destroyWindow ? "window destroyed: " : "display gone: ") + Describe(r) +
+                               "Xvfb said:\n" + x.Log();
         EXPECT_EQ(r.nStatus, destroyWindow ? 0 : 1) << at;
         ASSERT_TRUE(std::filesystem::exists(h.Dir() / "TestFile.dat")) << at;
         EXPECT_EQ(std::filesystem::file_size(h.Dir() / "TestFile.dat"), 10616u) << at;

@@ -165,7 +165,8 @@ TEST_F(KolvexLibraryTest, RegSvrExplainsWhatItCannotDo) {
     EXPECT_NE(help.sOut.find("Exit status: 0 done;"), std::string::npos) << help.sOut;
     // A listing that cannot be written is no success.
     const std::filesystem::path err = Folder() / "full.txt";
-    const std::string full = "'" + (kBin / "kolvex-regsvr").string() + "' typelib '" + kLibrary +
+    // timeout(1) bounds the wait: status 124 when the tool did not end.
+    const std::string full = "timeout 120 '" + (kBin / "kolvex-regsvr").string() + "' typelib '" + kLibrary +
                              "' >/dev/full 2>'" + err.string() + "'";
     int status = std::system(full.c_str());
     ASSERT_TRUE(WIFEXITED(status));

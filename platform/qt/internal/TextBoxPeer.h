@@ -1,6 +1,6 @@
 #pragma once
 // A text box as a QLineEdit: Qt edits the text where the cursor is, and each edit enters
-// the run time as the user's new text; a locked box is read only.
+// the run time as the user's new text; a locked box is read only, and looks it.
 
 #include <QLineEdit>
 
@@ -18,6 +18,8 @@ protected:
     void ApplyOwn(std::string_view p_sSetting) override;
 
 private:
+    void ApplyLook();
+
     forms::TextBox& m_txt;
     QLineEdit* m_wEdit;
 };

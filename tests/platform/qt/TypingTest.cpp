@@ -15,6 +15,7 @@
 #include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/QtBackend.h"
+#include "tests/platform/qt/AddOnSheet.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempDir.h"
 
@@ -31,24 +32,11 @@ int g_nArgc = 0;
 
 TEST(QtTyping, TheColumnsPagesWidthBoxKeepsTheCaretWhileItsChangeWritesTheModel) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
-    kxtest::TempDir dir; // the add-on saves at its end
-    auto form = std::make_shared<kx::forms::Form>("frmTestHost");
-    auto lv = form->AddControl<kx::listview::ListView>("ListView1");
-    lv->SetView(kx::listview::lvwReport);
-    for (int i = 1; i <= 3; ++i) {
-        lv->ColumnHeaders()->Add(0, "K" + std::to_string(i), "Column" + std::to_string(i), 1440.0f);
-    }
-    auto addOn = std::make_shared<kolvex::QzListAddon>();
-    addOn->SetAmbientUserMode(false);
-    form->Place(addOn, "QzListAddon1");
-    addOn->RaiseInitialize();
-    addOn->SetIniFile(dir.File("TestFile.dat"));
-    addOn->SetListName("ListView1");
-    auto columns = std::make_shared<kolvex::ppColumnHeaders>();
-    auto sheet = std::make_shared<kx::container::PropertySheet>(
-        "QzListAddon1 Properties",
-        std::vector<std::shared_ptr<kx::container::PropertyPage>>{std::make_shared<kolvex::ppGeneral>(), columns},
-        std::vector<std::shared_ptr<kx::forms::Control>>{addOn});
+    kxqttest::AddOnSheet fixture;
+    auto& form = fixture.oForm;
+    auto& addOn = fixture.oAddOn;
+    auto& columns = fixture.oColumns;
+    auto& sheet = fixture.oSheet;
 
     auto txt = columns->ControlOf<TextBox>("txtWidth");
     auto WidthOfFirst = [&] {

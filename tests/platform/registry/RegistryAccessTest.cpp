@@ -17,6 +17,7 @@
 #include "platform/registry/RegKey.h"
 #include "tests/support/InChild.h"
 #include "tests/support/TempRegistry.h"
+#include "tests/support/WaitChild.h"
 
 using namespace kx::registry;
 using kxtest::InChild;
@@ -184,7 +185,7 @@ TEST_F(RegistryAccessTest, ProcessesWritingOneStoreNeverSeeHalfAValue) {
     }
     for (pid_t pid : children) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        kxtest::WaitChild(pid, &status, "a writer");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed: " << status;
     }
     for (int w = 0; w < kWriters; ++w) {
