@@ -19,8 +19,9 @@ std::vector<QPointer<AttachedHeader>>& Attached() {
 
 } // namespace
 
-AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, py::object p_fnOnKey)
-    : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)) {
+AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, py::object p_fnOnKey,
+                               std::shared_ptr<int32_t> p_pLastKey)
+    : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)), m_pLastKey(std::move(p_pLastKey)) {
     setParent(p_wHeader);
     if (m_fnOnKey && !m_fnOnKey.is_none()) {
         m_oAddon.OnLayoutKey = [this](int32_t p_nKey) { KeyTaken(p_nKey); };
@@ -32,6 +33,7 @@ AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOption
 AttachedHeader::~AttachedHeader() {
     Close(); // a no-op once the header's end has closed it
     ++m_nBusy;
+    *m_pLastKey = m_oAddon.LayoutKey();
     if (!m_fnOnKey) {
         return;
     }

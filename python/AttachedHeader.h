@@ -20,8 +20,10 @@ namespace kolvex::python {
 class AttachedHeader : public QObject {
 public:
     // Raises what the add-on raises; the header is then the program's alone again. The
-    // callback, when given, is called with the fresh key of a given 0 as the add-on goes.
-    AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, pybind11::object p_fnOnKey);
+    // callback, when given, is called with the fresh key of a given 0 as the add-on goes;
+    // p_pLastKey gets the layout's key at this object's end, for the Python object.
+    AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, pybind11::object p_fnOnKey,
+                   std::shared_ptr<int32_t> p_pLastKey);
     ~AttachedHeader() override;
 
     kx::qt::HeaderAddon& Addon() { return m_oAddon; }
@@ -39,6 +41,7 @@ private:
 
     kx::qt::HeaderAddon m_oAddon;
     pybind11::object m_fnOnKey; // released with the GIL held
+    std::shared_ptr<int32_t> m_pLastKey;
     int m_nBusy = 0;
 };
 

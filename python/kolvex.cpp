@@ -174,13 +174,13 @@ public:
                 throw py::type_error("HeaderAddon() got an unexpected keyword argument '" + keyword + "'");
             }
         }
-        m_nKey = options.nLayoutKey;
+        *m_pKey = options.nLayoutKey;
         QHeaderView* header = HeaderOf(p_oHeader);
         const ReportedErrors errors;
         {
             // A layout the add-on could not use: the header goes back to the program (what
             // closing reports then is not the caller's) and the caller gets the error.
-            auto attached = std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey));
+            auto attached = std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_pKey);
             for (const auto& [property, on] : settings) {
                 kx::LetProperty(attached->Addon().Addon(), property, kx::Variant::Boolean(on ? kx::vbTrue : kx::vbFalse));
             }
@@ -199,7 +199,6 @@ public:
         const ReportedErrors errors;
         m_pAttached->Close();
         if (!m_pAttached.isNull()) { // else the header went meanwhile, from Python code the unload ran
-            m_nKey = m_pAttached->Addon().LayoutKey();
             if (!m_pAttached->Busy()) {
                 delete m_pAttached.data();
             }
@@ -207,16 +206,11 @@ public:
         errors.RaiseFirst();
     }
     bool Attached() const { return !m_pAttached.isNull() && m_pAttached->Addon().IsAttached(); }
-    int32_t LayoutKey() {
-        if (!m_pAttached.isNull()) {
-            m_nKey = m_pAttached->Addon().LayoutKey();
-        }
-        return m_nKey;
-    }
+    int32_t LayoutKey() const { return m_pAttached.isNull() ? *m_pKey : m_pAttached->Addon().LayoutKey(); }
 
 private:
     QPointer<AttachedHeader> m_pAttached;
-    int32_t m_nKey = 0; // what the add-on had last, for once the header has gone
+    std::shared_ptr<int32_t> m_pKey = std::make_shared<int32_t>(0); // the key at the add-on's end
 };
 
 } // namespace
