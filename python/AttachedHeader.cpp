@@ -3,7 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
 #include <QHeaderView>
+
+#include "platform/qt/QtBackend.h"
 
 namespace py = pybind11;
 
@@ -17,7 +20,19 @@ std::vector<QPointer<AttachedHeader>>& Attached() {
     return s_aAttached;
 }
 
+std::unique_ptr<kx::qt::QtBackend>& Backend() {
+    static std::unique_ptr<kx::qt::QtBackend> s_oBackend;
+    return s_oBackend;
+}
+
 } // namespace
+
+void AttachedHeader::EnsureBackend() {
+    if (!Backend() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        static int s_nArgc = 0;
+        Backend() = std::make_unique<kx::qt::QtBackend>(s_nArgc, nullptr);
+    }
+}
 
 AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, py::object p_fnOnKey,
                                std::shared_ptr<int32_t> p_pLastKey)
@@ -59,9 +74,14 @@ void AttachedHeader::Close() {
 void AttachedHeader::CloseAll() {
     const std::vector<QPointer<AttachedHeader>> attached = std::exchange(Attached(), {});
     for (const QPointer<AttachedHeader>& a : attached) {
-        if (!a.isNull() && !a->Busy()) {
-            delete a.data(); // the last one takes the shared backend with it, while qApp is there
+        if (!a.isNull() && a->Busy()) {
+            Attached().push_back(a); // deleted from where it is busy, never from here
+        } else {
+            delete a.data();
         }
+    }
+    if (Attached().empty()) {
+        Backend().reset(); // while qApp is there
     }
 }
 

@@ -32,8 +32,12 @@ public:
     // Inside Close or the end, where Python code (the callback, a slot on the header) may
     // run: the object must not be deleted from there.
     bool Busy() const { return m_nBusy > 0; }
-    // Unloads (saving) and lets go of every add-on still attached: the program's end, while
-    // its widgets and its QApplication are still there.
+    // The module's one backend for every header, made once the program has its QApplication:
+    // kept until the program's end, it outlives every add-on, even one whose view goes while
+    // the add-on's own modal form runs on it.
+    static void EnsureBackend();
+    // Unloads (saving) and lets go of every add-on still attached, then of the backend: the
+    // program's end, while its widgets and its QApplication are still there.
     static void CloseAll();
 
 private:

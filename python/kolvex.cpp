@@ -176,6 +176,7 @@ public:
         }
         *m_pKey = options.nLayoutKey;
         QHeaderView* header = HeaderOf(p_oHeader);
+        AttachedHeader::EnsureBackend();
         const ReportedErrors errors;
         {
             // A layout the add-on could not use: the header goes back to the program (what
