@@ -34,9 +34,10 @@ void AttachedHeader::EnsureBackend() {
     }
 }
 
-AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, py::object p_fnOnKey,
-                               std::shared_ptr<int32_t> p_pLastKey)
-    : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)), m_pLastKey(std::move(p_pLastKey)) {
+AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions,
+                               py::object p_fnOnKey, std::shared_ptr<int32_t> p_pLastKey)
+    : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)),
+      m_pLastKey(std::move(p_pLastKey)) {
     setParent(p_wHeader);
     if (m_fnOnKey && !m_fnOnKey.is_none()) {
         m_oAddon.OnLayoutKey = [this](int32_t p_nKey) { KeyTaken(p_nKey); };

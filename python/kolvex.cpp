@@ -82,7 +82,9 @@ void Take(const char* p_sKeyword, const py::handle& p_oValue, QStringList& p_aTo
 using OptionSetter = std::function<void(HeaderAddonOptions&, const py::handle&)>;
 
 template <auto Field> std::pair<const std::string_view, OptionSetter> Option(const char* p_sKeyword) {
-    return {p_sKeyword, [p_sKeyword](HeaderAddonOptions& p_o, const py::handle& p_v) { Take(p_sKeyword, p_v, p_o.*Field); }};
+    return {p_sKeyword, [p_sKeyword](HeaderAddonOptions& p_o, const py::handle& p_v) {
+                Take(p_sKeyword, p_v, p_o.*Field);
+            }};
 }
 
 // The keywords of the add-on's options, one line each.
@@ -114,7 +116,8 @@ const std::map<std::string_view, std::string_view>& Settings() {
 QHeaderView* HeaderOf(const py::object& p_oHeader) {
     const py::object qHeaderView = py::module_::import("PyQt6.QtWidgets").attr("QHeaderView");
     if (!py::isinstance(p_oHeader, qHeaderView)) {
-        Wrong("HeaderAddon", "a QHeaderView (a QTreeView's header(), a QTableView's horizontalHeader())", p_oHeader);
+        Wrong("HeaderAddon", "a QHeaderView (a QTreeView's header(), a QTableView's horizontalHeader())",
+              p_oHeader);
     }
     const py::module_ sip = py::module_::import("PyQt6.sip");
     if (sip.attr("isdeleted")(p_oHeader).cast<bool>()) {
@@ -129,11 +132,12 @@ QHeaderView* HeaderOf(const py::object& p_oHeader) {
 class ReportedErrors {
 public:
     ReportedErrors()
-        : m_fnPrevious(kx::forms::SetErrorReporter([this](const std::string&, const kx::AutomationError& p_oError) {
-              if (!m_oFirst) {
-                  m_oFirst = p_oError;
-              }
-          })) {}
+        : m_fnPrevious(
+              kx::forms::SetErrorReporter([this](const std::string&, const kx::AutomationError& p_oError) {
+                  if (!m_oFirst) {
+                      m_oFirst = p_oError;
+                  }
+              })) {}
     ~ReportedErrors() { kx::forms::SetErrorReporter(std::move(m_fnPrevious)); }
     ReportedErrors(const ReportedErrors&) = delete;
     ReportedErrors& operator=(const ReportedErrors&) = delete;
@@ -181,9 +185,11 @@ public:
         {
             // A layout the add-on could not use: the header goes back to the program (what
             // closing reports then is not the caller's) and the caller gets the error.
-            auto attached = std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_pKey);
+            auto attached =
+                std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_pKey);
             for (const auto& [property, on] : settings) {
-                kx::LetProperty(attached->Addon().Addon(), property, kx::Variant::Boolean(on ? kx::vbTrue : kx::vbFalse));
+                kx::LetProperty(attached->Addon().Addon(), property,
+                                kx::Variant::Boolean(on ? kx::vbTrue : kx::vbFalse));
             }
             if (!errors.Any()) {
                 m_pAttached = attached.release(); // the header's child now
@@ -220,8 +226,9 @@ PYBIND11_MODULE(kolvex, m) {
     m.doc() = "The Kolvex column add-on on a PyQt6 program's own QHeaderView.";
     py::module_::import("PyQt6.QtWidgets"); // the one Qt, loaded as PyQt6 loads it
 
-    g_pError = PyErr_NewExceptionWithDoc(
-        "kolvex.Error", "An automation error of the add-on: number, description and source.", PyExc_Exception, nullptr);
+    g_pError = PyErr_NewExceptionWithDoc("kolvex.Error",
+                                         "An automation error of the add-on: number, description and source.",
+                                         PyExc_Exception, nullptr);
     m.add_object("Error", py::handle(g_pError));
     py::register_exception_translator([](std::exception_ptr p_oError) {
         try {
@@ -229,8 +236,8 @@ PYBIND11_MODULE(kolvex, m) {
                 std::rethrow_exception(p_oError);
             }
         } catch (const kx::AutomationError& e) {
-            py::object error = py::reinterpret_borrow<py::object>(g_pError)(
-                e.Description() + " (error " + std::to_string(e.Number()) + ")");
+            py::object error = py::reinterpret_borrow<py::object>(g_pError)(e.Description() + " (error " +
+                                                                            std::to_string(e.Number()) + ")");
             error.attr("number") = e.Number();
             error.attr("description") = e.Description();
             error.attr("source") = e.Source();
@@ -247,10 +254,12 @@ HeaderAddon(header, *, layout_file, from_registry=False, key=0, key_role=-1, key
 The add-on stays until the header goes or close() is called, and then saves; dropping this
 object leaves it attached. Raises kolvex.Error for what the add-on refuses.)")
         .def(py::init<const py::object&, const py::kwargs&>(), py::arg("header"))
-        .def("close", &PyHeaderAddon::Close, "Unloads the add-on now (saving); the header is the program's alone again.")
+        .def("close", &PyHeaderAddon::Close,
+             "Unloads the add-on now (saving); the header is the program's alone again.")
         .def_property_readonly("attached", &PyHeaderAddon::Attached)
-        .def_property_readonly("layout_key", &PyHeaderAddon::LayoutKey,
-                               "The key given, or once the add-on has gone, the fresh key its save took for 0.");
+        .def_property_readonly(
+            "layout_key", &PyHeaderAddon::LayoutKey,
+            "The key given, or once the add-on has gone, the fresh key its save took for 0.");
 
     // The program's end unloads (and saves) what is still attached while its widgets and its
     // QApplication are there, before the interpreter lets go of them in no set order.

@@ -40,18 +40,22 @@ TEST(QtHeaderAddonViewGone, TheViewDeletedWhileTheChooserIsOpenTakesTheAddonAndN
 
     bool attachedAfter = true;
     kxqttest::Later later;
-    later.When("the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, [] {
-        auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
-        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions().value(0)).center());
-    });
-    later.When("the field chooser", [] { return Chooser() != nullptr; }, [&] {
-        view.reset();
-        attachedAfter = columns.IsAttached();
-        if (QWidget* still = Chooser()) {
-            QTest::mouseClick(still->findChild<QWidget*>("btOk"), Qt::LeftButton);
-        }
-    });
+    later.When(
+        "the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+        [] {
+            auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions().value(0)).center());
+        });
+    later.When(
+        "the field chooser", [] { return Chooser() != nullptr; },
+        [&] {
+            view.reset();
+            attachedAfter = columns.IsAttached();
+            if (QWidget* still = Chooser()) {
+                QTest::mouseClick(still->findChild<QWidget*>("btOk"), Qt::LeftButton);
+            }
+        });
     QHeaderView& h = *view->horizontalHeader();
     QTest::mouseClick(h.viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(h, 1));
     EXPECT_TRUE(later.Done()) << later.Why();
