@@ -370,8 +370,10 @@ if __name__ == "__main__":
         os.environ["KOLVEX_REGISTRY"] = os.path.join(scratch.name, "registry.db")
         # Until the container finds the installed control library by itself, it is registered.
         if os.environ.get("KX_REGSVR") and os.environ.get("KX_LIBRARY"):
+            # The tool brings its own sanitizer runtime, where it has one: not the preloaded one.
+            tool_env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
             subprocess.run([os.environ["KX_REGSVR"], "register", os.environ["KX_LIBRARY"]], check=True,
-                           stdout=subprocess.DEVNULL, timeout=60)
+                           stdout=subprocess.DEVNULL, env=tool_env, timeout=60)
     app = QApplication(sys.argv[:1])
     app.setApplicationName("kolvex-pyqt-view")
     app.setStyle("Fusion")
