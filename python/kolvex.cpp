@@ -53,14 +53,14 @@ void Take(const char* p_sKeyword, const py::handle& p_oValue, bool& p_bTo) {
 
 // An int, or an enum member of one (Qt.ItemDataRole.UserRole); bool is no number here.
 template <typename Int> void Take(const char* p_sKeyword, const py::handle& p_oValue, Int& p_nTo) {
-    py::object number = py::reinterpret_borrow<py::object>(p_oValue);
+    auto number = py::reinterpret_borrow<py::object>(p_oValue);
     if (!py::isinstance<py::int_>(number) && py::hasattr(number, "value")) {
         number = number.attr("value");
     }
     if (!py::isinstance<py::int_>(number) || py::isinstance<py::bool_>(number)) {
         Wrong(p_sKeyword, "an int", p_oValue);
     }
-    const long long n = number.cast<long long>(); // OverflowError past 64 bits
+    const auto n = number.cast<long long>(); // OverflowError past 64 bits
     if (n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max()) {
         throw py::value_error(std::string(p_sKeyword) + " is out of range: " + std::to_string(n));
     }
@@ -124,7 +124,9 @@ QHeaderView* HeaderOf(const py::object& p_oHeader) {
         PyErr_SetString(PyExc_RuntimeError, "the QHeaderView given to HeaderAddon has been deleted");
         throw py::error_already_set();
     }
-    return reinterpret_cast<QHeaderView*>(sip.attr("unwrapinstance")(p_oHeader).cast<uintptr_t>());
+    // sip hands the C++ object over as its address.
+    return reinterpret_cast<QHeaderView*>( // NOLINT(performance-no-int-to-ptr)
+        sip.attr("unwrapinstance")(p_oHeader).cast<uintptr_t>());
 }
 
 // What the add-on reports while a Python caller waits (a layout it cannot use, a save that
@@ -162,7 +164,7 @@ public:
         py::object onKey = py::none();
         std::vector<std::pair<std::string_view, bool>> settings;
         for (const auto& [name, value] : p_oKeywords) {
-            const std::string keyword = name.cast<std::string>();
+            const auto keyword = name.cast<std::string>();
             if (keyword == "on_layout_key") {
                 if (!value.is_none() && !PyCallable_Check(value.ptr())) {
                     Wrong("on_layout_key", "a callable", value);

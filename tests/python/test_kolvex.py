@@ -349,6 +349,22 @@ class ErrorTest(Case):
         columns.close()
         self.assertEqual(keys, [1])
 
+    def test_a_callback_that_raises_is_reported_and_the_key_kept(self):
+        view = self.make_view()
+        seen = []
+
+        def fails(key):
+            raise ValueError(f"no room for key {key}")
+        before, sys.unraisablehook = sys.unraisablehook, lambda u: seen.append(str(u.exc_value))
+        try:
+            columns = kolvex.HeaderAddon(view.header(), layout_file=self.layout, key=0, on_layout_key=fails)
+            columns.close()
+        finally:
+            sys.unraisablehook = before
+        self.assertEqual(seen, ["no room for key 1"])
+        self.assertEqual(columns.layout_key, 1)
+        sip.delete(view)
+
     def test_the_example_keeps_its_layout_in_the_users_configuration_folder(self):
         self.assertEqual(pyqt_view.layout_file(),
                          os.path.join(os.environ["XDG_CONFIG_HOME"], "kolvex-pyqt-view", "columns.layout"))
