@@ -68,6 +68,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SQLite is opened at run time, where dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
+if(KX_PYTHON_FOUND)
+    # The Python module imports PyQt6 and is built for this one Python version.
+    math(EXPR KX_PYTHON_NEXT "${Python_VERSION_MINOR} + 1")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", python3-pyqt6, python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), "
+           "python3 (<< ${Python_VERSION_MAJOR}.${KX_PYTHON_NEXT})")
+endif()
 set(CPACK_STRIP_FILES ON)
 # Our own libraries are in the package: dpkg-shlibdeps looks for them in the staged tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/_CPack_Packages)

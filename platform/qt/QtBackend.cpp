@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
@@ -472,7 +474,9 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
 }
 
 void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
-    QMenu menu(OwnerWindow());
+    // On the heap: the owner window may go while the menu is open, and it deletes its children.
+    auto owned = std::make_unique<QMenu>(OwnerWindow());
+    const QPointer<QMenu> menu(owned.get());
     std::map<QAction*, std::shared_ptr<forms::Menu>> items;
     std::function<void(QMenu&, const forms::Menu&)> build = [&](QMenu& p_m, const forms::Menu& p_parent) {
         for (const auto& item : p_parent.Items()) {
@@ -496,7 +500,7 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
             m_mOpenMenu[item.get()] = a;
         }
     };
-    build(menu, p_mn);
+    build(*menu, p_mn);
     struct Close {
         std::map<const forms::Menu*, QPointer<QAction>>& m;
         ~Close() { m.clear(); }
@@ -504,10 +508,19 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
     // A menu the keyboard opened shows where the list said (at a header), else at the pointer.
     const QPoint at = m_oPopupAt.value_or(PointerPos());
     m_oPopupAt.reset();
-    QAction* chosen = menu.exec(at);
+    QAction* chosen = menu->exec(at);
     m_mOpenMenu.clear();
-    if (auto it = items.find(chosen); chosen != nullptr && it != items.end()) {
-        it->second->Choose();
+    std::shared_ptr<forms::Menu> picked;
+    if (auto it = items.find(chosen); menu && chosen != nullptr && it != items.end()) {
+        picked = it->second;
+    }
+    // Gone before the item acts (it may open a modal form, during which the owner may go too).
+    if (menu.isNull()) {
+        (void)owned.release(); // the owner's end deleted it
+    }
+    owned.reset();
+    if (picked) {
+        picked->Choose();
     }
 }
 

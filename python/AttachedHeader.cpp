@@ -1,0 +1,101 @@
+#include "AttachedHeader.h"
+
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QHeaderView>
+
+#include "platform/qt/QtBackend.h"
+
+namespace py = pybind11;
+
+namespace kolvex::python {
+
+namespace {
+
+// The add-ons attached and not yet gone, on the GUI thread only.
+std::vector<QPointer<AttachedHeader>>& Attached() {
+    static std::vector<QPointer<AttachedHeader>> s_aAttached;
+    return s_aAttached;
+}
+
+std::unique_ptr<kx::qt::QtBackend>& Backend() {
+    static std::unique_ptr<kx::qt::QtBackend> s_oBackend;
+    return s_oBackend;
+}
+
+} // namespace
+
+void AttachedHeader::EnsureBackend() {
+    if (!Backend() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        static int s_nArgc = 0;
+        Backend() = std::make_unique<kx::qt::QtBackend>(s_nArgc, nullptr);
+    }
+}
+
+AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions,
+                               py::object p_fnOnKey, std::shared_ptr<int32_t> p_pLastKey)
+    : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)),
+      m_pLastKey(std::move(p_pLastKey)) {
+    setParent(p_wHeader);
+    if (m_fnOnKey && !m_fnOnKey.is_none()) {
+        m_oAddon.OnLayoutKey = [this](int32_t p_nKey) { KeyTaken(p_nKey); };
+    }
+    std::erase_if(Attached(), [](const QPointer<AttachedHeader>& p) { return p.isNull(); });
+    Attached().emplace_back(this);
+}
+
+AttachedHeader::~AttachedHeader() {
+    Close(); // a no-op once the header's end has closed it
+    ++m_nBusy;
+    *m_pLastKey = m_oAddon.LayoutKey();
+    if (!m_fnOnKey) {
+        return;
+    }
+    // The header may go from C++ (an event loop that let the GIL go), or after the
+    // interpreter has ended, when the callback can only be let go of.
+    if (Py_IsInitialized() != 0) {
+        py::gil_scoped_acquire gil;
+        m_fnOnKey = py::object();
+    } else {
+        m_fnOnKey.release();
+    }
+}
+
+void AttachedHeader::Close() {
+    ++m_nBusy;
+    struct Done {
+        int& n;
+        ~Done() { --n; }
+    } done{m_nBusy};
+    m_oAddon.Close();
+}
+
+void AttachedHeader::CloseAll() {
+    const std::vector<QPointer<AttachedHeader>> attached = std::exchange(Attached(), {});
+    for (const QPointer<AttachedHeader>& a : attached) {
+        if (!a.isNull() && a->Busy()) {
+            Attached().push_back(a); // deleted from where it is busy, never from here
+        } else {
+            delete a.data();
+        }
+    }
+    if (Attached().empty()) {
+        Backend().reset(); // while qApp is there
+    }
+}
+
+void AttachedHeader::KeyTaken(int32_t p_nKey) {
+    py::gil_scoped_acquire gil;
+    // Called once; the callback is let go of here, where the GIL is held.
+    py::object fn = std::exchange(m_fnOnKey, py::object());
+    try {
+        fn(p_nKey);
+    } catch (py::error_already_set& e) {
+        // Nobody to raise it to: the add-on goes from Close or from the header's end.
+        e.discard_as_unraisable("kolvex.HeaderAddon on_layout_key callback");
+    }
+}
+
+} // namespace kolvex::python

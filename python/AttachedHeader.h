@@ -1,0 +1,52 @@
+#pragma once
+// One header's add-on for the Python module: a child of the header, so that the add-on lives
+// as long as the header does (or until Close) whatever becomes of the Python object, which
+// only watches it.
+
+#include <cstdint>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+
+#include <pybind11/pybind11.h>
+
+#include "platform/qt/HeaderAddon.h"
+
+class QHeaderView;
+
+namespace kolvex::python {
+
+class AttachedHeader : public QObject {
+public:
+    // Raises what the add-on raises; the header is then the program's alone again. The
+    // callback, when given, is called with the fresh key of a given 0 as the add-on goes;
+    // p_pLastKey gets the layout's key at this object's end, for the Python object.
+    AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, pybind11::object p_fnOnKey,
+                   std::shared_ptr<int32_t> p_pLastKey);
+    ~AttachedHeader() override;
+
+    kx::qt::HeaderAddon& Addon() { return m_oAddon; }
+    // Unloads the add-on (saving); the header is the program's alone again.
+    void Close();
+    // Inside Close or the end, where Python code (the callback, a slot on the header) may
+    // run: the object must not be deleted from there.
+    bool Busy() const { return m_nBusy > 0; }
+    // The module's one backend for every header, made once the program has its QApplication:
+    // kept until the program's end, it outlives every add-on, even one whose view goes while
+    // the add-on's own modal form runs on it.
+    static void EnsureBackend();
+    // Unloads (saving) and lets go of every add-on still attached, then of the backend: the
+    // program's end, while its widgets and its QApplication are still there.
+    static void CloseAll();
+
+private:
+    void KeyTaken(int32_t p_nKey);
+
+    kx::qt::HeaderAddon m_oAddon;
+    pybind11::object m_fnOnKey; // released with the GIL held
+    std::shared_ptr<int32_t> m_pLastKey;
+    int m_nBusy = 0;
+};
+
+} // namespace kolvex::python
