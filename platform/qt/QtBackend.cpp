@@ -101,6 +101,19 @@ private:
     bool m_bInstalled = false;
 };
 
+// Keeps what a nested loop shows on the list of what is open while the loop runs.
+class QtBackend::OpenedScope {
+public:
+    OpenedScope(std::vector<Opened>& p_a, Opened p_o) : m_a(p_a), m_n(p_a.size()) { m_a.push_back(std::move(p_o)); }
+    ~OpenedScope() { m_a.resize(m_n); }
+    OpenedScope(const OpenedScope&) = delete;
+    OpenedScope& operator=(const OpenedScope&) = delete;
+
+private:
+    std::vector<Opened>& m_a;
+    size_t m_n;
+};
+
 namespace {
 
 [[noreturn]] void Refuse(const std::string& p_sWhy) {
@@ -198,6 +211,12 @@ void PlaceOverOwner(QDialog& p_dlg) {
         p_dlg.move(PlacedOn(area, p_dlg.size(), owner));
     }
 }
+
+// Deletes the window it watches at the end of the scope, unless its owner took it first.
+template <class T> struct DeleteAtEnd {
+    QPointer<T>& p;
+    ~DeleteAtEnd() { delete p.data(); }
+};
 
 FormPeer* PeerOf(const forms::Form& p_frm) {
     return dynamic_cast<FormPeer*>(p_frm.GetPeer());
@@ -457,12 +476,18 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
         return;
     }
     // The form's unloading quits this loop (its peer's end does); an application that quits
-    // ends it too, and the run time then unloads the form itself.
-    QEventLoop loop;
-    fp->SetModalLoop(&loop);
-    loop.exec(QEventLoop::DialogExec);
-    if (FormPeer* still = PeerOf(p_frm); still == fp) {
-        fp->SetModalLoop(nullptr);
+    // ends it too (and every loop started after), and the form is then cancelled here.
+    {
+        OpenedScope open(m_aOpened, {nullptr, p_frm.weak_from_this()});
+        QEventLoop loop;
+        fp->SetModalLoop(&loop);
+        loop.exec(QEventLoop::DialogExec);
+        if (FormPeer* still = PeerOf(p_frm); still == fp) {
+            fp->SetModalLoop(nullptr);
+        }
+    }
+    if (p_frm.IsLoaded()) {
+        CancelModal(p_frm);
     }
     // Without a window manager nobody gives the keyboard back when a modal window goes: the
     // window it opened over takes it again, so that the user's next key reaches it.
@@ -471,8 +496,37 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
     }
 }
 
+void QtBackend::CancelModal(forms::Form& p_frm) {
+    auto keep = std::static_pointer_cast<forms::Form>(p_frm.shared_from_this());
+    Deliver([keep] { keep->UserKey(27); }); // Escape: the form's Cancel, as the user gives it
+    if (keep->IsLoaded()) {
+        Deliver([keep] { keep->Unload(forms::vbFormCode); });
+    }
+}
+
+void QtBackend::CancelOpenedSince(size_t p_nFirst) {
+    for (size_t i = m_aOpened.size(); i-- > p_nFirst;) {
+        if (i >= m_aOpened.size()) {
+            continue; // a cancel closed more than its own
+        }
+        const Opened o = m_aOpened[i];
+        if (auto form = std::dynamic_pointer_cast<forms::Form>(o.oForm.lock())) {
+            if (form->IsLoaded()) {
+                CancelModal(*form);
+            }
+        } else if (auto* dialog = qobject_cast<QDialog*>(o.wShown.data())) {
+            dialog->reject();
+        } else if (o.wShown) {
+            o.wShown->close(); // a menu: nothing chosen
+        }
+    }
+}
+
 void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
-    QMenu menu(OwnerWindow());
+    // On the heap, watched: the window it opens over is the program's, which may delete it
+    // (and the menu with it) while the menu runs.
+    QPointer<QMenu> menu = new QMenu(OwnerWindow());
+    DeleteAtEnd<QMenu> drop{menu};
     std::map<QAction*, std::shared_ptr<forms::Menu>> items;
     std::function<void(QMenu&, const forms::Menu&)> build = [&](QMenu& p_m, const forms::Menu& p_parent) {
         for (const auto& item : p_parent.Items()) {
@@ -496,7 +550,7 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
             m_mOpenMenu[item.get()] = a;
         }
     };
-    build(menu, p_mn);
+    build(*menu, p_mn);
     struct Close {
         std::map<const forms::Menu*, QPointer<QAction>>& m;
         ~Close() { m.clear(); }
@@ -504,15 +558,25 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
     // A menu the keyboard opened shows where the list said (at a header), else at the pointer.
     const QPoint at = m_oPopupAt.value_or(PointerPos());
     m_oPopupAt.reset();
-    QAction* chosen = menu.exec(at);
+    QAction* chosen = nullptr;
+    {
+        OpenedScope open(m_aOpened, {menu.data(), {}});
+        chosen = menu->exec(at); // none when the menu went meanwhile
+    }
     m_mOpenMenu.clear();
+    if (!menu) {
+        return;
+    }
     if (auto it = items.find(chosen); chosen != nullptr && it != items.end()) {
         it->second->Choose();
     }
 }
 
 int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
-    QMessageBox box(OwnerWindow());
+    // On the heap, watched, as the popup menu: its owner may go while it runs.
+    QPointer<QMessageBox> dialog = new QMessageBox(OwnerWindow());
+    DeleteAtEnd<QMessageBox> drop{dialog};
+    QMessageBox& box = *dialog;
     box.setWindowTitle(p_oRequest.sTitle.empty() ? QCoreApplication::applicationName() : ToQString(p_oRequest.sTitle));
     box.setText(ToQString(p_oRequest.sPrompt));
     switch (p_oRequest.Icon()) {
@@ -565,8 +629,11 @@ int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons.front().first)));
     PlaceOverOwner(box);
-    box.exec();
-    auto it = answers.find(box.clickedButton());
+    {
+        OpenedScope open(m_aOpened, {dialog.data(), {}});
+        box.exec();
+    }
+    auto it = dialog ? answers.find(box.clickedButton()) : answers.end();
     if (it != answers.end()) {
         return it->second;
     }
@@ -584,7 +651,10 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
         }
         filters << desc + " (" + parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ') + ")";
     }
-    QFileDialog dlg(OwnerWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(OwnerWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
+    DeleteAtEnd<QFileDialog> drop{dialog};
+    QFileDialog& dlg = *dialog;
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
@@ -595,7 +665,12 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
         dlg.selectFile(ToQString(p_dlg.FileName()));
     }
     PlaceOverOwner(dlg);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+    int answer = QDialog::Rejected;
+    {
+        OpenedScope open(m_aOpened, {dialog.data(), {}});
+        answer = dlg.exec();
+    }
+    if (!dialog || answer != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         return false;
     }
     p_dlg.SetFileName(FromQString(dlg.selectedFiles().first()));
