@@ -123,6 +123,9 @@ private:
     // by Qt): its form unloads as by its close box, so that the program does not run on
     // without it.
     void WindowDestroyed(uintptr_t p_nNativeId);
+    // A click on a window of the window system's: when a modal window blocks that one, the
+    // modal one comes up.
+    void BlockedClicked(uintptr_t p_nNativeId);
     class [[gnu::visibility("hidden")]] WindowWatch; // not exported
     struct Opened {
         QPointer<QWidget> wShown;        // a menu or a dialog of Qt's

@@ -32,9 +32,11 @@ TEST(QtOwnerGone, ADialogWhoseOwnerTheProgramDeletesEndsAsCancelled) {
     };
     int32_t answer = 0;
     const Case cases[] = {
-        {"a message box", [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+        {"a message box",
+         [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
          [&] { answer = kx::forms::MsgBox("Save the changes?", kx::forms::vbYesNoCancel, "Orders"); }},
-        {"the file dialog", [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+        {"the file dialog",
+         [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
          [&] { file->ShowOpen(); }},
     };
     for (const Case& c : cases) {
