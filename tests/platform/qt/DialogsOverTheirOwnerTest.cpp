@@ -191,9 +191,13 @@ protected:
             return false;
         });
         dlg->installEventFilter(&watch);
-        AskToMinimize(id);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return minimized; }, 5000))
-            << p_sWhat << ": the window manager kept it";
+        // Asked again until it does: a window manager that has just taken the window may not
+        // act on the first request yet.
+        for (int i = 0; i < 10 && !minimized; ++i) {
+            AskToMinimize(id);
+            (void)QTest::qWaitFor([&] { return minimized; }, 500);
+        }
+        EXPECT_TRUE(minimized) << p_sWhat << ": the window manager kept it";
         dlg->removeEventFilter(&watch);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return Viewable(id) && !dlg->isMinimized() && Over(id, OwnerId()); }, 5000))
