@@ -68,7 +68,7 @@ struct Program {
 };
 
 enum class EGoes { View, Window, Model, Addon, Application };
-enum class EDuring { Popup, Chooser, DividerDrag };
+enum class EDuring { Popup, Chooser, DividerDrag, HeaderDrag };
 
 QMenu* OpenMenu() {
     auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -181,16 +181,20 @@ TEST_P(QtProgramLife, WhatTheUserHasOpenClosesAsCancelledAndTheFileKeepsTheLayou
             kxqttest::Later later;
             // The user's part, started from the application's own loop for the quitting case.
             auto user = [&] {
-                if (during == EDuring::DividerDrag) {
-                    // C's divider 40 pixels wider, the button still down.
-                    QTest::mousePress(viewport, Qt::LeftButton, {}, divider);
-                    for (int dx = 10; dx <= 40; dx += 10) {
-                        QTest::mouseMove(viewport, divider + QPoint(dx, 0));
+                if (during == EDuring::DividerDrag || during == EDuring::HeaderDrag) {
+                    // C's divider 40 pixels wider, or D on its way in front of A, the button
+                    // still down.
+                    const bool divide = during == EDuring::DividerDrag;
+                    const QPoint from = divide ? divider : kxqttest::SectionMiddle(h, 3);
+                    const QPoint step = divide ? QPoint(10, 0) : QPoint(-60, 0);
+                    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+                    for (int i = 1; i <= 4; ++i) {
+                        QTest::mouseMove(viewport, from + step * i);
                     }
                     QTimer::singleShot(0, [&] { Goes(*p, goes); });
                     QCoreApplication::processEvents();
                     if (viewport && goes != EGoes::Application) { // no input reaches a program that quit
-                        QTest::mouseRelease(viewport, Qt::LeftButton, {}, divider + QPoint(40, 0));
+                        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + step * 4);
                     }
                     return;
                 }
@@ -240,7 +244,7 @@ TEST_P(QtProgramLife, WhatTheUserHasOpenClosesAsCancelledAndTheFileKeepsTheLayou
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<EGoes, EDuring>>& p_oInfo) {
     static const char* goes[] = {"View", "Window", "Model", "Addon", "Application"};
-    static const char* during[] = {"Popup", "Chooser", "DividerDrag"};
+    static const char* during[] = {"Popup", "Chooser", "DividerDrag", "HeaderDrag"};
     return std::string(goes[static_cast<int>(std::get<0>(p_oInfo.param))]) + "GoesDuring" +
            during[static_cast<int>(std::get<1>(p_oInfo.param))];
 }
@@ -249,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(EachPair, QtProgramLife,
                          ::testing::Combine(::testing::Values(EGoes::View, EGoes::Window, EGoes::Model,
                                                               EGoes::Addon, EGoes::Application),
                                             ::testing::Values(EDuring::Popup, EDuring::Chooser,
-                                                              EDuring::DividerDrag)),
+                                                              EDuring::DividerDrag, EDuring::HeaderDrag)),
                          CaseName);
 
 } // namespace
