@@ -1,8 +1,9 @@
 // Dialogs under a real window manager (the tests run under twm and under openbox on Xvfb):
-// a form of a fixed dialog's border, a message box and the file dialog are transient for the
-// form they open over (WM_TRANSIENT_FOR names its window, not Qt's hidden leader), offer no
-// minimize or maximize, come back when the window manager is asked to minimize them, and come
-// up over their owner when the user clicks the owner they block. Read from the X server.
+// the field chooser, a form of a fixed dialog's border (the property sheet's), a message box
+// and the file dialog are transient for the form they open over (WM_TRANSIENT_FOR names its
+// window, not Qt's hidden leader), ask for no minimize (nor maximize unless sizable), come
+// back when the window manager is asked to minimize them, and come up over their owner when
+// the user clicks the owner they block. Read from the X server.
 
 #include <algorithm>
 #include <cstring>
@@ -19,12 +20,14 @@
 #include <QProcess>
 #include <QWindow>
 
+#include "addon/frmFieldChooser.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/qt/EventHook.h"
 #include "platform/qt/QtBackend.h"
+#include "tests/addon/ModelFixture.h"
 #include "tests/platform/qt/QtUser.h"
 
 #if KX_HAVE_XCB
@@ -226,15 +229,18 @@ protected:
 };
 
 TEST_F(QtDialogsOverTheirOwner, EachDialogIsTransientForItsOwnerAndCannotBeLost) {
-    // The field chooser's and the property sheet's border: a fixed dialog without the buttons.
-    auto chooser = std::make_shared<Form>("frmFieldChooser");
-    chooser->SetBorderStyle(kx::forms::vbFixedDialog);
-    chooser->SetMinButton(kx::vbFalse);
-    chooser->SetMaxButton(kx::vbFalse);
-    chooser->SetClientWidth(3030);
-    chooser->SetClientHeight(2400);
-    chooser->SetStartUpPosition(kx::forms::vbStartUpOwner);
-    chooser->AddControl<kx::forms::CommandButton>("btOk");
+    // The add-on's field chooser, and a form of the property sheet's border: a fixed dialog
+    // without the buttons.
+    auto chooser = std::make_shared<kolvex::frmFieldChooser>();
+    chooser->SetColumns(kxtest::ModelOf({{"A", 1, -1, 1}, {"B", 2, -1, 2}}));
+    auto sheet = std::make_shared<Form>("PropertySheet");
+    sheet->SetBorderStyle(kx::forms::vbFixedDialog);
+    sheet->SetMinButton(kx::vbFalse);
+    sheet->SetMaxButton(kx::vbFalse);
+    sheet->SetClientWidth(5600);
+    sheet->SetClientHeight(3000);
+    sheet->SetStartUpPosition(kx::forms::vbStartUpOwner);
+    sheet->AddControl<kx::forms::CommandButton>("btOk");
     auto file = owner->AddControl<kx::forms::FileDialog>("dlgFile");
     struct Case {
         const char* sWhat;
@@ -243,8 +249,8 @@ TEST_F(QtDialogsOverTheirOwner, EachDialogIsTransientForItsOwnerAndCannotBeLost)
         std::function<void()> fnClose;
     };
     const Case cases[] = {
-        {"a fixed dialog form", false, [&] { chooser->Show(kx::forms::vbModal); },
-         [&] { chooser->Unload(); }},
+        {"the field chooser", false, [&] { chooser->Show(kx::forms::vbModal); }, [&] { chooser->Unload(); }},
+        {"a fixed dialog form", false, [&] { sheet->Show(kx::forms::vbModal); }, [&] { sheet->Unload(); }},
         {"a message box", false,
          [] { kx::forms::MsgBox("The column layout could not be used.", kx::forms::vbOKCancel); },
          [] { QApplication::activeModalWidget()->close(); }},
