@@ -16,7 +16,7 @@ using listview::EHeaderAction;
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
-    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader),
+    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader), m_wAlive(&p_wHeader),
       m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
       m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }),
       m_oHeaderHook([this](QObject*, QEvent* p_pEvent) {
@@ -55,6 +55,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         if (m_bButtonDown && !m_bSectionPressed) {
             if (m_nResizing < 0) {
                 m_nResizing = p_nLogical;
+                m_fResizedFrom = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width();
             }
             HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(p_nSize, Dpi())});
             return;
@@ -238,6 +239,9 @@ QString AdoptedHeaderPeer::KeyOf(int p_nLogical) const {
 }
 
 void AdoptedHeaderPeer::ReadSections() {
+    if (!m_wAlive) {
+        return;
+    }
     const int n = m_wHeader.count();
     m_aProgramHidden.resize(static_cast<size_t>(std::max(0, n)), std::nullopt);
     listview::ListView fresh;
@@ -279,9 +283,43 @@ void AdoptedHeaderPeer::Quietly(const std::function<void()>& p_fn) {
 }
 
 void AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
-    Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
+    if (m_wAlive) {
+        Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
+    }
+    if (m_nActing++ == 0) {
+        m_nOpenedBefore = Backend().OpenedCount();
+    }
     listview::ListView& lv = m_lv;
-    User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
+    if (!User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); })) {
+        return; // the peer went meanwhile
+    }
+    if (--m_nActing == 0 && m_fnWhenIdle) {
+        const std::function<void()> fn = std::move(m_fnWhenIdle);
+        m_fnWhenIdle = nullptr;
+        fn(); // may end this peer: nothing of it is touched after
+    }
+}
+
+void AdoptedHeaderPeer::WhenIdle(std::function<void()> p_fn) {
+    if (!Acting()) {
+        p_fn();
+        return;
+    }
+    m_fnWhenIdle = std::move(p_fn);
+}
+
+void AdoptedHeaderPeer::CancelUser() {
+    const int section = m_nResizing;
+    m_bButtonDown = false; // the coming release is no end of a drag of the list's
+    m_bSectionPressed = false;
+    m_nResizing = -1;
+    if (section >= 0 && section < m_lv.ColumnHeaders()->Count()) {
+        // The drag ends where it began, as if the user had gone back there and let go.
+        HeaderAction({EHeaderAction::haResized, section + 1, m_fResizedFrom});
+    }
+    if (Acting()) {
+        Backend().CancelOpenedSince(m_nOpenedBefore);
+    }
 }
 
 bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
@@ -318,7 +356,16 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
             return true;
         }
         const int logical = m_wHeader.logicalIndexAt(static_cast<QContextMenuEvent*>(p_pEvent)->pos());
-        HeaderAction({EHeaderAction::haRightClick, logical < 0 ? 0 : logical + 1});
+        // The menu's loop runs from the event loop, not inside the delivery of this event:
+        // the program may delete the view, its window with it, while the menu is open.
+        QMetaObject::invokeMethod(
+            Context(),
+            [this, logical] {
+                if (m_wAlive) {
+                    HeaderAction({EHeaderAction::haRightClick, logical < 0 ? 0 : logical + 1});
+                }
+            },
+            Qt::QueuedConnection);
         return true;
     }
     default:
@@ -328,6 +375,10 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
 }
 
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
+    if (!m_wAlive) {
+        m_lv.TakeChanges(); // the program deleted the header: nothing to show them on
+        return;
+    }
     if (p_sSetting == "Refresh") {
         m_wHeader.viewport()->update();
         return;

@@ -28,6 +28,11 @@ FormPeer::~FormPeer() {
     }
 }
 
+bool FormPeer::IsDialog() const {
+    const int16_t border = m_frm.BorderStyle();
+    return border == forms::vbFixedDialog || border == forms::vbFixedToolWindow || border == forms::vbSizableToolWindow;
+}
+
 void FormPeer::ApplyAll() {
     ApplyFlags();
     Apply("Caption");
@@ -79,8 +84,7 @@ void FormPeer::ApplyFlags() {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (m_frm.ControlBox() != 0) {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            bool dialogLike = border == forms::vbFixedDialog || border == forms::vbFixedToolWindow ||
-                              border == forms::vbSizableToolWindow;
+            const bool dialogLike = IsDialog();
             if (!dialogLike && m_frm.MinButton() != 0) {
                 flags |= Qt::WindowMinimizeButtonHint;
             }

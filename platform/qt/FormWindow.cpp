@@ -18,11 +18,16 @@ FormWindow::FormWindow(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wPa
 }
 
 void FormWindow::closeEvent(QCloseEvent* p_pEvent) {
-    // The window goes only when its form unloads (its peer then hides and deletes it).
+    // The window goes only when its form unloads (its peer then hides and deletes it). The
+    // close is taken when the form did unload, so that the application's quit, which closes
+    // every window first, goes on.
     p_pEvent->ignore();
     if (m_pForm != nullptr && m_pForm->IsLoaded()) {
         auto keep = std::static_pointer_cast<forms::Form>(m_pForm->shared_from_this());
         m_oBackend.Deliver([keep] { keep->UserClose(); });
+        if (!keep->IsLoaded()) {
+            p_pEvent->accept();
+        }
     }
 }
 

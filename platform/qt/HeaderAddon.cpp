@@ -100,12 +100,35 @@ struct HeaderAddon::State {
     std::shared_ptr<listview::ListView> oList;
     std::shared_ptr<container::UserControl> oAddon;
     int32_t nKey = 0;
+    HeaderAddon* pOwner = nullptr; // none once the object went
     bool bFreshKey = false;
-    QObject oContext; // the watch on the view's end goes with this
+    bool bEnding = false; // the end waits for the user's action to return
+    QObject oContext;     // the watch on the view's end goes with this
     std::unique_ptr<EventHook> pHeaderHook;
+
+    AdoptedHeaderPeer* Peer() const { return oList ? dynamic_cast<AdoptedHeaderPeer*>(oList->GetPeer()) : nullptr; }
+    // The add-on ends (saving) now, or once the user's action on the header has returned.
+    static void End(const std::shared_ptr<State>& p_oState);
+    void Unload();
 };
 
-HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) : m(std::make_unique<State>()) {
+void HeaderAddon::State::End(const std::shared_ptr<State>& p_oState) {
+    State& s = *p_oState;
+    if (!s.oForm || s.bEnding) {
+        return;
+    }
+    AdoptedHeaderPeer* peer = s.Peer();
+    if (peer == nullptr) {
+        s.Unload();
+        return;
+    }
+    peer->CancelUser();
+    s.bEnding = true;
+    // The user's action holds the add-on, its list and the backend below on the stack.
+    peer->WhenIdle([keep = p_oState] { keep->Unload(); });
+}
+
+HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) : m(std::make_shared<State>()) {
     if (p_wHeader == nullptr) {
         Refuse("was given no header");
     }
@@ -119,6 +142,7 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         Refuse("needs the program's QApplication first");
     }
     m->oSharedBackend = SharedBackend(m->pBackend);
+    m->pOwner = this;
     m->nKey = p_oOptions.nLayoutKey;
     m->bFreshKey = p_oOptions.nLayoutKey == 0;
 
@@ -187,25 +211,36 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
     }
 
     // Whichever goes first: the view (its header with it) or this object.
-    auto ended = [this] { Close(); };
+    auto ended = [state = std::weak_ptr<State>(m)] {
+        if (auto s = state.lock()) {
+            State::End(s);
+        }
+    };
     QObject::connect(p_wHeader, &QObject::destroyed, &m->oContext, ended);
     if (view != nullptr) {
         QObject::connect(view, &QObject::destroyed, &m->oContext, ended);
     }
     // A header the program takes out of its view (to give the view another) is no longer
     // the view's: the add-on goes as with the view's end.
-    m->pHeaderHook = std::make_unique<EventHook>([this, header = QPointer<QHeaderView>(p_wHeader),
+    m->pHeaderHook = std::make_unique<EventHook>([state = std::weak_ptr<State>(m),
+                                                  header = QPointer<QHeaderView>(p_wHeader),
                                                   owner = QPointer<QWidget>(view)](QObject*, QEvent* p_pEvent) {
-        if (p_pEvent->type() == QEvent::ParentChange) {
-            QTimer::singleShot(0, &m->oContext, [this, header, owner] {
-                if (header && header->parentWidget() != owner) {
-                    Close();
+        if (auto s = state.lock(); s && p_pEvent->type() == QEvent::ParentChange) {
+            QTimer::singleShot(0, &s->oContext, [state, header, owner] {
+                if (auto s = state.lock(); s && header && header->parentWidget() != owner) {
+                    State::End(s);
                 }
             });
         }
         return false;
     });
     p_wHeader->installEventFilter(m->pHeaderHook.get());
+    // A model deleted under the view ends what the user does with its columns.
+    QObject::connect(p_wHeader->model(), &QObject::destroyed, &m->oContext, [state = m.get()] {
+        if (AdoptedHeaderPeer* peer = state->Peer()) {
+            peer->CancelUser();
+        }
+    });
 }
 
 void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState) {
@@ -246,34 +281,39 @@ void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray
 
 HeaderAddon::~HeaderAddon() {
     Close();
+    m->pOwner = nullptr; // an end that waits calls nothing of this object's
 }
 
 void HeaderAddon::Close() {
-    if (!m->oForm) {
+    State::End(m);
+}
+
+void HeaderAddon::State::Unload() {
+    if (!oForm) {
         return;
     }
-    const std::shared_ptr<forms::Form> form = std::move(m->oForm);
-    const std::shared_ptr<container::UserControl> addon = std::move(m->oAddon);
-    m->oList.reset();
-    if (m->bFreshKey) {
+    const std::shared_ptr<forms::Form> form = std::move(oForm);
+    const std::shared_ptr<container::UserControl> addon = std::move(oAddon);
+    oList.reset();
+    if (bFreshKey) {
         // The container learns a fresh key as it stores the control: the add-on saves, then
         // hands over its properties.
         try {
             container::PropertyBag bag;
             addon->RaiseWriteProperties(bag);
-            m->nKey = bag.ReadProperty("FileKey", m->nKey).ToLong();
+            nKey = bag.ReadProperty("FileKey", nKey).ToLong();
         } catch (...) {
             forms::ReportCurrentError(std::string(kAddonName) + " on " + form->Name());
         }
     }
     form->Unload(); // Terminate saves; a failure there goes to the error reporter
-    if (m->bFreshKey && OnLayoutKey) {
-        OnLayoutKey(m->nKey);
+    if (bFreshKey && pOwner != nullptr && pOwner->OnLayoutKey) {
+        pOwner->OnLayoutKey(nKey);
     }
 }
 
 bool HeaderAddon::IsAttached() const {
-    return m->oForm != nullptr;
+    return m->oForm != nullptr && !m->bEnding;
 }
 
 int32_t HeaderAddon::LayoutKey() const {

@@ -94,12 +94,16 @@ public:
     // when the add-on cannot be created or its load fails; the header is then the program's
     // alone again.
     HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions);
-    // Unloads the add-on, which saves, unless the view's end did so already.
+    // Unloads the add-on, which saves, unless the view's end did so already. While the user is
+    // in the header's popup menu, field chooser or a divider drag, the end (this, the view's or
+    // its window's) closes those as cancelled and unloads once the user's action has returned:
+    // the file keeps the layout from before it.
     ~HeaderAddon();
     HeaderAddon(const HeaderAddon&) = delete;
     HeaderAddon& operator=(const HeaderAddon&) = delete;
 
-    // Unloads the add-on now (saving the layout); the header is the program's alone again.
+    // Unloads the add-on now (saving the layout), or as the destructor says while the user is
+    // in the header's menu or chooser; the header is the program's alone again.
     // What fails is reported (kx::forms::SetErrorReporter), not raised.
     void Close();
     bool IsAttached() const;
@@ -118,8 +122,8 @@ private:
     // The program's saved header state becomes the first layout, when the file has none.
     void TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState);
 
-    struct State;
-    std::unique_ptr<State> m;
+    struct [[gnu::visibility("hidden")]] State; // not exported
+    std::shared_ptr<State> m; // shared with an end that waits for the user's action
 };
 
 } // namespace kx::qt

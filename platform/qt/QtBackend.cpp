@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -20,6 +21,8 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/container/UserControl.h"
@@ -70,6 +73,16 @@ public:
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             qApp->installNativeEventFilter(this);
             m_bInstalled = true;
+            // Qt takes the mouse through XInput 2: its clicks come as that extension's events.
+            if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+                static const char kName[] = "XInputExtension";
+                xcb_connection_t* c = x11->connection();
+                if (xcb_query_extension_reply_t* r =
+                        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr)) {
+                    m_nXInput = r->present != 0 ? r->major_opcode : 0;
+                    free(r);
+                }
+            }
         }
 #endif
     }
@@ -89,6 +102,19 @@ public:
             auto* ev = static_cast<xcb_generic_event_t*>(p_pMessage);
             if ((ev->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
                 m_oBackend.WindowDestroyed(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+            } else if ((ev->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                // Qt drops a click on a window that a modal one blocks: it brings the modal
+                // one up instead, which a window manager may have put under or minimized.
+                m_oBackend.BlockedClicked(reinterpret_cast<xcb_button_press_event_t*>(ev)->event);
+            } else if ((ev->response_type & 0x7f) == XCB_GE_GENERIC && m_nXInput != 0) {
+                // XI_ButtonPress (4): its window after type, device, time, detail and root.
+                const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(ev);
+                const auto* bytes = reinterpret_cast<const uint8_t*>(ev);
+                if (ge->extension == m_nXInput && ge->event_type == 4) {
+                    uint32_t window = 0;
+                    std::memcpy(&window, bytes + 24, sizeof window);
+                    m_oBackend.BlockedClicked(window);
+                }
             }
         }
 #else
@@ -101,6 +127,20 @@ public:
 private:
     QtBackend& m_oBackend;
     bool m_bInstalled = false;
+    uint8_t m_nXInput = 0; // the major opcode of XInput, none without it
+};
+
+// Keeps what a nested loop shows on the list of what is open while the loop runs.
+class QtBackend::OpenedScope {
+public:
+    OpenedScope(std::vector<Opened>& p_a, Opened p_o) : m_a(p_a), m_n(p_a.size()) { m_a.push_back(std::move(p_o)); }
+    ~OpenedScope() { m_a.resize(m_n); }
+    OpenedScope(const OpenedScope&) = delete;
+    OpenedScope& operator=(const OpenedScope&) = delete;
+
+private:
+    std::vector<Opened>& m_a;
+    size_t m_n;
 };
 
 namespace {
@@ -201,6 +241,55 @@ void PlaceOverOwner(QDialog& p_dlg) {
     }
 }
 
+// Deletes the window it watches at the end of the scope, unless its owner took it first.
+template <class T> struct DeleteAtEnd {
+    QPointer<T>& p;
+    ~DeleteAtEnd() { delete p.data(); }
+};
+
+// What a window manager offers on a dialog's frame (_MOTIF_WM_HINTS, written after Qt's,
+// which leave the functions open): moving and closing, resizing and maximizing when it is
+// sizable, never minimizing, since a modal window out of sight leaves windows that take no
+// input and a dialog belongs with its owner.
+void HintDialog(QWidget& p_w, bool p_bSizable, bool p_bClose) {
+#if KX_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    xcb_connection_t* c = x11->connection();
+    static const char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) {
+        return;
+    }
+    enum : uint32_t { kFunctions = 1, kDecorations = 2 };
+    enum : uint32_t { kFnResize = 2, kFnMove = 4, kFnMaximize = 16, kFnClose = 32 };
+    enum : uint32_t { kDecBorder = 2, kDecResize = 4, kDecTitle = 8, kDecMenu = 16, kDecMaximize = 64 };
+    const uint32_t hints[5] = {
+        kFunctions | kDecorations,
+        kFnMove | (p_bClose ? kFnClose : 0u) | (p_bSizable ? kFnResize | kFnMaximize : 0u),
+        kDecBorder | kDecTitle | (p_bClose ? kDecMenu : 0u) | (p_bSizable ? kDecResize | kDecMaximize : 0u), 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(p_w.winId()), atom->atom, atom->atom,
+                        32, 5, hints);
+    free(atom);
+#else
+    (void)p_w;
+    (void)p_bSizable;
+    (void)p_bClose;
+#endif
+}
+
+// A window shown again, over the others and active.
+void BringUp(QWidget& p_w) {
+    if (p_w.isMinimized()) {
+        p_w.showNormal();
+    }
+    p_w.raise();
+    p_w.activateWindow();
+}
+
 FormPeer* PeerOf(const forms::Form& p_frm) {
     return dynamic_cast<FormPeer*>(p_frm.GetPeer());
 }
@@ -276,6 +365,26 @@ void QtBackend::WindowDestroyed(uintptr_t p_nNativeId) {
                      f->Name().c_str());
         auto keep = std::static_pointer_cast<forms::Form>(f->shared_from_this());
         Deliver([keep] { keep->Unload(forms::vbFormControlMenu); });
+        return;
+    }
+}
+
+void QtBackend::BlockedClicked(uintptr_t p_nNativeId) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+        return;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->internalWinId() != p_nNativeId) {
+            continue;
+        }
+        // A window opened over the modal one (its message box) is not blocked by it.
+        for (QWindow* up = w->windowHandle(); up != nullptr; up = up->transientParent()) {
+            if (up == modal->windowHandle()) {
+                return;
+            }
+        }
+        QTimer::singleShot(0, modal, [modal] { BringUp(*modal); });
         return;
     }
 }
@@ -430,6 +539,20 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
         w->setWindowModality(Qt::ApplicationModal);
     }
     fp->PlaceOnce();
+    if (w->isWindow() && (p_bModal || fp->IsDialog())) {
+        // Transient for the window it opens over (not Qt's hidden leader), so that a window
+        // manager keeps it over that one and minimizes it with it. Not a Qt parent: the
+        // owner may be a program's window that goes first.
+        if (QWidget* owner = OwnerWindow(w); owner != nullptr && owner->windowHandle() != nullptr) {
+            w->winId();
+            w->windowHandle()->setTransientParent(owner->windowHandle());
+        }
+        const int16_t border = p_frm.BorderStyle();
+        const bool sizable = border == forms::vbSizable || border == forms::vbSizableToolWindow;
+        if (border != forms::vbBSNone) {
+            HintDialog(*w, sizable && p_frm.MaxButton() != 0, p_frm.ControlBox() != 0);
+        }
+    }
     w->show();
     if (w->isWindow()) {
         m_oWatch->Watch(w->internalWinId());
@@ -459,12 +582,18 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
         return;
     }
     // The form's unloading quits this loop (its peer's end does); an application that quits
-    // ends it too, and the run time then unloads the form itself.
-    QEventLoop loop;
-    fp->SetModalLoop(&loop);
-    loop.exec(QEventLoop::DialogExec);
-    if (FormPeer* still = PeerOf(p_frm); still == fp) {
-        fp->SetModalLoop(nullptr);
+    // ends it too (and every loop started after), and the form is then cancelled here.
+    {
+        OpenedScope open(m_aOpened, {nullptr, p_frm.weak_from_this()});
+        QEventLoop loop;
+        fp->SetModalLoop(&loop);
+        loop.exec(QEventLoop::DialogExec);
+        if (FormPeer* still = PeerOf(p_frm); still == fp) {
+            fp->SetModalLoop(nullptr);
+        }
+    }
+    if (p_frm.IsLoaded()) {
+        CancelModal(p_frm);
     }
     // Without a window manager nobody gives the keyboard back when a modal window goes: the
     // window it opened over takes it again, so that the user's next key reaches it.
@@ -473,10 +602,37 @@ void QtBackend::ShowModal(forms::Form& p_frm) {
     }
 }
 
+void QtBackend::CancelModal(forms::Form& p_frm) {
+    auto keep = std::static_pointer_cast<forms::Form>(p_frm.shared_from_this());
+    Deliver([keep] { keep->UserKey(27); }); // Escape: the form's Cancel, as the user gives it
+    if (keep->IsLoaded()) {
+        Deliver([keep] { keep->Unload(forms::vbFormCode); });
+    }
+}
+
+void QtBackend::CancelOpenedSince(size_t p_nFirst) {
+    for (size_t i = m_aOpened.size(); i-- > p_nFirst;) {
+        if (i >= m_aOpened.size()) {
+            continue; // a cancel closed more than its own
+        }
+        const Opened o = m_aOpened[i];
+        if (auto form = std::dynamic_pointer_cast<forms::Form>(o.oForm.lock())) {
+            if (form->IsLoaded()) {
+                CancelModal(*form);
+            }
+        } else if (auto* dialog = qobject_cast<QDialog*>(o.wShown.data())) {
+            dialog->reject();
+        } else if (o.wShown) {
+            o.wShown->close(); // a menu: nothing chosen
+        }
+    }
+}
+
 void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
-    // On the heap: the owner window may go while the menu is open, and it deletes its children.
-    auto owned = std::make_unique<QMenu>(OwnerWindow());
-    const QPointer<QMenu> menu(owned.get());
+    // On the heap, watched: the window it opens over is the program's, which may delete it
+    // (and the menu with it) while the menu runs.
+    QPointer<QMenu> menu = new QMenu(OwnerWindow());
+    DeleteAtEnd<QMenu> drop{menu};
     std::map<QAction*, std::shared_ptr<forms::Menu>> items;
     std::function<void(QMenu&, const forms::Menu&)> build = [&](QMenu& p_m, const forms::Menu& p_parent) {
         for (const auto& item : p_parent.Items()) {
@@ -508,24 +664,25 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
     // A menu the keyboard opened shows where the list said (at a header), else at the pointer.
     const QPoint at = m_oPopupAt.value_or(PointerPos());
     m_oPopupAt.reset();
-    QAction* chosen = menu->exec(at);
+    QAction* chosen = nullptr;
+    {
+        OpenedScope open(m_aOpened, {menu.data(), {}});
+        chosen = menu->exec(at); // none when the menu went meanwhile
+    }
     m_mOpenMenu.clear();
-    std::shared_ptr<forms::Menu> picked;
-    if (auto it = items.find(chosen); menu && chosen != nullptr && it != items.end()) {
-        picked = it->second;
+    if (!menu) {
+        return;
     }
-    // Gone before the item acts (it may open a modal form, during which the owner may go too).
-    if (menu.isNull()) {
-        (void)owned.release(); // the owner's end deleted it
-    }
-    owned.reset();
-    if (picked) {
-        picked->Choose();
+    if (auto it = items.find(chosen); chosen != nullptr && it != items.end()) {
+        it->second->Choose();
     }
 }
 
 int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
-    QMessageBox box(OwnerWindow());
+    // On the heap, watched, as the popup menu: its owner may go while it runs.
+    QPointer<QMessageBox> dialog = new QMessageBox(OwnerWindow());
+    DeleteAtEnd<QMessageBox> drop{dialog};
+    QMessageBox& box = *dialog;
     box.setWindowTitle(p_oRequest.sTitle.empty() ? QCoreApplication::applicationName() : ToQString(p_oRequest.sTitle));
     box.setText(ToQString(p_oRequest.sPrompt));
     switch (p_oRequest.Icon()) {
@@ -578,8 +735,12 @@ int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons.front().first)));
     PlaceOverOwner(box);
-    box.exec();
-    auto it = answers.find(box.clickedButton());
+    HintDialog(box, false, true);
+    {
+        OpenedScope open(m_aOpened, {dialog.data(), {}});
+        box.exec();
+    }
+    auto it = dialog ? answers.find(box.clickedButton()) : answers.end();
     if (it != answers.end()) {
         return it->second;
     }
@@ -597,7 +758,10 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
         }
         filters << desc + " (" + parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ') + ")";
     }
-    QFileDialog dlg(OwnerWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
+    QPointer<QFileDialog> dialog =
+        new QFileDialog(OwnerWindow(), ToQString(p_dlg.DialogTitle()), ToQString(p_dlg.InitDir()));
+    DeleteAtEnd<QFileDialog> drop{dialog};
+    QFileDialog& dlg = *dialog;
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
@@ -608,7 +772,13 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
         dlg.selectFile(ToQString(p_dlg.FileName()));
     }
     PlaceOverOwner(dlg);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+    HintDialog(dlg, true, true);
+    int answer = QDialog::Rejected;
+    {
+        OpenedScope open(m_aOpened, {dialog.data(), {}});
+        answer = dlg.exec();
+    }
+    if (!dialog || answer != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         return false;
     }
     p_dlg.SetFileName(FromQString(dlg.selectedFiles().first()));
@@ -743,6 +913,16 @@ bool QtBackend::AppEvent(QObject* p_pTarget, QEvent* p_pEvent) {
     case QEvent::ContextMenu:
         m_ptPointer = static_cast<QContextMenuEvent*>(p_pEvent)->globalPos();
         m_bPointerKnown = true;
+        return false;
+    case QEvent::WindowStateChange:
+        // A modal window minimized (by a window manager's button or request) would leave the
+        // user with windows that take no input: it comes back at once.
+        if (p_pTarget->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(p_pTarget);
+            if (w->isWindow() && w->isModal() && w->isMinimized()) {
+                QTimer::singleShot(0, w, [w] { BringUp(*w); });
+            }
+        }
         return false;
     case QEvent::WindowActivate:
         if (p_pTarget->isWidgetType() && static_cast<QWidget*>(p_pTarget)->isWindow()) {

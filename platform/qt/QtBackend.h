@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/Object.h"
 #include "platform/forms/Backend.h"
 #include "platform/qt/EventHook.h"
 
@@ -82,6 +83,13 @@ public:
     // program's window may never become active).
     void UserActsIn(QWidget* p_wWindow);
 
+    // What the running popup menus, modal forms, message boxes and file dialogs show, counted
+    // from the outermost; CancelOpenedSince closes those from the nth on, innermost first, as
+    // their Cancel does (Escape for a form, then its unload), for a caller whose user action
+    // opened them and whose program ends it. Their loops return once control is back in them.
+    size_t OpenedCount() const { return m_aOpened.size(); }
+    void CancelOpenedSince(size_t p_nFirst);
+
     // Where the next popup menu shows, on the screen, instead of at the pointer: a peer's
     // keyboard route to a menu sets it just before the menu opens.
     void SetNextPopupAt(QPoint p_ptGlobal) { m_oPopupAt = p_ptGlobal; }
@@ -115,7 +123,16 @@ private:
     // by Qt): its form unloads as by its close box, so that the program does not run on
     // without it.
     void WindowDestroyed(uintptr_t p_nNativeId);
+    // A click on a window of the window system's: when a modal window blocks that one, the
+    // modal one comes up.
+    void BlockedClicked(uintptr_t p_nNativeId);
     class [[gnu::visibility("hidden")]] WindowWatch; // not exported
+    struct Opened {
+        QPointer<QWidget> wShown;        // a menu or a dialog of Qt's
+        std::weak_ptr<kx::Object> oForm; // a modal form
+    };
+    class [[gnu::visibility("hidden")]] OpenedScope; // not exported
+    void CancelModal(forms::Form& p_frm);
 
     std::unique_ptr<QApplication> m_oApp;
     forms::Backend* m_oPrevious = nullptr;
@@ -125,6 +142,7 @@ private:
     std::vector<std::string> m_aErrors;
     std::map<const forms::Menu*, QPointer<QAction>> m_mOpenMenu; // the items of the open popup
     std::vector<QPointer<QWidget>> m_aActivated;                 // windows in the order last active
+    std::vector<Opened> m_aOpened;                               // what the running nested loops show
     QPoint m_ptPointer;
     std::optional<QPoint> m_oPopupAt;
     bool m_bPointerKnown = false;

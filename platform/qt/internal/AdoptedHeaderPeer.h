@@ -52,6 +52,15 @@ public:
     void ReadSections();
     int Dpi() const;
 
+    // A user action of the header's runs (the popup menu, the field chooser it opened).
+    bool Acting() const { return m_nActing > 0; }
+    // Runs once the outermost user action has returned (at once when none runs); it may end
+    // this peer.
+    void WhenIdle(std::function<void()> p_fn);
+    // The program ends what the user is doing: a divider drag ends where it began and what
+    // the user's action opened closes as cancelled.
+    void CancelUser();
+
 protected:
     void ApplyOwn(std::string_view p_sSetting) override;
 
@@ -75,6 +84,7 @@ private:
 
     listview::ListView& m_lv;
     QHeaderView& m_wHeader;
+    QPointer<QHeaderView> m_wAlive; // the header, none once the program deleted it
     Keys m_oKeys;
     std::function<void()> m_fnSectionsChanged;
     EventHook m_oViewportHook;
@@ -93,6 +103,10 @@ private:
     bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
     bool m_bQuiet = false;          // the program's own write is being taken into the list
     int m_nResizing = -1;           // the section whose divider the user drags
+    float m_fResizedFrom = 0.0f;    // ... and its width in the list before the drag
+    int m_nActing = 0;              // user actions running, nested
+    size_t m_nOpenedBefore = 0;     // what the backend had open when the outermost began
+    std::function<void()> m_fnWhenIdle;
 };
 
 } // namespace kx::qt

@@ -33,6 +33,8 @@ public:
     FormPeer& operator=(const FormPeer&) = delete;
 
     FormWindow* Window() const { return m_wWindow; }
+    // A window of a dialog's border (fixed dialog, tool window): owned by the one it opens over.
+    bool IsDialog() const;
     void Apply(std::string_view p_sSetting);
     void ApplyAll();
     // Puts the window where its start-up position says, the first time it is shown: centred
