@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -18,7 +19,8 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
     : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader),
       m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
-      m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }) {
+      m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }),
+      m_oViewHook([this](QObject*, QEvent* p_pEvent) { return ViewEvent(p_pEvent); }) {
     // A section the program hid before it adopted the header has Qt's default width.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
     for (int l = 0; l < m_wHeader.count(); ++l) {
@@ -27,6 +29,9 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         }
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
+    if (QWidget* view = m_wHeader.parentWidget()) {
+        view->installEventFilter(&m_oViewHook);
+    }
 
     QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
         if (Applying() || m_bModelChanging) {
@@ -227,6 +232,30 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
         break;
     }
     return false;
+}
+
+bool AdoptedHeaderPeer::ViewEvent(QEvent* p_pEvent) {
+    if (p_pEvent->type() != QEvent::KeyPress || Applying() || m_wHeader.isHidden()) {
+        return false;
+    }
+    const auto* e = static_cast<QKeyEvent*>(p_pEvent);
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int16_t code = e->key() == Qt::Key_Menu ? forms::vbKeyApps : e->key() == Qt::Key_F10 ? forms::vbKeyF10 : 0;
+    const auto shift = static_cast<int16_t>(mods == Qt::ShiftModifier ? forms::vbShiftMask : mods == 0 ? 0 : -1);
+    if (!listview::ListView::IsContextMenuKey(code, shift)) {
+        return false;
+    }
+    // The first section Qt shows: a section the program hid keeps its width in the list.
+    int logical = -1;
+    for (int v = 0; v < m_wHeader.count() && logical < 0; ++v) {
+        if (const int l = m_wHeader.logicalIndex(v); !m_wHeader.isSectionHidden(l)) {
+            logical = l;
+        }
+    }
+    const int x = logical >= 0 ? std::max(0, m_wHeader.sectionViewportPosition(logical)) : 0;
+    Backend().SetNextPopupAt(m_wHeader.viewport()->mapToGlobal(QPoint(x, m_wHeader.height())));
+    HeaderAction({EHeaderAction::haRightClick, logical + 1});
+    return true;
 }
 
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {

@@ -12,7 +12,9 @@
 // the program's and are never written), places it on a hidden form of its own and loads the
 // add-on, "Kolvex.QzListAddon", through the container as a stored form does, so it must be
 // registered (kolvex-regsvr) or stand beside the program. From then on the user's right click
-// on the header offers "Field Chooser...", drags and resizes keep hidden columns closed, and
+// on the header (or the Menu key or Shift+F10 in the focused view, which then open the menu
+// below the first shown column) offers "Field Chooser...", drags and resizes keep hidden
+// columns closed, and
 // the layout is restored from and saved to the layout file under the key. The add-on unloads
 // (and saves) when the view or this object goes, whichever first.
 //

@@ -12,6 +12,8 @@
 //   a context menu on the header   -> right click, on the section under the pointer (the
 //                                     event is the add-on's: the program's header menu, if
 //                                     it had one, no longer opens)
+//   the Menu key or Shift+F10 on   -> right click on the first shown section, the menu
+//   the focused view                  just below its left end (the keys are the add-on's)
 // The list's width 0 is a hidden section (Qt's hideSection), so that neither a divider drag
 // nor the keyboard reaches a column the user hid.
 // The program's own calls are its writes to the list, taken in quietly (no notification):
@@ -57,6 +59,7 @@ private:
     void ApplyOrder();
     void HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
+    bool ViewEvent(QEvent* p_pEvent);
     void Quietly(const std::function<void()>& p_fn);
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
@@ -66,6 +69,7 @@ private:
     Keys m_oKeys;
     std::function<void()> m_fnSectionsChanged;
     EventHook m_oViewportHook;
+    EventHook m_oViewHook; // the keys typed in the view the header belongs to
     // Per logical section: the list's width of a section the program itself hid (Qt makes
     // it 0 wide), none for the others.
     std::vector<std::optional<float>> m_aProgramHidden;
