@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "platform/qt/ItemGeometry.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 
@@ -45,11 +46,11 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             p_nLogical >= static_cast<int>(m_aProgramHidden.size()) || p_nLogical >= m_lv.ColumnHeaders()->Count()) {
             return;
         }
-        if (m_bButtonDown && !m_bSectionPressed) {
-            if (m_nResizing < 0) {
-                m_nResizing = p_nLogical;
-            }
-            HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(p_nSize, Dpi())});
+        // Only the section whose divider the user holds is the user's resize; what Qt does to
+        // the others meanwhile (cascading, stretching) is taken as the program's own.
+        if (m_bButtonDown && !m_bSectionPressed && p_nLogical == m_nGrabbed) {
+            m_nResizing = p_nLogical;
+            HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(UserWidth(p_nSize), Dpi())});
             return;
         }
         // The program's own: Qt's hideSection makes the section 0 wide first, then hides it.
@@ -61,6 +62,9 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             return;
         }
         hidden.reset();
+        if (m_wHeader.sectionResizeMode(p_nLogical) != QHeaderView::Interactive || StretchedLast(p_nLogical)) {
+            return; // a stretched or fitted width is Qt's, not a width of the layout
+        }
         const float twips = TwipsFromPixels(p_nSize, Dpi());
         Quietly([this, p_nLogical, twips] { m_lv.ColumnHeaders()->Item(p_nLogical + 1)->SetWidth(twips); });
     });
@@ -147,6 +151,7 @@ QString AdoptedHeaderPeer::KeyOf(int p_nLogical) const {
 void AdoptedHeaderPeer::ReadSections() {
     const int n = m_wHeader.count();
     m_aProgramHidden.resize(static_cast<size_t>(std::max(0, n)), std::nullopt);
+    m_nStretchedRead = -1;
     listview::ListView fresh;
     QAbstractItemModel* model = m_wHeader.model();
     const int dpi = Dpi();
@@ -163,6 +168,10 @@ void AdoptedHeaderPeer::ReadSections() {
         const int l = m_wHeader.logicalIndex(v);
         if (l >= 0) {
             fresh.ColumnHeaders()->Item(l + 1)->SetPosition(static_cast<int16_t>(v + 1));
+        }
+        if (StretchedLast(l)) {
+            m_nStretchedRead = l;
+            m_fStretchedRead = fresh.ColumnHeaders()->Item(l + 1)->Width();
         }
     }
     m_lv.ColumnHeaders()->Assign(*fresh.ColumnHeaders()); // quietly: the header shows them already
@@ -185,33 +194,44 @@ void AdoptedHeaderPeer::Quietly(const std::function<void()>& p_fn) {
     User(p_fn);
 }
 
-void AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
+bool AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
     Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
     listview::ListView& lv = m_lv;
-    User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
+    return User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
 }
 
 bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     switch (p_pEvent->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+        if (auto* e = static_cast<QMouseEvent*>(p_pEvent); e->button() == Qt::LeftButton) {
             m_bButtonDown = true;
             m_bSectionPressed = false; // sectionPressed says so when Qt takes it for a section
             m_bReleasing = false;
             m_nResizing = -1;
+            m_nGrabbed = DividerAt(m_wHeader, e->position().toPoint().x());
+            m_nGrabbedSize = m_nGrabbed >= 0 ? m_wHeader.sectionSize(m_nGrabbed) : 0;
+            m_nGrabbedAt = m_nPointerAt = e->position().toPoint().x();
         }
+        break;
+    case QEvent::MouseMove:
+        m_nPointerAt = static_cast<QMouseEvent*>(p_pEvent)->position().toPoint().x();
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
             m_bButtonDown = false;
             const int section = m_nResizing;
-            m_nResizing = -1;
             if (section >= 0 && !Applying()) {
-                HeaderAction(
-                    {EHeaderAction::haResized, section + 1, TwipsFromPixels(m_wHeader.sectionSize(section), Dpi())});
+                // The section stays the user's until the add-on took the width: the header shows it.
+                const int width = UserWidth(m_wHeader.sectionSize(section));
+                if (HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(width, Dpi())})) {
+                    m_nResizing = -1;
+                    m_nGrabbed = -1;
+                }
                 return false;
             }
+            m_nResizing = -1;
+            m_nGrabbed = -1;
             // Qt drops a dragged section while it handles this release, after this filter.
             m_bReleasing = true;
             QTimer::singleShot(0, Context(), [this] {
@@ -294,11 +314,12 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     if (l >= m_wHeader.count() || l >= static_cast<int>(m_aProgramHidden.size())) {
         return;
     }
-    const int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
+    int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
+    const bool interactive = m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive;
     if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
         hidden = p_oHeader.Width();
-        if (px > 0) {
-            m_wHeader.resizeSection(l, px); // Qt keeps it for when the program shows it
+        if (px > 0 && interactive) {
+            m_wHeader.resizeSection(l, std::max(px, m_wHeader.minimumSectionSize())); // for when the program shows it
         }
         return;
     }
@@ -311,9 +332,45 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     if (m_wHeader.isSectionHidden(l)) {
         m_wHeader.showSection(l);
     }
+    // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
+    // section takes a width of its own, which Qt keeps as the least it stretches to, but not
+    // the stretched width the list read from it.
+    if (!interactive || l == m_nResizing || (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
+        return;
+    }
+    if (px < m_wHeader.minimumSectionSize()) {
+        // The program's minimum holds for a layout's width too; the list takes what shows.
+        px = m_wHeader.minimumSectionSize();
+        m_bQuiet = true;
+        m_lv.ColumnHeaders()->Item(l + 1)->SetWidth(TwipsFromPixels(px, Dpi()));
+        m_bQuiet = false;
+    }
     if (m_wHeader.sectionSize(l) != px) {
         m_wHeader.resizeSection(l, px);
     }
+}
+
+int AdoptedHeaderPeer::UserWidth(int p_nShown) const {
+    if (!StretchedLast(m_nGrabbed)) {
+        return p_nShown;
+    }
+    // Qt fills the view with the stretched section whatever the pointer does; the width the
+    // user gave it, which Qt keeps as the least it stretches to, is Qt's own reckoning.
+    const int delta = m_wHeader.isRightToLeft() ? m_nGrabbedAt - m_nPointerAt : m_nPointerAt - m_nGrabbedAt;
+    return std::clamp(m_nGrabbedSize + delta, m_wHeader.minimumSectionSize(),
+                      std::max(m_wHeader.minimumSectionSize(), m_wHeader.maximumSectionSize()));
+}
+
+bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
+    if (!m_wHeader.stretchLastSection()) {
+        return false;
+    }
+    for (int v = m_wHeader.count() - 1; v >= 0; --v) {
+        if (const int l = m_wHeader.logicalIndex(v); !m_wHeader.isSectionHidden(l)) {
+            return l == p_nLogical;
+        }
+    }
+    return false;
 }
 
 void AdoptedHeaderPeer::ApplyOrder() {

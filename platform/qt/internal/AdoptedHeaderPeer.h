@@ -57,12 +57,17 @@ protected:
 private:
     void ApplySection(const listview::ColumnHeader& p_oHeader);
     void ApplyOrder();
-    void HeaderAction(const listview::HeaderAction& p_oAction);
+    // False when the peer went meanwhile.
+    bool HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
     bool ViewEvent(QEvent* p_pEvent);
     void Quietly(const std::function<void()>& p_fn);
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
+    // The last shown section of a header that stretches it.
+    bool StretchedLast(int p_nLogical) const;
+    // The width the user's divider drag gives the grabbed section, shown p_nShown wide.
+    int UserWidth(int p_nShown) const;
 
     listview::ListView& m_lv;
     QHeaderView& m_wHeader;
@@ -78,7 +83,13 @@ private:
     bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)
     bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
     bool m_bQuiet = false;          // the program's own write is being taken into the list
-    int m_nResizing = -1;           // the section whose divider the user drags
+    int m_nStretchedRead = -1;      // the stretched section as the list read it, and its width
+    float m_fStretchedRead = 0.0f;  // then (Qt's, not the section's own)
+    int m_nGrabbed = -1;            // the section whose divider the press took, by Qt's rule
+    int m_nGrabbedSize = 0;         // ... its width then,
+    int m_nGrabbedAt = 0;           // ... where the press was,
+    int m_nPointerAt = 0;           // ... and where the pointer is now
+    int m_nResizing = -1;           // ... once Qt resized it in that drag
 };
 
 } // namespace kx::qt
