@@ -188,10 +188,19 @@ int main(int argc, char** argv) {
     {
         Inserts ours(true);
         Inserts peer(false);
-        AttachOurs(); // warm up
-        AttachPeer();
-        ours.Run(true);
-        peer.Run(true);
+        // Warm up: both sides, or the one side measured alone.
+        if (once.empty() || once == "attach-ours") {
+            AttachOurs();
+        }
+        if (once.empty() || once == "attach-peer") {
+            AttachPeer();
+        }
+        if (once.empty() || once == "insert-ours") {
+            ours.Run(true);
+        }
+        if (once.empty() || once == "insert-peer") {
+            peer.Run(true);
+        }
         if (!once.empty()) {
             if (once == "attach-ours") {
                 AttachOurs();

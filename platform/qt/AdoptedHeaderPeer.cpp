@@ -1,6 +1,8 @@
 #include "platform/qt/internal/AdoptedHeaderPeer.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
@@ -15,6 +17,10 @@
 namespace kx::qt {
 
 using listview::EHeaderAction;
+
+namespace {
+constexpr std::string_view kHidePending = "HidePending"; // the hides a layout left for after its moves
+} // namespace
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
@@ -149,6 +155,7 @@ QString AdoptedHeaderPeer::KeyOf(int p_nLogical) const {
 }
 
 void AdoptedHeaderPeer::ReadSections() {
+    m_aHidePending.clear(); // the list is read anew from what the header shows
     const int n = m_wHeader.count();
     m_aProgramHidden.resize(static_cast<size_t>(std::max(0, n)), std::nullopt);
     m_nStretchedRead = -1;
@@ -180,8 +187,8 @@ void AdoptedHeaderPeer::ReadSections() {
 void AdoptedHeaderPeer::ModelChanged() {
     m_bModelChanging = false;
     Quietly([this] { ReadSections(); });
-    if (m_fnSectionsChanged) {
-        User(m_fnSectionsChanged);
+    if (m_fnSectionsChanged && User(m_fnSectionsChanged)) {
+        Apply(kHidePending);
     }
 }
 
@@ -197,7 +204,11 @@ void AdoptedHeaderPeer::Quietly(const std::function<void()>& p_fn) {
 bool AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
     Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
     listview::ListView& lv = m_lv;
-    return User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
+    if (!User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); })) {
+        return false;
+    }
+    Apply(kHidePending);
+    return true;
 }
 
 bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
@@ -279,7 +290,8 @@ bool AdoptedHeaderPeer::ViewEvent(QEvent* p_pEvent) {
 }
 
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
-    if (p_sSetting == "Refresh") {
+    if (p_sSetting == "Refresh" || p_sSetting == kHidePending) {
+        HidePending();
         m_wHeader.viewport()->update();
         return;
     }
@@ -323,11 +335,20 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
         }
         return;
     }
+    const auto pending = std::find(m_aHidePending.begin(), m_aHidePending.end(), l);
     if (px == 0) {
-        if (!m_wHeader.isSectionHidden(l)) {
-            m_wHeader.hideSection(l);
+        if (!m_wHeader.isSectionHidden(l) && pending == m_aHidePending.end()) {
+            // Hidden once the layout's moves are done: a hide drops the header's size hint,
+            // which each following move would measure again from every shown caption.
+            if (m_aHidePending.empty()) {
+                QTimer::singleShot(0, Context(), [this] { Apply(kHidePending); });
+            }
+            m_aHidePending.push_back(l);
         }
         return;
+    }
+    if (pending != m_aHidePending.end()) {
+        m_aHidePending.erase(pending);
     }
     if (m_wHeader.isSectionHidden(l)) {
         m_wHeader.showSection(l);
@@ -347,6 +368,14 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     }
     if (m_wHeader.sectionSize(l) != px) {
         m_wHeader.resizeSection(l, px);
+    }
+}
+
+void AdoptedHeaderPeer::HidePending() {
+    for (const int l : std::exchange(m_aHidePending, {})) {
+        if (l < m_wHeader.count() && !m_wHeader.isSectionHidden(l)) {
+            m_wHeader.hideSection(l);
+        }
     }
 }
 

@@ -64,6 +64,7 @@ private:
     void Quietly(const std::function<void()>& p_fn);
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
+    void HidePending();
     // The last shown section of a header that stretches it.
     bool StretchedLast(int p_nLogical) const;
     // The width the user's divider drag gives the grabbed section, shown p_nShown wide.
@@ -78,6 +79,7 @@ private:
     // Per logical section: the list's width of a section the program itself hid (Qt makes
     // it 0 wide), none for the others.
     std::vector<std::optional<float>> m_aProgramHidden;
+    std::vector<int> m_aHidePending; // sections to hide once the write in progress is done
     bool m_bButtonDown = false;     // the left button is down on the header
     bool m_bSectionPressed = false; // ... and went down on a section, not a divider
     bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)
