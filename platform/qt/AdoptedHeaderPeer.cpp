@@ -12,6 +12,7 @@
 
 #include "platform/qt/ItemGeometry.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -19,7 +20,8 @@ namespace kx::qt {
 using listview::EHeaderAction;
 
 namespace {
-constexpr std::string_view kHidePending = "HidePending"; // the hides a layout left for after its moves
+// What a write of the list left to the header for when it is done: the order and the hides.
+constexpr std::string_view kPending = "Pending";
 } // namespace
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
@@ -156,6 +158,7 @@ QString AdoptedHeaderPeer::KeyOf(int p_nLogical) const {
 
 void AdoptedHeaderPeer::ReadSections() {
     m_aHidePending.clear(); // the list is read anew from what the header shows
+    m_bOrderPending = false;
     const int n = m_wHeader.count();
     m_aProgramHidden.resize(static_cast<size_t>(std::max(0, n)), std::nullopt);
     m_nStretchedRead = -1;
@@ -188,7 +191,7 @@ void AdoptedHeaderPeer::ModelChanged() {
     m_bModelChanging = false;
     Quietly([this] { ReadSections(); });
     if (m_fnSectionsChanged && User(m_fnSectionsChanged)) {
-        Apply(kHidePending);
+        Apply(kPending);
     }
 }
 
@@ -207,7 +210,7 @@ bool AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
     if (!User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); })) {
         return false;
     }
-    Apply(kHidePending);
+    Apply(kPending);
     return true;
 }
 
@@ -290,8 +293,8 @@ bool AdoptedHeaderPeer::ViewEvent(QEvent* p_pEvent) {
 }
 
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
-    if (p_sSetting == "Refresh" || p_sSetting == kHidePending) {
-        HidePending();
+    if (p_sSetting == "Refresh" || p_sSetting == kPending) {
+        ApplyPending();
         m_wHeader.viewport()->update();
         return;
     }
@@ -308,7 +311,8 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
         for (const auto& h : headers) {
             ApplySection(*h);
         }
-        ApplyOrder();
+        Pend();
+        m_bOrderPending = true;
         return;
     }
     for (int32_t index : changes.aHeaders) {
@@ -317,7 +321,8 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
         }
     }
     if (changes.nMoved != 0) {
-        ApplyOrder();
+        Pend();
+        m_bOrderPending = true;
     }
 }
 
@@ -338,11 +343,7 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     const auto pending = std::find(m_aHidePending.begin(), m_aHidePending.end(), l);
     if (px == 0) {
         if (!m_wHeader.isSectionHidden(l) && pending == m_aHidePending.end()) {
-            // Hidden once the layout's moves are done: a hide drops the header's size hint,
-            // which each following move would measure again from every shown caption.
-            if (m_aHidePending.empty()) {
-                QTimer::singleShot(0, Context(), [this] { Apply(kHidePending); });
-            }
+            Pend();
             m_aHidePending.push_back(l);
         }
         return;
@@ -371,7 +372,18 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     }
 }
 
-void AdoptedHeaderPeer::HidePending() {
+void AdoptedHeaderPeer::Pend() {
+    if (!m_bOrderPending && m_aHidePending.empty()) {
+        QTimer::singleShot(0, Context(), [this] { Apply(kPending); }); // should nobody say the write is done
+    }
+}
+
+void AdoptedHeaderPeer::ApplyPending() {
+    // The order once, then the hides: a hide drops the header's size hint, which each move
+    // after it would measure again from every shown caption.
+    if (std::exchange(m_bOrderPending, false)) {
+        ApplyOrder();
+    }
     for (const int l : std::exchange(m_aHidePending, {})) {
         if (l < m_wHeader.count() && !m_wHeader.isSectionHidden(l)) {
             m_wHeader.hideSection(l);
@@ -403,17 +415,11 @@ bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
 }
 
 void AdoptedHeaderPeer::ApplyOrder() {
-    const auto order = m_lv.ColumnHeaders()->InDisplayOrder();
-    for (int slot = 0; slot < static_cast<int>(order.size()) && slot < m_wHeader.count(); ++slot) {
-        const int l = order[static_cast<size_t>(slot)]->Index() - 1;
-        if (l >= m_wHeader.count()) {
-            continue;
-        }
-        const int from = m_wHeader.visualIndex(l);
-        if (from != slot) {
-            m_wHeader.moveSection(from, slot);
-        }
+    std::vector<int> order;
+    for (const auto& h : m_lv.ColumnHeaders()->InDisplayOrder()) {
+        order.push_back(h->Index() - 1);
     }
+    MoveSectionsInto(m_wHeader, order);
 }
 
 } // namespace kx::qt
