@@ -70,8 +70,13 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             return;
         }
         hidden.reset();
-        if (m_wHeader.sectionResizeMode(p_nLogical) != QHeaderView::Interactive || StretchedLast(p_nLogical)) {
-            return; // a stretched or fitted width is Qt's, not a width of the layout
+        // A fitted width is Qt's, not a width of the layout, and so is a stretched one: Qt
+        // never stretches a section below its own width, so only a narrower one is its own
+        // (the program's, or Qt's cascading of the user's drag).
+        if (m_wHeader.sectionResizeMode(p_nLogical) != QHeaderView::Interactive ||
+            (StretchedLast(p_nLogical) &&
+             p_nSize >= PixelsFromTwips(m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width(), Dpi()))) {
+            return;
         }
         const float twips = TwipsFromPixels(p_nSize, Dpi());
         Quietly([this, p_nLogical, twips] { m_lv.ColumnHeaders()->Item(p_nLogical + 1)->SetWidth(twips); });

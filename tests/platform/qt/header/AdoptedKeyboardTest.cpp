@@ -10,13 +10,11 @@
 
 #include <QMenu>
 #include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QTreeView>
 
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/OwnView.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -34,27 +32,8 @@ QWidget* Chooser() {
 }
 
 // A view of either kind over four keyed columns, shown and focused on a cell.
-struct View {
-    explicit View(bool p_bTree) {
-        for (const char* key : {"A", "B", "C", "D"}) {
-            auto* item = new QStandardItem(QString("Col ") + key);
-            item->setData(QString(key), Qt::UserRole);
-            model.setHorizontalHeaderItem(model.columnCount(), item);
-        }
-        model.setRowCount(3);
-        if (p_bTree) {
-            auto* tree = new QTreeView;
-            tree->setModel(&model);
-            header = tree->header();
-            view.reset(tree);
-        } else {
-            auto* table = new QTableView;
-            table->setModel(&model);
-            header = table->horizontalHeader();
-            view.reset(table);
-        }
-        view->setGeometry(40, 40, 640, 300);
-    }
+struct View : kxqttest::OwnView {
+    explicit View(bool p_bTree) : OwnView(p_bTree, {"A", "B", "C", "D"}, 3) {}
     void Show() {
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -83,10 +62,6 @@ struct View {
         }
         return {};
     }
-
-    QStandardItemModel model;
-    std::unique_ptr<QAbstractItemView> view;
-    QHeaderView* header = nullptr;
 };
 
 class QtAdoptedKeyboard : public ::testing::TestWithParam<bool> {

@@ -12,13 +12,11 @@
 
 #include <QMenu>
 #include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTableView>
-#include <QTreeView>
 
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/OwnView.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -30,34 +28,17 @@ struct Setup {
     const char* sName;
     bool bTree;
     std::function<void(QHeaderView&)> fnHeader;
+    bool bAttachShown = false; // the add-on attached once the view is shown and laid out
 };
 
 // One view over five keyed columns; the program's setup runs before anything is shown.
-struct View {
-    explicit View(const Setup& p_oSetup) {
-        for (const char* key : {"A", "B", "C", "D", "E"}) {
-            auto* item = new QStandardItem(QString("Col ") + key);
-            item->setData(QString(key), Qt::UserRole);
-            model.setHorizontalHeaderItem(model.columnCount(), item);
-        }
-        model.setRowCount(4);
+struct View : kxqttest::OwnView {
+    explicit View(const Setup& p_oSetup) : OwnView(p_oSetup.bTree, {"A", "B", "C", "D", "E"}, 4) {
         for (int r = 0; r < 4; ++r) {
             model.setItem(r, 2, new QStandardItem(QString(r == 1 ? "a long text in column C" : "c")));
         }
-        if (p_oSetup.bTree) {
-            auto* tree = new QTreeView;
-            tree->setModel(&model);
-            header = tree->header();
-            view.reset(tree);
-        } else {
-            auto* table = new QTableView;
-            table->setModel(&model);
-            header = table->horizontalHeader();
-            view.reset(table);
-        }
         header->setSectionsMovable(true);
         p_oSetup.fnHeader(*header);
-        view->setGeometry(40, 40, 640, 300);
     }
     void Show() {
         view->show();
@@ -85,10 +66,6 @@ struct View {
                std::to_string(view->horizontalScrollMode());
         return out;
     }
-
-    QStandardItemModel model;
-    std::unique_ptr<QAbstractItemView> view;
-    QHeaderView* header = nullptr;
 };
 
 // A divider dragged by dx in steps with the left button held, as a user does.
@@ -152,9 +129,16 @@ TEST_P(QtViewSettings, TheHeaderShowsWhatItShowsWithoutTheAddon) {
     kx::qt::QtBackend ui(g_nArgc, nullptr);
     auto plain = std::make_unique<View>(GetParam());
     auto adopted = std::make_unique<View>(GetParam());
-    auto columns = std::make_unique<kx::qt::HeaderAddon>(adopted->header, Options());
+    std::unique_ptr<kx::qt::HeaderAddon> columns;
+    if (!GetParam().bAttachShown) {
+        columns = std::make_unique<kx::qt::HeaderAddon>(adopted->header, Options());
+    }
     plain->Show();
     adopted->Show();
+    if (GetParam().bAttachShown) {
+        columns = std::make_unique<kx::qt::HeaderAddon>(adopted->header, Options());
+        QCoreApplication::processEvents();
+    }
     ASSERT_EQ(adopted->Seen(-1), plain->Seen(-1)) << "attached";
 
     // Wider, narrower past the minimum, then the last one's divider.
@@ -190,11 +174,13 @@ TEST_P(QtViewSettings, TheHeaderShowsWhatItShowsWithoutTheAddon) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, QtViewSettings,
     ::testing::Values(Setup{"TreeDefaults", true, [](QHeaderView&) {}},
+                      Setup{"TreeAttachedWhenShown", true, [](QHeaderView&) {}, true},
                       Setup{"TableStretchingWithAMinimum", false,
                             [](QHeaderView& p_h) {
                                 p_h.setStretchLastSection(true);
                                 p_h.setMinimumSectionSize(60);
                                 p_h.setDefaultSectionSize(90);
+                                p_h.setCascadingSectionResizes(true);
                             }},
                       Setup{"TreeWithAStretchSection", true,
                             [](QHeaderView& p_h) { p_h.setSectionResizeMode(2, QHeaderView::Stretch); }},
