@@ -1,35 +1,50 @@
 // A Qt program's own QTableView of 51 columns, 17 of them hidden by the stored layout: the view
 // with kx::qt::HeaderAddon attached (the layout from the add-on's file) against the same view
 // restoring QHeaderView::restoreState from QSettings, as the program does without Kolvex.
-// Measured: attach (or restore) and the first frame of a new view; a column the model inserts
-// and removes again on a shown view. Interleaved pairs of batches; the median of the pairs'
-// ratios. With --once SIDE (attach-ours, attach-peer, insert-ours, insert-peer) one batch of one
-// side only, for callgrind (bench/callgrind_adopted.sh).
+// Measured: attach (or restore) and the first frame of a new view; on a shown view, a column
+// the model inserts and removes again, a divider drag, a section drag, a sorting click and the
+// field chooser (beside the program's own chooser). Interleaved pairs of batches; the median
+// of the pairs' ratios. With --once KIND-ours or KIND-peer (KIND attach, insert, resize, moves
+// or sorts) one side alone, a batch to warm up and one counted, for callgrind
+// (bench/callgrind_adopted.sh).
 //
 //   QT_QPA_PLATFORM=offscreen build-release/bin/bench_adopted [--pairs N]
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include <QApplication>
-#include <QHeaderView>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include "bench/ChooserPeer.h"
 #include "bench/QtForms.h"
 #include "model/IniBrowser.h"
 #include "model/LColumns.h"
 #include "platform/qt/HeaderAddon.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
 namespace {
+
+void ZeroCounts() {
+#ifdef CALLGRIND_ZERO_STATS
+    CALLGRIND_ZERO_STATS;
+#endif
+}
 
 constexpr int kColumns = 51;
 constexpr int kRows = 20;
 constexpr int kAttaches = 4; // views made in an attach batch
 constexpr int kInserts = 4;  // columns inserted and removed in a batch
+constexpr int kSteps = 20;   // divider steps in a batch
+constexpr int kMoves = 4;    // section drags, and caption clicks, in a batch
 
 bool Hidden(int p_nIndex) {
     return p_nIndex % 3 == 0; // every third: 17 of the 51
@@ -109,15 +124,24 @@ void StoreState() {
     Settings().sync();
 }
 
+// The measured steps, each a function of its own that is never inlined and holds no lambda:
+// callgrind counts inside them by name (bench/callgrind_adopted.sh).
+[[gnu::noinline]] void AttachAndShow(Table& p_t, std::unique_ptr<kx::qt::HeaderAddon>& p_oColumns) {
+    p_oColumns = std::make_unique<kx::qt::HeaderAddon>(p_t.view.horizontalHeader(), Options());
+    p_t.FirstFrame();
+}
+
+[[gnu::noinline]] void RestoreAndShow(Table& p_t) {
+    p_t.view.horizontalHeader()->restoreState(Settings().value("orders/columns").toByteArray());
+    p_t.FirstFrame();
+}
+
 double AttachOurs() {
     double total = 0.0;
     for (int i = 0; i < kAttaches; ++i) {
         Table t;
         std::unique_ptr<kx::qt::HeaderAddon> columns;
-        total += kxbench::Seconds([&] {
-            columns = std::make_unique<kx::qt::HeaderAddon>(t.view.horizontalHeader(), Options());
-            t.FirstFrame();
-        });
+        total += kxbench::Seconds([&] { AttachAndShow(t, columns); });
     }
     return total / kAttaches;
 }
@@ -126,44 +150,138 @@ double AttachPeer() {
     double total = 0.0;
     for (int i = 0; i < kAttaches; ++i) {
         Table t;
-        total += kxbench::Seconds([&] {
-            t.view.horizontalHeader()->restoreState(Settings().value("orders/columns").toByteArray());
-            t.FirstFrame();
-        });
+        total += kxbench::Seconds([&] { RestoreAndShow(t); });
     }
     return total / kAttaches;
 }
 
-// A column inserted in the middle and removed again, each followed by the events it posted.
-struct Inserts {
-    explicit Inserts(bool p_bOurs) {
+// One shown view of each side, for what the user and the model do to it: a column inserted
+// in the middle and removed again, each followed by the events it posted; a divider dragged;
+// a section dragged three places right and back; a click on a caption, which sorts; the
+// field chooser (a right click, its menu's item, the first entry's tick changed, OK). Without
+// Kolvex the program's own header menu opens its own chooser, whose OK saves saveState.
+struct Shown {
+    explicit Shown(bool p_bOurs) {
+        QHeaderView& h = *t.view.horizontalHeader();
+        t.view.setSortingEnabled(true);
         if (p_bOurs) {
-            columns = std::make_unique<kx::qt::HeaderAddon>(t.view.horizontalHeader(), Options());
+            columns = std::make_unique<kx::qt::HeaderAddon>(&h, Options());
         } else {
-            t.view.horizontalHeader()->restoreState(Settings().value("orders/columns").toByteArray());
+            h.restoreState(Settings().value("orders/columns").toByteArray());
+            h.setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(&h, &QHeaderView::customContextMenuRequested, &t.view, [this, &h](const QPoint& p_pt) {
+                QMenu menu(&t.view);
+                QAction* item = menu.addAction("Field Chooser...");
+                if (menu.exec(h.viewport()->mapToGlobal(p_pt)) != item) {
+                    return;
+                }
+                kxbench::PeerChooser dlg(h);
+                if (dlg.exec() == QDialog::Accepted) {
+                    dlg.Apply();
+                    Settings().setValue("orders/columns", h.saveState());
+                    Settings().sync();
+                }
+            });
         }
         t.FirstFrame();
+        if (!QTest::qWaitForWindowExposed(&t.view)) {
+            std::fprintf(stderr, "bench_adopted: the view did not show\n");
+            std::exit(1);
+        }
     }
-    double Run(bool p_bInsert) {
+    QHeaderView& Header() { return *t.view.horizontalHeader(); }
+    // The logical section shown at a visual place counted from the first shown one.
+    int ShownAt(int p_nPlace) {
+        QHeaderView& h = Header();
+        for (int v = 0, n = 0; v < h.count(); ++v) {
+            if (!h.isSectionHidden(h.logicalIndex(v)) && n++ == p_nPlace) {
+                return h.logicalIndex(v);
+            }
+        }
+        return -1;
+    }
+    [[gnu::noinline]] void InsertColumn() {
+        t.model.insertColumn(25);
+        QCoreApplication::processEvents();
+    }
+    [[gnu::noinline]] void RemoveColumn() {
+        t.model.removeColumn(25);
+        QCoreApplication::processEvents();
+    }
+    double Inserts(bool p_bInsert) {
         double total = 0.0;
         for (int i = 0; i < kInserts; ++i) {
             if (p_bInsert) {
-                total += kxbench::Seconds([&] {
-                    t.model.insertColumn(25);
-                    QCoreApplication::processEvents();
-                });
-                t.model.removeColumn(25);
+                total += kxbench::Seconds([&] { InsertColumn(); });
+                RemoveColumn();
             } else {
-                t.model.insertColumn(25);
-                total += kxbench::Seconds([&] {
-                    t.model.removeColumn(25);
-                    QCoreApplication::processEvents();
-                });
+                InsertColumn();
+                total += kxbench::Seconds([&] { RemoveColumn(); });
             }
-            QCoreApplication::processEvents();
         }
         return total / kInserts;
     }
+    [[gnu::noinline]] void DividerStep(int p_nX, int p_nY) {
+        QTest::mouseMove(Header().viewport(), QPoint(p_nX, p_nY));
+        QCoreApplication::processEvents();
+    }
+    // A batch of steps of one divider drag, 8 pixels to and fro, each with its events.
+    double ResizeSteps() {
+        QHeaderView& h = Header();
+        QWidget* vp = h.viewport();
+        const int l = ShownAt(2);
+        const int y = h.height() / 2;
+        const int x = h.sectionViewportPosition(l) + h.sectionSize(l) - 1;
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(x, y));
+        const double t0 = kxbench::Seconds([&] {
+            for (int s = 1; s <= kSteps; ++s) {
+                DividerStep(x + (s % 2 == 1 ? 8 : 0), y);
+            }
+        });
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(x, y));
+        QCoreApplication::processEvents();
+        return t0 / kSteps;
+    }
+    int Middle(int p_nLogical) { return Header().sectionViewportPosition(p_nLogical) + Header().sectionSize(p_nLogical) / 2; }
+    // A section dragged from one place onto another, dropped, with the events after it.
+    [[gnu::noinline]] void DragSection(int p_nFrom, int p_nTo) {
+        QWidget* vp = Header().viewport();
+        const int y = Header().height() / 2;
+        const int from = Middle(ShownAt(p_nFrom));
+        const int to = Middle(ShownAt(p_nTo));
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(from, y));
+        QTest::mouseMove(vp, QPoint(from + (to > from ? 20 : -20), y));
+        QTest::mouseMove(vp, QPoint(to, y));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(to, y));
+        QCoreApplication::processEvents();
+    }
+    // A section dragged onto the one three places right, then back.
+    double Moves() {
+        return kxbench::Seconds([&] {
+                   for (int m = 0; m < kMoves; ++m) {
+                       DragSection(m % 2 == 0 ? 1 : 4, m % 2 == 0 ? 4 : 1);
+                   }
+               }) /
+               kMoves;
+    }
+    [[gnu::noinline]] void ClickCaption(QPoint p_pt) {
+        QTest::mouseClick(Header().viewport(), Qt::LeftButton, {}, p_pt);
+        QCoreApplication::processEvents();
+    }
+    // Clicks on a caption: the rows sorted one way, then the other.
+    double Sorts() {
+        QHeaderView& h = Header();
+        const int l = ShownAt(3);
+        const QPoint at(h.sectionViewportPosition(l) + h.sectionSize(l) / 2, h.height() / 2);
+        return kxbench::Seconds([&] {
+                   for (int c = 0; c < kMoves; ++c) {
+                       ClickCaption(at);
+                   }
+               }) /
+               kMoves;
+    }
+    kxbench::Use Chooser() { return kxbench::RightClick(Header()); }
+
     Table t;
     std::unique_ptr<kx::qt::HeaderAddon> columns;
 };
@@ -183,43 +301,84 @@ int main(int argc, char** argv) {
     }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    ::unsetenv("KOLVEX_SYNC");
     StoreLayout();
     StoreState();
+    kxbench::User user;
+    kxbench::g_pUser = &user;
+    app.installEventFilter(&user);
     {
-        Inserts ours(true);
-        Inserts peer(false);
-        // Warm up: both sides, or the one side measured alone.
-        if (once.empty() || once == "attach-ours") {
-            AttachOurs();
-        }
-        if (once.empty() || once == "attach-peer") {
-            AttachPeer();
-        }
-        if (once.empty() || once == "insert-ours") {
-            ours.Run(true);
-        }
-        if (once.empty() || once == "insert-peer") {
-            peer.Run(true);
-        }
+        Shown ours(true);
+        Shown peer(false);
         if (!once.empty()) {
-            if (once == "attach-ours") {
-                AttachOurs();
-            } else if (once == "attach-peer") {
-                AttachPeer();
-            } else if (once == "insert-ours") {
-                ours.Run(true);
-                ours.Run(false);
-            } else if (once == "insert-peer") {
-                peer.Run(true);
-                peer.Run(false);
-            } else {
+            // One side alone, warmed up by one batch, then one batch measured.
+            const bool mine = once.ends_with("-ours");
+            Shown& side = mine ? ours : peer;
+            const std::string kind = once.substr(0, once.rfind('-'));
+            std::function<void()> batch;
+            if (kind == "attach") {
+                batch = [mine] { mine ? AttachOurs() : AttachPeer(); };
+            } else if (kind == "insert") {
+                batch = [&side] {
+                    side.Inserts(true);
+                    side.Inserts(false);
+                };
+            } else if (kind == "resize") {
+                batch = [&side] { side.ResizeSteps(); };
+            } else if (kind == "moves") {
+                batch = [&side] { side.Moves(); };
+            } else if (kind == "sorts") {
+                batch = [&side] { side.Sorts(); };
+            }
+            if (!batch || (!mine && !once.ends_with("-peer"))) {
                 std::fprintf(stderr, "bench_adopted: unknown side %s\n", once.c_str());
                 return 2;
             }
+            batch();
+            ZeroCounts(); // the warm-up batch is not counted
+            batch();
         } else {
+            for (Shown* s : {&ours, &peer}) {
+                s->ResizeSteps();
+                s->Moves();
+                s->Sorts();
+            }
             const auto attach = kxbench::Pairs(pairs, AttachOurs, AttachPeer);
-            const auto insert = kxbench::Pairs(pairs, [&] { return ours.Run(true); }, [&] { return peer.Run(true); });
-            const auto remove = kxbench::Pairs(pairs, [&] { return ours.Run(false); }, [&] { return peer.Run(false); });
+            const auto insert =
+                kxbench::Pairs(pairs, [&] { return ours.Inserts(true); }, [&] { return peer.Inserts(true); });
+            const auto remove =
+                kxbench::Pairs(pairs, [&] { return ours.Inserts(false); }, [&] { return peer.Inserts(false); });
+            const auto resize = kxbench::Pairs(pairs, [&] { return ours.ResizeSteps(); }, [&] { return peer.ResizeSteps(); });
+            const auto moves = kxbench::Pairs(pairs, [&] { return ours.Moves(); }, [&] { return peer.Moves(); });
+            const auto sorts = kxbench::Pairs(pairs, [&] { return ours.Sorts(); }, [&] { return peer.Sorts(); });
+            // The chooser last: the program's own puts the hidden sections after the shown ones.
+            for (Shown* s : {&ours, &peer}) {
+                s->Chooser();
+                s->Chooser(); // the first entry's tick changed and back
+            }
+            std::vector<double> open, ok;
+            kxbench::PairResult opening, confirm;
+            {
+                std::vector<double> openOurs, openPeer, okOurs, okPeer;
+                for (int i = 0; i < pairs; ++i) {
+                    kxbench::Use a, b;
+                    if (i % 2 == 0) {
+                        a = ours.Chooser();
+                        b = peer.Chooser();
+                    } else {
+                        b = peer.Chooser();
+                        a = ours.Chooser();
+                    }
+                    openOurs.push_back(a.dOpen);
+                    openPeer.push_back(b.dOpen);
+                    okOurs.push_back(a.dOk);
+                    okPeer.push_back(b.dOk);
+                    open.push_back(a.dOpen / b.dOpen);
+                    ok.push_back(a.dOk / b.dOk);
+                }
+                opening = {kxbench::Median(open), kxbench::Median(openOurs), kxbench::Median(openPeer)};
+                confirm = {kxbench::Median(ok), kxbench::Median(okOurs), kxbench::Median(okPeer)};
+            }
             std::printf("%d columns, %d hidden, %d pairs; microseconds (median batch), with the add-on / restoreState\n",
                         kColumns, kColumns / 3, pairs);
             auto line = [](const char* p_sWhat, const kxbench::PairResult& p_r, const char* p_sGoal) {
@@ -229,6 +388,11 @@ int main(int argc, char** argv) {
             line("attach and first frame", attach, "  (goal at most 1.15)");
             line("column inserted", insert, "  (goal at most 1.05)");
             line("column removed", remove, "  (goal at most 1.05)");
+            line("divider step", resize, "  (goal at most 1.05)");
+            line("section drag", moves, "  (goal at most 1.05)");
+            line("sorting click", sorts, "  (goal at most 1.05)");
+            line("chooser opening", opening, "  (goal at most 1.05)");
+            line("chooser OK", confirm, "  (goal at most 1.05)");
         }
     }
     std::error_code ec;

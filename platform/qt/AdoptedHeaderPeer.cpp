@@ -300,7 +300,9 @@ bool AdoptedHeaderPeer::ViewEvent(QEvent* p_pEvent) {
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
     if (p_sSetting == "Refresh" || p_sSetting == kPending) {
         ApplyPending();
-        m_wHeader.viewport()->update();
+        if (p_sSetting == "Refresh") {
+            m_wHeader.viewport()->update(); // Qt repaints what its own writes change
+        }
         return;
     }
     if (!p_sSetting.empty() && p_sSetting != "ColumnHeaders") {
@@ -384,15 +386,15 @@ void AdoptedHeaderPeer::Pend() {
 }
 
 void AdoptedHeaderPeer::ApplyPending() {
-    // The order once, then the hides: a hide drops the header's size hint, which each move
-    // after it would measure again from every shown caption.
-    if (std::exchange(m_bOrderPending, false)) {
-        ApplyOrder();
-    }
+    // The hides, then the order once: each hide drops the header's size hint, which a move
+    // after it measures again from every shown caption, so all of them go before the first.
     for (const int l : std::exchange(m_aHidePending, {})) {
         if (l < m_wHeader.count() && !m_wHeader.isSectionHidden(l)) {
             m_wHeader.hideSection(l);
         }
+    }
+    if (std::exchange(m_bOrderPending, false)) {
+        ApplyOrder();
     }
 }
 
