@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "bench/QtForms.h"
 
 namespace kxbench {
 // Both sides save without sync: the calls Qt's QSaveFile makes are counted and answered (ours
@@ -179,5 +183,29 @@ private:
     QHeaderView& m_h;
     QListWidget* m_pList = nullptr;
 };
+
+// Pairs of uses, one of each side, the first alternating (p_fnEachPair first, when given):
+// the opening's and the OK's medians of the same uses' ratios.
+struct ChooserResult {
+    PairResult oOpen;
+    PairResult oOk;
+};
+inline ChooserResult ChooserPairs(int p_nPairs, const std::function<Use()>& p_fnOurs,
+                                  const std::function<Use()>& p_fnPeer, const std::function<void()>& p_fnEachPair = {}) {
+    std::vector<double> openRatios, okRatios, openOurs, openPeer, okOurs, okPeer;
+    for (int i = 0; i < p_nPairs; ++i) {
+        if (p_fnEachPair) {
+            p_fnEachPair();
+        }
+        const auto [a, b] = InTurn(i, p_fnOurs, p_fnPeer);
+        openOurs.push_back(a.dOpen);
+        openPeer.push_back(b.dOpen);
+        okOurs.push_back(a.dOk);
+        okPeer.push_back(b.dOk);
+        openRatios.push_back(a.dOpen / b.dOpen);
+        okRatios.push_back(a.dOk / b.dOk);
+    }
+    return {{Median(openRatios), Median(openOurs), Median(openPeer)}, {Median(okRatios), Median(okOurs), Median(okPeer)}};
+}
 
 } // namespace kxbench

@@ -356,29 +356,8 @@ int main(int argc, char** argv) {
                 s->Chooser();
                 s->Chooser(); // the first entry's tick changed and back
             }
-            std::vector<double> open, ok;
-            kxbench::PairResult opening, confirm;
-            {
-                std::vector<double> openOurs, openPeer, okOurs, okPeer;
-                for (int i = 0; i < pairs; ++i) {
-                    kxbench::Use a, b;
-                    if (i % 2 == 0) {
-                        a = ours.Chooser();
-                        b = peer.Chooser();
-                    } else {
-                        b = peer.Chooser();
-                        a = ours.Chooser();
-                    }
-                    openOurs.push_back(a.dOpen);
-                    openPeer.push_back(b.dOpen);
-                    okOurs.push_back(a.dOk);
-                    okPeer.push_back(b.dOk);
-                    open.push_back(a.dOpen / b.dOpen);
-                    ok.push_back(a.dOk / b.dOk);
-                }
-                opening = {kxbench::Median(open), kxbench::Median(openOurs), kxbench::Median(openPeer)};
-                confirm = {kxbench::Median(ok), kxbench::Median(okOurs), kxbench::Median(okPeer)};
-            }
+            const auto [opening, confirm] =
+                kxbench::ChooserPairs(pairs, [&] { return ours.Chooser(); }, [&] { return peer.Chooser(); });
             std::printf("%d columns, %d hidden, %d pairs; microseconds (median batch), with the add-on / restoreState\n",
                         kColumns, kColumns / 3, pairs);
             auto line = [](const char* p_sWhat, const kxbench::PairResult& p_r, const char* p_sGoal) {

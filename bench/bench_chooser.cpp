@@ -170,27 +170,8 @@ int main(int argc, char** argv) {
         }
         // Each pair: one use of each side, the first alternating; the opening and the OK of
         // the same uses give the two ratios.
-        std::vector<double> openRatios, okRatios, openOurs, openPeer, okOurs, okPeer;
-        for (int i = 0; i < pairs; ++i) {
-            watchdog.start(30000);
-            Use a;
-            Use b;
-            if (i % 2 == 0) {
-                a = ours.Once();
-                b = peer.Once();
-            } else {
-                b = peer.Once();
-                a = ours.Once();
-            }
-            openOurs.push_back(a.dOpen);
-            openPeer.push_back(b.dOpen);
-            okOurs.push_back(a.dOk);
-            okPeer.push_back(b.dOk);
-            openRatios.push_back(a.dOpen / b.dOpen);
-            okRatios.push_back(a.dOk / b.dOk);
-        }
-        const kxbench::PairResult open{kxbench::Median(openRatios), kxbench::Median(openOurs), kxbench::Median(openPeer)};
-        const kxbench::PairResult ok{kxbench::Median(okRatios), kxbench::Median(okOurs), kxbench::Median(okPeer)};
+        const auto [open, ok] = kxbench::ChooserPairs(
+            pairs, [&] { return ours.Once(); }, [&] { return peer.Once(); }, [&] { watchdog.start(30000); });
         std::printf("%8d %10.3f %10.3f %8.3f   %10.3f %10.3f %8.3f%s\n", columns, open.dOurs * 1e3, open.dPeer * 1e3,
                     open.dRatio, ok.dOurs * 1e3, ok.dPeer * 1e3, ok.dRatio,
                     columns == 51 ? "   (goals at most 1.2 and 1.5)" : "");
