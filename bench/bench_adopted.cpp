@@ -155,8 +155,9 @@ double AttachPeer() {
     return total / kAttaches;
 }
 
-// One shown view of each side, for what the user and the model do to it: a column inserted
-// in the middle and removed again, each followed by the events it posted; a divider dragged;
+// One shown view of each side, for what the user and the model do to it: a column appended
+// and removed again (at the end both show it last: in the middle Qt shows a new section at
+// its model index, the add-on beside its left neighbour, and the views paint other columns), each followed by the events it posted; a divider dragged;
 // a section dragged three places right and back; a click on a caption, which sorts; the
 // field chooser (a right click, its menu's item, the first entry's tick changed, OK). Without
 // Kolvex the program's own header menu opens its own chooser, whose OK saves saveState.
@@ -201,11 +202,11 @@ struct Shown {
         return -1;
     }
     [[gnu::noinline]] void InsertColumn() {
-        t.model.insertColumn(25);
+        t.model.insertColumn(kColumns);
         QCoreApplication::processEvents();
     }
     [[gnu::noinline]] void RemoveColumn() {
-        t.model.removeColumn(25);
+        t.model.removeColumn(kColumns);
         QCoreApplication::processEvents();
     }
     double Inserts(bool p_bInsert) {
