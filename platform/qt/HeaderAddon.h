@@ -97,7 +97,9 @@ public:
     std::function<void(int32_t p_nKey)> OnLayoutKey;
 
     // The add-on, for late-bound calls (kx::GetProperty(addon, "Columns")), and the list view
-    // that stands for the header; none once the add-on has gone.
+    // that stands for the header; none once the add-on has gone. A width written to the list
+    // reaches the header at once; the places and the hiding (width 0) at the list's Refresh,
+    // else at the next turn of the event loop, in one go.
     ObjectRef Addon() const;
     std::shared_ptr<listview::ListView> List() const;
 

@@ -65,8 +65,8 @@ private:
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
     // A write of the list reaches the header in one go once it is done (the list's Refresh,
-    // the end of the user's action, else the next turn of the event loop): the order, then
-    // the hides. Pend asks for that turn of the loop before the first thing is left pending.
+    // the end of the user's action, else the next turn of the event loop): the hides, then
+    // the order. Pend asks for that turn of the loop before the first thing is left pending.
     void Pend();
     void ApplyPending();
     // The last shown section of a header that stretches it.
@@ -84,7 +84,7 @@ private:
     // it 0 wide), none for the others.
     std::vector<std::optional<float>> m_aProgramHidden;
     std::vector<int> m_aHidePending; // sections to hide once the write in progress is done
-    bool m_bOrderPending = false;    // ... and the list's order to bring to the header first
+    bool m_bOrderPending = false;    // ... and the list's order to bring to the header after them
     bool m_bButtonDown = false;     // the left button is down on the header
     bool m_bSectionPressed = false; // ... and went down on a section, not a divider
     bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)

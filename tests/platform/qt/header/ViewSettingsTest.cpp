@@ -15,6 +15,8 @@
 
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtConvert.h"
+#include "platform/listview/ListView.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/OwnView.h"
 #include "tests/support/TempRegistry.h"
@@ -24,7 +26,7 @@ namespace {
 int g_nArgc = 0;
 
 // How the program sets up its header.
-struct Setup {
+struct HeaderSetup {
     const char* sName;
     bool bTree;
     std::function<void(QHeaderView&)> fnHeader;
@@ -33,7 +35,7 @@ struct Setup {
 
 // One view over five keyed columns; the program's setup runs before anything is shown.
 struct View : kxqttest::OwnView {
-    explicit View(const Setup& p_oSetup) : OwnView(p_oSetup.bTree, {"A", "B", "C", "D", "E"}, 4) {
+    explicit View(const HeaderSetup& p_oSetup) : OwnView(p_oSetup.bTree, {"A", "B", "C", "D", "E"}, 4) {
         for (int r = 0; r < 4; ++r) {
             model.setItem(r, 2, new QStandardItem(QString(r == 1 ? "a long text in column C" : "c")));
         }
@@ -81,7 +83,7 @@ void DragDivider(QHeaderView& p_h, int p_nLogical, int p_nDx) {
     QCoreApplication::processEvents();
 }
 
-class QtViewSettings : public ::testing::TestWithParam<Setup> {
+class QtViewSettings : public ::testing::TestWithParam<HeaderSetup> {
 protected:
     void TearDown() override {
         QCoreApplication::processEvents();
@@ -171,20 +173,64 @@ TEST_P(QtViewSettings, TheHeaderShowsWhatItShowsWithoutTheAddon) {
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
+TEST_F(QtViewSettings, ALayoutWidthBelowTheProgramsMinimumShowsAtTheMinimum) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    const HeaderSetup narrow{"", false, [](QHeaderView& p_h) { p_h.setMinimumSectionSize(10); }};
+    {
+        View v(narrow);
+        kx::qt::HeaderAddon columns(v.header, Options());
+        v.Show();
+        DragDivider(*v.header, 1, -70); // B 30 wide, saved when the add-on goes
+        ASSERT_EQ(v.header->sectionSize(1), 30);
+    }
+    // The next version of the program asks for 60 at least.
+    View v({"", false, [](QHeaderView& p_h) { p_h.setMinimumSectionSize(60); }});
+    kx::qt::HeaderAddon columns(v.header, Options());
+    v.Show();
+    EXPECT_EQ(v.header->sectionSize(1), 60);
+    EXPECT_EQ(kx::qt::PixelsFromTwips(columns.List()->ColumnHeaders()->Item(2)->Width(), v.header->logicalDpiX()), 60);
+    EXPECT_EQ(v.header->minimumSectionSize(), 60);
+    EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
+}
+
+TEST_F(QtViewSettings, WritesToTheListReachTheHeaderByTheNextTurnOfTheLoop) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    View v({"", false, [](QHeaderView&) {}});
+    kx::qt::HeaderAddon columns(v.header, Options());
+    v.Show();
+    auto headers = columns.List()->ColumnHeaders();
+    headers->Item(2)->SetWidth(0.0f);
+    headers->Item(4)->SetPosition(1);
+    headers->Item(3)->SetWidth(kx::qt::TwipsFromPixels(150, v.header->logicalDpiX()));
+    EXPECT_EQ(v.header->sectionSize(2), 150); // a width at once
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v.header->isSectionHidden(1));
+    EXPECT_EQ(v.header->logicalIndex(0), 3);
+    // The list's Refresh brings them at once.
+    headers->Item(2)->SetWidth(kx::qt::TwipsFromPixels(100, v.header->logicalDpiX()));
+    headers->Item(2)->SetPosition(1);
+    headers->Item(5)->SetWidth(0.0f);
+    columns.List()->Refresh();
+    EXPECT_FALSE(v.header->isSectionHidden(1));
+    EXPECT_EQ(v.header->logicalIndex(0), 1);
+    EXPECT_TRUE(v.header->isSectionHidden(4));
+    EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Headers, QtViewSettings,
-    ::testing::Values(Setup{"TreeDefaults", true, [](QHeaderView&) {}},
-                      Setup{"TreeAttachedWhenShown", true, [](QHeaderView&) {}, true},
-                      Setup{"TableStretchingWithAMinimum", false,
+    ::testing::Values(HeaderSetup{"TreeDefaults", true, [](QHeaderView&) {}},
+                      HeaderSetup{"TreeAttachedWhenShown", true, [](QHeaderView&) {}, true},
+                      HeaderSetup{"TableStretchingWithAMinimum", false,
                             [](QHeaderView& p_h) {
                                 p_h.setStretchLastSection(true);
                                 p_h.setMinimumSectionSize(60);
                                 p_h.setDefaultSectionSize(90);
                                 p_h.setCascadingSectionResizes(true);
                             }},
-                      Setup{"TreeWithAStretchSection", true,
+                      HeaderSetup{"TreeWithAStretchSection", true,
                             [](QHeaderView& p_h) { p_h.setSectionResizeMode(2, QHeaderView::Stretch); }},
-                      Setup{"TableFittedAndFixed", false,
+                      HeaderSetup{"TableFittedAndFixed", false,
                             [](QHeaderView& p_h) {
                                 p_h.setSectionResizeMode(2, QHeaderView::ResizeToContents);
                                 p_h.setSectionResizeMode(3, QHeaderView::Fixed);
