@@ -32,6 +32,10 @@
 //                                never shows a section the program hid. showSection of a
 //                                column the user hid shows it until the user's next divider
 //                                drag or drop closes it again.
+// The header's settings stay the program's: a stretched last section keeps stretching (the
+// layout keeps the width the user gave it), a section not Interactive keeps the width Qt
+// gives it, no layout width goes below minimumSectionSize, and the default size, cascading
+// and the scroll mode are never set.
 // Keep the object on the GUI thread, made after the QApplication and gone before it.
 // A QtBackend of the program's own serves when there is one; otherwise the objects share one.
 

@@ -94,7 +94,7 @@ protected:
             QWidget* w = Chooser();
             auto* list = w->findChild<QTreeWidget*>("lvColumns");
             ASSERT_NE(list, nullptr);
-            list->setFocus(Qt::OtherFocusReason);
+            EXPECT_EQ(QApplication::focusWidget(), list) << "the chooser opens with the focus on its list";
             QWindow* win = w->windowHandle();
             QTest::keyClick(win, Qt::Key_End); // the first entry selected, as by the user
             QTest::keyClick(win, Qt::Key_Home);
