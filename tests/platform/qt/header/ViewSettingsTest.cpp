@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ struct HeaderSetup {
     std::function<void(QHeaderView&)> fnHeader;
     bool bAttachShown = false; // the add-on attached once the view is shown and laid out
 };
+void PrintTo(const HeaderSetup& p_oSetup, std::ostream* p_pOut) {
+    *p_pOut << p_oSetup.sName;
+}
 
 // One view over five keyed columns; the program's setup runs before anything is shown.
 struct View : kxqttest::OwnView {
@@ -214,6 +218,42 @@ TEST_F(QtViewSettings, WritesToTheListReachTheHeaderByTheNextTurnOfTheLoop) {
     EXPECT_FALSE(v.header->isSectionHidden(1));
     EXPECT_EQ(v.header->logicalIndex(0), 1);
     EXPECT_TRUE(v.header->isSectionHidden(4));
+    EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
+}
+
+TEST_F(QtViewSettings, AColumnTheModelInsertsOrRemovesWritesOnlyWhatChanges) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    View v({"", false, [](QHeaderView&) {}});
+    kx::qt::HeaderAddon columns(v.header, Options());
+    v.Show();
+    HideInTheChooser(v, "Col B");
+    HideInTheChooser(v, "Col D");
+    int moves = 0;
+    int resizes = 0;
+    QObject::connect(v.header, &QHeaderView::sectionMoved, [&] { ++moves; });
+    QObject::connect(v.header, &QHeaderView::sectionResized, [&] { ++resizes; });
+    // The model gains a column, then its header data with the key: each change is one move
+    // at most (X after C, its left neighbour in the model, once it has its key), no width.
+    v.model.insertColumn(3);
+    QCoreApplication::processEvents();
+    EXPECT_LE(moves, 1);
+    moves = 0;
+    auto* item = new QStandardItem("Col X");
+    item->setData(QString("X"), Qt::UserRole);
+    v.model.setHorizontalHeaderItem(3, item);
+    QCoreApplication::processEvents();
+    EXPECT_LE(moves, 1);
+    EXPECT_EQ(resizes, 0);
+    EXPECT_TRUE(v.header->isSectionHidden(1));
+    EXPECT_TRUE(v.header->isSectionHidden(4));
+    EXPECT_EQ(v.header->visualIndex(3), v.header->visualIndex(2) + 1);
+    moves = 0;
+    v.model.removeColumn(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(resizes, 0);
+    EXPECT_TRUE(v.header->isSectionHidden(1));
+    EXPECT_TRUE(v.header->isSectionHidden(3));
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
