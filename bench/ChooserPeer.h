@@ -65,15 +65,18 @@ protected:
         auto* w = static_cast<QWidget*>(p_pObject);
         if (auto* menu = qobject_cast<QMenu*>(w)) {
             QTimer::singleShot(0, menu, [menu] {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+                QTest::mouseClick(menu, Qt::LeftButton, {},
+                                  menu->actionGeometry(menu->actions().front()).center());
             });
-        } else if (w->isWindow() && (w->objectName() == "frmFieldChooser" || w->objectName() == "peerChooser")) {
+        } else if (w->isWindow() &&
+                   (w->objectName() == "frmFieldChooser" || w->objectName() == "peerChooser")) {
             QTimer::singleShot(0, w, [this, w] {
                 tShown = Clock::now();
                 ++nShown;
                 if (auto* tree = w->findChild<QTreeWidget*>("lvColumns")) {
                     QTreeWidgetItem* first = tree->topLevelItem(0);
-                    first->setCheckState(0, first->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                    first->setCheckState(0,
+                                         first->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
                 } else if (auto* list = w->findChild<QListWidget*>()) {
                     QListWidgetItem* first = list->item(0);
                     first->setCheckState(first->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -143,7 +146,8 @@ public:
         QObject::connect(down, &QPushButton::clicked, this, [this] { Move(+1); });
         QAbstractItemModel* model = m_h.model();
         auto add = [&](int p_nLogical, bool p_bShown) {
-            auto* item = new QListWidgetItem(model->headerData(p_nLogical, Qt::Horizontal).toString(), m_pList);
+            auto* item =
+                new QListWidgetItem(model->headerData(p_nLogical, Qt::Horizontal).toString(), m_pList);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(p_bShown ? Qt::Checked : Qt::Unchecked);
             item->setData(Qt::UserRole, p_nLogical);
@@ -191,7 +195,8 @@ struct ChooserResult {
     PairResult oOk;
 };
 inline ChooserResult ChooserPairs(int p_nPairs, const std::function<Use()>& p_fnOurs,
-                                  const std::function<Use()>& p_fnPeer, const std::function<void()>& p_fnEachPair = {}) {
+                                  const std::function<Use()>& p_fnPeer,
+                                  const std::function<void()>& p_fnEachPair = {}) {
     std::vector<double> openRatios, okRatios, openOurs, openPeer, okOurs, okPeer;
     for (int i = 0; i < p_nPairs; ++i) {
         if (p_fnEachPair) {
@@ -205,7 +210,8 @@ inline ChooserResult ChooserPairs(int p_nPairs, const std::function<Use()>& p_fn
         openRatios.push_back(a.dOpen / b.dOpen);
         okRatios.push_back(a.dOk / b.dOk);
     }
-    return {{Median(openRatios), Median(openOurs), Median(openPeer)}, {Median(okRatios), Median(okOurs), Median(okPeer)}};
+    return {{Median(openRatios), Median(openOurs), Median(openPeer)},
+            {Median(okRatios), Median(okOurs), Median(okPeer)}};
 }
 
 } // namespace kxbench

@@ -155,12 +155,13 @@ double AttachPeer() {
     return total / kAttaches;
 }
 
-// One shown view of each side, for what the user and the model do to it: a column appended
-// and removed again (at the end both show it last: in the middle Qt shows a new section at
-// its model index, the add-on beside its left neighbour, and the views paint other columns), each followed by the events it posted; a divider dragged;
-// a section dragged three places right and back; a click on a caption, which sorts; the
-// field chooser (a right click, its menu's item, the first entry's tick changed, OK). Without
-// Kolvex the program's own header menu opens its own chooser, whose OK saves saveState.
+// One shown view of each side, for what the user and the model do to it, each followed by
+// the events it posted: a column appended and removed again (at the end both show it last;
+// in the middle Qt shows a new section at its model index, the add-on beside its left
+// neighbour, and the views would paint other columns); a divider dragged; a section dragged
+// three places right and back; a click on a caption, which sorts; the field chooser (a right
+// click, its menu's item, the first entry's tick changed, OK). Without Kolvex the program's
+// own header menu opens its own chooser, whose OK saves saveState.
 struct Shown {
     explicit Shown(bool p_bOurs) {
         QHeaderView& h = *t.view.horizontalHeader();
@@ -170,19 +171,20 @@ struct Shown {
         } else {
             h.restoreState(Settings().value("orders/columns").toByteArray());
             h.setContextMenuPolicy(Qt::CustomContextMenu);
-            QObject::connect(&h, &QHeaderView::customContextMenuRequested, &t.view, [this, &h](const QPoint& p_pt) {
-                QMenu menu(&t.view);
-                QAction* item = menu.addAction("Field Chooser...");
-                if (menu.exec(h.viewport()->mapToGlobal(p_pt)) != item) {
-                    return;
-                }
-                kxbench::PeerChooser dlg(h);
-                if (dlg.exec() == QDialog::Accepted) {
-                    dlg.Apply();
-                    Settings().setValue("orders/columns", h.saveState());
-                    Settings().sync();
-                }
-            });
+            QObject::connect(&h, &QHeaderView::customContextMenuRequested, &t.view,
+                             [this, &h](const QPoint& p_pt) {
+                                 QMenu menu(&t.view);
+                                 QAction* item = menu.addAction("Field Chooser...");
+                                 if (menu.exec(h.viewport()->mapToGlobal(p_pt)) != item) {
+                                     return;
+                                 }
+                                 kxbench::PeerChooser dlg(h);
+                                 if (dlg.exec() == QDialog::Accepted) {
+                                     dlg.Apply();
+                                     Settings().setValue("orders/columns", h.saveState());
+                                     Settings().sync();
+                                 }
+                             });
         }
         t.FirstFrame();
         if (!QTest::qWaitForWindowExposed(&t.view)) {
@@ -243,7 +245,9 @@ struct Shown {
         QCoreApplication::processEvents();
         return t0 / kSteps;
     }
-    int Middle(int p_nLogical) { return Header().sectionViewportPosition(p_nLogical) + Header().sectionSize(p_nLogical) / 2; }
+    int Middle(int p_nLogical) {
+        return Header().sectionViewportPosition(p_nLogical) + Header().sectionSize(p_nLogical) / 2;
+    }
     // A section dragged from one place onto another, dropped, with the events after it.
     [[gnu::noinline]] void DragSection(int p_nFrom, int p_nTo) {
         QWidget* vp = Header().viewport();
@@ -345,25 +349,29 @@ int main(int argc, char** argv) {
                 s->Sorts();
             }
             const auto attach = kxbench::Pairs(pairs, AttachOurs, AttachPeer);
-            const auto insert =
-                kxbench::Pairs(pairs, [&] { return ours.Inserts(true); }, [&] { return peer.Inserts(true); });
-            const auto remove =
-                kxbench::Pairs(pairs, [&] { return ours.Inserts(false); }, [&] { return peer.Inserts(false); });
-            const auto resize = kxbench::Pairs(pairs, [&] { return ours.ResizeSteps(); }, [&] { return peer.ResizeSteps(); });
-            const auto moves = kxbench::Pairs(pairs, [&] { return ours.Moves(); }, [&] { return peer.Moves(); });
-            const auto sorts = kxbench::Pairs(pairs, [&] { return ours.Sorts(); }, [&] { return peer.Sorts(); });
+            const auto insert = kxbench::Pairs(
+                pairs, [&] { return ours.Inserts(true); }, [&] { return peer.Inserts(true); });
+            const auto remove = kxbench::Pairs(
+                pairs, [&] { return ours.Inserts(false); }, [&] { return peer.Inserts(false); });
+            const auto resize = kxbench::Pairs(
+                pairs, [&] { return ours.ResizeSteps(); }, [&] { return peer.ResizeSteps(); });
+            const auto moves = kxbench::Pairs(
+                pairs, [&] { return ours.Moves(); }, [&] { return peer.Moves(); });
+            const auto sorts = kxbench::Pairs(
+                pairs, [&] { return ours.Sorts(); }, [&] { return peer.Sorts(); });
             // The chooser last: the program's own puts the hidden sections after the shown ones.
             for (Shown* s : {&ours, &peer}) {
                 s->Chooser();
                 s->Chooser(); // the first entry's tick changed and back
             }
-            const auto [opening, confirm] =
-                kxbench::ChooserPairs(pairs, [&] { return ours.Chooser(); }, [&] { return peer.Chooser(); });
-            std::printf("%d columns, %d hidden, %d pairs; microseconds (median batch), with the add-on / restoreState\n",
+            const auto [opening, confirm] = kxbench::ChooserPairs(
+                pairs, [&] { return ours.Chooser(); }, [&] { return peer.Chooser(); });
+            std::printf("%d columns, %d hidden, %d pairs; microseconds (median batch), with the add-on / "
+                        "restoreState\n",
                         kColumns, kColumns / 3, pairs);
             auto line = [](const char* p_sWhat, const kxbench::PairResult& p_r, const char* p_sGoal) {
-                std::printf("%-30s %9.1f %9.1f   ratio %.3f%s\n", p_sWhat, p_r.dOurs * 1e6, p_r.dPeer * 1e6, p_r.dRatio,
-                            p_sGoal);
+                std::printf("%-30s %9.1f %9.1f   ratio %.3f%s\n", p_sWhat, p_r.dOurs * 1e6, p_r.dPeer * 1e6,
+                            p_r.dRatio, p_sGoal);
             };
             line("attach and first frame", attach, "  (goal at most 1.15)");
             line("column inserted", insert, "  (goal at most 1.05)");

@@ -9,8 +9,8 @@ namespace {
 // The moves of one direction, each (from, to) in visual indices, worked out on a copy of the
 // header's order. From the left, slot i takes its section, the slots before it already
 // placed; from the right, the same from the last slot down.
-std::vector<std::pair<int, int>> Plan(std::vector<int> p_aShown, const std::vector<int>& p_aOrder, int p_nPlaced,
-                                      bool p_bFromLeft) {
+std::vector<std::pair<int, int>> Plan(std::vector<int> p_aShown, const std::vector<int>& p_aOrder,
+                                      int p_nPlaced, bool p_bFromLeft) {
     std::vector<std::pair<int, int>> moves;
     for (int k = 0; k < p_nPlaced; ++k) {
         const int slot = p_bFromLeft ? k : p_nPlaced - 1 - k;

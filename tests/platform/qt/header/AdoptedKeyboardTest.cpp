@@ -82,30 +82,37 @@ protected:
     // for OK.
     void HideByKeys(View& p_v, Qt::Key p_eKey, Qt::KeyboardModifiers p_eMods, const QString& p_sCaption) {
         kxqttest::Later later;
-        later.When("the header's menu", [] { return OpenMenu() != nullptr; }, [&] {
-            QMenu& menu = *OpenMenu();
-            EXPECT_LE((menu.pos() - p_v.MenuPlace()).manhattanLength(), 2) << menu.pos().x() << "," << menu.pos().y();
-            ASSERT_EQ(menu.actions().size(), 1);
-            QTest::keyClick(&menu, Qt::Key_Down);
-            ASSERT_EQ(menu.activeAction(), menu.actions()[0]);
-            QTest::keyClick(&menu, Qt::Key_Return);
-        });
-        later.When("the field chooser", [] { return Chooser() != nullptr; }, [&] {
-            QWidget* w = Chooser();
-            auto* list = w->findChild<QTreeWidget*>("lvColumns");
-            ASSERT_NE(list, nullptr);
-            EXPECT_EQ(QApplication::focusWidget(), list) << "the chooser opens with the focus on its list";
-            QWindow* win = w->windowHandle();
-            QTest::keyClick(win, Qt::Key_End); // the first entry selected, as by the user
-            QTest::keyClick(win, Qt::Key_Home);
-            for (int i = 0; i < list->topLevelItemCount() && list->currentItem()->text(0) != p_sCaption; ++i) {
-                QTest::keyClick(win, Qt::Key_Down);
-            }
-            ASSERT_EQ(list->currentItem()->text(0), p_sCaption);
-            QTest::keyClick(win, Qt::Key_Space);
-            EXPECT_EQ(list->currentItem()->checkState(0), Qt::Unchecked);
-            QTest::keyClick(win, Qt::Key_Return);
-        });
+        later.When(
+            "the header's menu", [] { return OpenMenu() != nullptr; },
+            [&] {
+                QMenu& menu = *OpenMenu();
+                EXPECT_LE((menu.pos() - p_v.MenuPlace()).manhattanLength(), 2)
+                    << menu.pos().x() << "," << menu.pos().y();
+                ASSERT_EQ(menu.actions().size(), 1);
+                QTest::keyClick(&menu, Qt::Key_Down);
+                ASSERT_EQ(menu.activeAction(), menu.actions()[0]);
+                QTest::keyClick(&menu, Qt::Key_Return);
+            });
+        later.When(
+            "the field chooser", [] { return Chooser() != nullptr; },
+            [&] {
+                QWidget* w = Chooser();
+                auto* list = w->findChild<QTreeWidget*>("lvColumns");
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(QApplication::focusWidget(), list)
+                    << "the chooser opens with the focus on its list";
+                QWindow* win = w->windowHandle();
+                QTest::keyClick(win, Qt::Key_End); // the first entry selected, as by the user
+                QTest::keyClick(win, Qt::Key_Home);
+                for (int i = 0; i < list->topLevelItemCount() && list->currentItem()->text(0) != p_sCaption;
+                     ++i) {
+                    QTest::keyClick(win, Qt::Key_Down);
+                }
+                ASSERT_EQ(list->currentItem()->text(0), p_sCaption);
+                QTest::keyClick(win, Qt::Key_Space);
+                EXPECT_EQ(list->currentItem()->checkState(0), Qt::Unchecked);
+                QTest::keyClick(win, Qt::Key_Return);
+            });
         QTest::keyClick(p_v.view->window()->windowHandle(), p_eKey, p_eMods);
         EXPECT_TRUE(later.Done()) << later.Why();
     }
@@ -140,11 +147,13 @@ TEST_P(QtAdoptedKeyboard, TheFirstSectionTheProgramHidItselfIsPassedOver) {
     kx::qt::HeaderAddon columns(v.header, Options());
     v.Show();
     kxqttest::Later later;
-    later.When("the header's menu", [] { return OpenMenu() != nullptr; }, [&] {
-        QMenu& menu = *OpenMenu();
-        EXPECT_LE((menu.pos() - v.MenuPlace()).manhattanLength(), 2);
-        QTest::keyClick(&menu, Qt::Key_Escape);
-    });
+    later.When(
+        "the header's menu", [] { return OpenMenu() != nullptr; },
+        [&] {
+            QMenu& menu = *OpenMenu();
+            EXPECT_LE((menu.pos() - v.MenuPlace()).manhattanLength(), 2);
+            QTest::keyClick(&menu, Qt::Key_Escape);
+        });
     QTest::keyClick(v.view->window()->windowHandle(), Qt::Key_Menu);
     EXPECT_TRUE(later.Done()) << later.Why();
     EXPECT_EQ(v.Shown(), "Col A- Col B Col C Col D");

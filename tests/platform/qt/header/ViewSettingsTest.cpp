@@ -14,10 +14,10 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "platform/listview/ListView.h"
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
-#include "platform/listview/ListView.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/OwnView.h"
 #include "tests/support/TempRegistry.h"
@@ -107,11 +107,13 @@ protected:
             return w != nullptr && w->objectName() == "frmFieldChooser" && w->isActiveWindow() ? w : nullptr;
         };
         kxqttest::Later later;
-        later.When("the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, [] {
-            auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
-            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
-        });
+        later.When(
+            "the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [] {
+                auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
+            });
         later.When("the field chooser", chooser, [&] {
             QWidget* w = chooser();
             auto* list = w->findChild<QTreeWidget*>("lvColumns");
@@ -123,7 +125,8 @@ protected:
             }
             QTest::mouseClick(w->findChild<QWidget*>("btOk"), Qt::LeftButton);
         });
-        QTest::mouseClick(p_v.header->viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(*p_v.header, 0));
+        QTest::mouseClick(p_v.header->viewport(), Qt::RightButton, {},
+                          kxqttest::SectionMiddle(*p_v.header, 0));
         EXPECT_TRUE(later.Done()) << later.Why();
         QCoreApplication::processEvents();
     }
@@ -192,7 +195,9 @@ TEST_F(QtViewSettings, ALayoutWidthBelowTheProgramsMinimumShowsAtTheMinimum) {
     kx::qt::HeaderAddon columns(v.header, Options());
     v.Show();
     EXPECT_EQ(v.header->sectionSize(1), 60);
-    EXPECT_EQ(kx::qt::PixelsFromTwips(columns.List()->ColumnHeaders()->Item(2)->Width(), v.header->logicalDpiX()), 60);
+    EXPECT_EQ(
+        kx::qt::PixelsFromTwips(columns.List()->ColumnHeaders()->Item(2)->Width(), v.header->logicalDpiX()),
+        60);
     EXPECT_EQ(v.header->minimumSectionSize(), 60);
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
@@ -262,19 +267,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderSetup{"TreeDefaults", true, [](QHeaderView&) {}},
                       HeaderSetup{"TreeAttachedWhenShown", true, [](QHeaderView&) {}, true},
                       HeaderSetup{"TableStretchingWithAMinimum", false,
-                            [](QHeaderView& p_h) {
-                                p_h.setStretchLastSection(true);
-                                p_h.setMinimumSectionSize(60);
-                                p_h.setDefaultSectionSize(90);
-                                p_h.setCascadingSectionResizes(true);
-                            }},
-                      HeaderSetup{"TreeWithAStretchSection", true,
-                            [](QHeaderView& p_h) { p_h.setSectionResizeMode(2, QHeaderView::Stretch); }},
+                                  [](QHeaderView& p_h) {
+                                      p_h.setStretchLastSection(true);
+                                      p_h.setMinimumSectionSize(60);
+                                      p_h.setDefaultSectionSize(90);
+                                      p_h.setCascadingSectionResizes(true);
+                                  }},
+                      HeaderSetup{
+                          "TreeWithAStretchSection", true,
+                          [](QHeaderView& p_h) { p_h.setSectionResizeMode(2, QHeaderView::Stretch); }},
                       HeaderSetup{"TableFittedAndFixed", false,
-                            [](QHeaderView& p_h) {
-                                p_h.setSectionResizeMode(2, QHeaderView::ResizeToContents);
-                                p_h.setSectionResizeMode(3, QHeaderView::Fixed);
-                            }}),
+                                  [](QHeaderView& p_h) {
+                                      p_h.setSectionResizeMode(2, QHeaderView::ResizeToContents);
+                                      p_h.setSectionResizeMode(3, QHeaderView::Fixed);
+                                  }}),
     [](const auto& p_info) { return std::string(p_info.param.sName); });
 
 } // namespace
