@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -93,20 +94,26 @@ struct PairResult {
     double dOurs = 0.0;  // the median batch of each side
     double dPeer = 0.0;
 };
+// One pair: both sides in turn, ours first in the even pairs; answers ours, then the peer's.
+template <typename Ours, typename Peer>
+auto InTurn(int p_nPair, const Ours& p_fnOurs, const Peer& p_fnPeer) {
+    decltype(p_fnOurs()) a{};
+    decltype(p_fnPeer()) b{};
+    if (p_nPair % 2 == 0) {
+        a = p_fnOurs();
+        b = p_fnPeer();
+    } else {
+        b = p_fnPeer();
+        a = p_fnOurs();
+    }
+    return std::pair{a, b};
+}
 inline PairResult Pairs(int p_nPairs, const std::function<double()>& p_fnOurs, const std::function<double()>& p_fnPeer) {
     std::vector<double> ratios;
     std::vector<double> ours;
     std::vector<double> peer;
     for (int i = 0; i < p_nPairs; ++i) {
-        double a = 0.0;
-        double b = 0.0;
-        if (i % 2 == 0) {
-            a = p_fnOurs();
-            b = p_fnPeer();
-        } else {
-            b = p_fnPeer();
-            a = p_fnOurs();
-        }
+        const auto [a, b] = InTurn(i, p_fnOurs, p_fnPeer);
         ours.push_back(a);
         peer.push_back(b);
         ratios.push_back(b > 0.0 ? a / b : 0.0);

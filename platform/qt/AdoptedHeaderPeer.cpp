@@ -1,18 +1,28 @@
 #include "platform/qt/internal/AdoptedHeaderPeer.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "platform/qt/ItemGeometry.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 
 using listview::EHeaderAction;
+
+namespace {
+// What a write of the list left to the header for when it is done: the order and the hides.
+constexpr std::string_view kPending = "Pending";
+} // namespace
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
@@ -28,8 +38,9 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
       m_oViewHook([this](QObject*, QEvent* p_pEvent) {
           if (p_pEvent->type() == QEvent::ChildAdded && ModelReplaced()) {
               FollowNewModel();
+              return false;
           }
-          return false;
+          return ViewEvent(p_pEvent);
       }) {
     // A section the program hid before it adopted the header has Qt's default width.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
@@ -39,6 +50,9 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         }
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
+    if (QWidget* view = m_wHeader.parentWidget()) {
+        view->installEventFilter(&m_oViewHook);
+    }
 
     QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
         if (Applying() || m_bModelChanging) {
@@ -52,12 +66,14 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             p_nLogical >= static_cast<int>(m_aProgramHidden.size()) || p_nLogical >= m_lv.ColumnHeaders()->Count()) {
             return;
         }
-        if (m_bButtonDown && !m_bSectionPressed) {
+        // Only the section whose divider the user holds is the user's resize; what Qt does to
+        // the others meanwhile (cascading, stretching) is taken as the program's own.
+        if (m_bButtonDown && !m_bSectionPressed && p_nLogical == m_nGrabbed) {
             if (m_nResizing < 0) {
-                m_nResizing = p_nLogical;
-                m_fResizedFrom = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width();
+                m_fResizedFrom = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width(); // for a cancel
             }
-            HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(p_nSize, Dpi())});
+            m_nResizing = p_nLogical;
+            HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(UserWidth(p_nSize), Dpi())});
             return;
         }
         // The program's own: Qt's hideSection makes the section 0 wide first, then hides it.
@@ -69,6 +85,14 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             return;
         }
         hidden.reset();
+        // A fitted width is Qt's, not a width of the layout, and so is a stretched one: Qt
+        // never stretches a section below its own width, so only a narrower one is its own
+        // (the program's, or Qt's cascading of the user's drag).
+        if (m_wHeader.sectionResizeMode(p_nLogical) != QHeaderView::Interactive ||
+            (StretchedLast(p_nLogical) &&
+             p_nSize >= PixelsFromTwips(m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width(), Dpi()))) {
+            return;
+        }
         const float twips = TwipsFromPixels(p_nSize, Dpi());
         Quietly([this, p_nLogical, twips] { m_lv.ColumnHeaders()->Item(p_nLogical + 1)->SetWidth(twips); });
     });
@@ -242,8 +266,11 @@ void AdoptedHeaderPeer::ReadSections() {
     if (!m_wAlive) {
         return;
     }
+    m_aHidePending.clear(); // the list is read anew from what the header shows
+    m_bOrderPending = false;
     const int n = m_wHeader.count();
     m_aProgramHidden.resize(static_cast<size_t>(std::max(0, n)), std::nullopt);
+    m_nStretchedRead = -1;
     listview::ListView fresh;
     QAbstractItemModel* model = m_wHeader.model();
     const int dpi = Dpi();
@@ -261,6 +288,10 @@ void AdoptedHeaderPeer::ReadSections() {
         if (l >= 0) {
             fresh.ColumnHeaders()->Item(l + 1)->SetPosition(static_cast<int16_t>(v + 1));
         }
+        if (StretchedLast(l)) {
+            m_nStretchedRead = l;
+            m_fStretchedRead = fresh.ColumnHeaders()->Item(l + 1)->Width();
+        }
     }
     m_lv.ColumnHeaders()->Assign(*fresh.ColumnHeaders()); // quietly: the header shows them already
 }
@@ -268,8 +299,8 @@ void AdoptedHeaderPeer::ReadSections() {
 void AdoptedHeaderPeer::ModelChanged() {
     m_bModelChanging = false;
     Quietly([this] { ReadSections(); });
-    if (m_fnSectionsChanged) {
-        User(m_fnSectionsChanged);
+    if (m_fnSectionsChanged && User(m_fnSectionsChanged)) {
+        Apply(kPending);
     }
 }
 
@@ -282,7 +313,7 @@ void AdoptedHeaderPeer::Quietly(const std::function<void()>& p_fn) {
     User(p_fn);
 }
 
-void AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
+bool AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
     if (m_wAlive) {
         Backend().UserActsIn(m_wHeader.window()); // the popup and the chooser open over it
     }
@@ -291,13 +322,18 @@ void AdoptedHeaderPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
     }
     listview::ListView& lv = m_lv;
     if (!User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); })) {
-        return; // the peer went meanwhile
+        return false; // the peer went meanwhile
+    }
+    if (m_wAlive) {
+        Apply(kPending);
     }
     if (--m_nActing == 0 && m_fnWhenIdle) {
         const std::function<void()> fn = std::move(m_fnWhenIdle);
         m_fnWhenIdle = nullptr;
         fn(); // may end this peer: nothing of it is touched after
+        return false;
     }
+    return true;
 }
 
 void AdoptedHeaderPeer::WhenIdle(std::function<void()> p_fn) {
@@ -313,6 +349,7 @@ void AdoptedHeaderPeer::CancelUser() {
     m_bButtonDown = false; // the coming release is no end of a drag of the list's
     m_bSectionPressed = false;
     m_nResizing = -1;
+    m_nGrabbed = -1;
     if (section >= 0 && section < m_lv.ColumnHeaders()->Count()) {
         // The drag ends where it began, as if the user had gone back there and let go.
         HeaderAction({EHeaderAction::haResized, section + 1, m_fResizedFrom});
@@ -326,23 +363,34 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     switch (p_pEvent->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+        if (auto* e = static_cast<QMouseEvent*>(p_pEvent); e->button() == Qt::LeftButton) {
             m_bButtonDown = true;
             m_bSectionPressed = false; // sectionPressed says so when Qt takes it for a section
             m_bReleasing = false;
             m_nResizing = -1;
+            m_nGrabbed = DividerAt(m_wHeader, e->position().toPoint().x());
+            m_nGrabbedSize = m_nGrabbed >= 0 ? m_wHeader.sectionSize(m_nGrabbed) : 0;
+            m_nGrabbedAt = m_nPointerAt = e->position().toPoint().x();
         }
+        break;
+    case QEvent::MouseMove:
+        m_nPointerAt = static_cast<QMouseEvent*>(p_pEvent)->position().toPoint().x();
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
             m_bButtonDown = false;
             const int section = m_nResizing;
-            m_nResizing = -1;
             if (section >= 0 && !Applying()) {
-                HeaderAction(
-                    {EHeaderAction::haResized, section + 1, TwipsFromPixels(m_wHeader.sectionSize(section), Dpi())});
+                // The section stays the user's until the add-on took the width: the header shows it.
+                const int width = UserWidth(m_wHeader.sectionSize(section));
+                if (HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(width, Dpi())})) {
+                    m_nResizing = -1;
+                    m_nGrabbed = -1;
+                }
                 return false;
             }
+            m_nResizing = -1;
+            m_nGrabbed = -1;
             // Qt drops a dragged section while it handles this release, after this filter.
             m_bReleasing = true;
             QTimer::singleShot(0, Context(), [this] {
@@ -374,13 +422,48 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     return false;
 }
 
+bool AdoptedHeaderPeer::ViewEvent(QEvent* p_pEvent) {
+    if (p_pEvent->type() != QEvent::KeyPress || Applying() || m_wHeader.isHidden()) {
+        return false;
+    }
+    const auto* e = static_cast<QKeyEvent*>(p_pEvent);
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int16_t code = e->key() == Qt::Key_Menu ? forms::vbKeyApps : e->key() == Qt::Key_F10 ? forms::vbKeyF10 : 0;
+    const auto shift = static_cast<int16_t>(mods == Qt::ShiftModifier ? forms::vbShiftMask : mods == 0 ? 0 : -1);
+    if (!listview::ListView::IsContextMenuKey(code, shift)) {
+        return false;
+    }
+    // The first section Qt shows: a section the program hid keeps its width in the list.
+    int logical = -1;
+    for (int v = 0; v < m_wHeader.count() && logical < 0; ++v) {
+        if (const int l = m_wHeader.logicalIndex(v); !m_wHeader.isSectionHidden(l)) {
+            logical = l;
+        }
+    }
+    const int x = logical >= 0 ? std::max(0, m_wHeader.sectionViewportPosition(logical)) : 0;
+    Backend().SetNextPopupAt(m_wHeader.viewport()->mapToGlobal(QPoint(x, m_wHeader.height())));
+    // From the event loop, as the right click: the program may delete the view meanwhile.
+    QMetaObject::invokeMethod(
+        Context(),
+        [this, logical] {
+            if (m_wAlive) {
+                HeaderAction({EHeaderAction::haRightClick, logical + 1});
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
     if (!m_wAlive) {
         m_lv.TakeChanges(); // the program deleted the header: nothing to show them on
         return;
     }
-    if (p_sSetting == "Refresh") {
-        m_wHeader.viewport()->update();
+    if (p_sSetting == "Refresh" || p_sSetting == kPending) {
+        ApplyPending();
+        if (p_sSetting == "Refresh") {
+            m_wHeader.viewport()->update(); // Qt repaints what its own writes change
+        }
         return;
     }
     if (!p_sSetting.empty() && p_sSetting != "ColumnHeaders") {
@@ -398,7 +481,8 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
         for (const auto& h : headers) {
             ApplySection(*h);
         }
-        ApplyOrder();
+        Pend();
+        m_bOrderPending = true;
         return;
     }
     for (int32_t index : changes.aHeaders) {
@@ -407,7 +491,8 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
         }
     }
     if (changes.nMoved != 0) {
-        ApplyOrder();
+        Pend();
+        m_bOrderPending = true;
     }
 }
 
@@ -416,40 +501,95 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     if (l >= m_wHeader.count() || l >= static_cast<int>(m_aProgramHidden.size())) {
         return;
     }
-    const int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
+    int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
+    const bool interactive = m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive;
     if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
         hidden = p_oHeader.Width();
-        if (px > 0) {
-            m_wHeader.resizeSection(l, px); // Qt keeps it for when the program shows it
+        if (px > 0 && interactive) {
+            m_wHeader.resizeSection(l, std::max(px, m_wHeader.minimumSectionSize())); // for when the program shows it
         }
         return;
     }
+    const auto pending = std::find(m_aHidePending.begin(), m_aHidePending.end(), l);
     if (px == 0) {
-        if (!m_wHeader.isSectionHidden(l)) {
-            m_wHeader.hideSection(l);
+        if (!m_wHeader.isSectionHidden(l) && pending == m_aHidePending.end()) {
+            Pend();
+            m_aHidePending.push_back(l);
         }
         return;
+    }
+    if (pending != m_aHidePending.end()) {
+        m_aHidePending.erase(pending);
     }
     if (m_wHeader.isSectionHidden(l)) {
         m_wHeader.showSection(l);
+    }
+    // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
+    // section takes a width of its own, which Qt keeps as the least it stretches to, but not
+    // the stretched width the list read from it.
+    if (!interactive || l == m_nResizing || (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
+        return;
+    }
+    if (px < m_wHeader.minimumSectionSize()) {
+        // The program's minimum holds for a layout's width too; the list takes what shows.
+        px = m_wHeader.minimumSectionSize();
+        m_bQuiet = true;
+        m_lv.ColumnHeaders()->Item(l + 1)->SetWidth(TwipsFromPixels(px, Dpi()));
+        m_bQuiet = false;
     }
     if (m_wHeader.sectionSize(l) != px) {
         m_wHeader.resizeSection(l, px);
     }
 }
 
-void AdoptedHeaderPeer::ApplyOrder() {
-    const auto order = m_lv.ColumnHeaders()->InDisplayOrder();
-    for (int slot = 0; slot < static_cast<int>(order.size()) && slot < m_wHeader.count(); ++slot) {
-        const int l = order[static_cast<size_t>(slot)]->Index() - 1;
-        if (l >= m_wHeader.count()) {
-            continue;
-        }
-        const int from = m_wHeader.visualIndex(l);
-        if (from != slot) {
-            m_wHeader.moveSection(from, slot);
+void AdoptedHeaderPeer::Pend() {
+    if (!m_bOrderPending && m_aHidePending.empty()) {
+        QTimer::singleShot(0, Context(), [this] { Apply(kPending); }); // should nobody say the write is done
+    }
+}
+
+void AdoptedHeaderPeer::ApplyPending() {
+    // The hides, then the order once: each hide drops the header's size hint, which a move
+    // after it measures again from every shown caption, so all of them go before the first.
+    for (const int l : std::exchange(m_aHidePending, {})) {
+        if (l < m_wHeader.count() && !m_wHeader.isSectionHidden(l)) {
+            m_wHeader.hideSection(l);
         }
     }
+    if (std::exchange(m_bOrderPending, false)) {
+        ApplyOrder();
+    }
+}
+
+int AdoptedHeaderPeer::UserWidth(int p_nShown) const {
+    if (!StretchedLast(m_nGrabbed)) {
+        return p_nShown;
+    }
+    // Qt fills the view with the stretched section whatever the pointer does; the width the
+    // user gave it, which Qt keeps as the least it stretches to, is Qt's own reckoning.
+    const int delta = m_wHeader.isRightToLeft() ? m_nGrabbedAt - m_nPointerAt : m_nPointerAt - m_nGrabbedAt;
+    return std::clamp(m_nGrabbedSize + delta, m_wHeader.minimumSectionSize(),
+                      std::max(m_wHeader.minimumSectionSize(), m_wHeader.maximumSectionSize()));
+}
+
+bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
+    if (!m_wHeader.stretchLastSection()) {
+        return false;
+    }
+    for (int v = m_wHeader.count() - 1; v >= 0; --v) {
+        if (const int l = m_wHeader.logicalIndex(v); !m_wHeader.isSectionHidden(l)) {
+            return l == p_nLogical;
+        }
+    }
+    return false;
+}
+
+void AdoptedHeaderPeer::ApplyOrder() {
+    std::vector<int> order;
+    for (const auto& h : m_lv.ColumnHeaders()->InDisplayOrder()) {
+        order.push_back(h->Index() - 1);
+    }
+    MoveSectionsInto(m_wHeader, order);
 }
 
 } // namespace kx::qt

@@ -11,8 +11,10 @@
 // The object adopts the header as a list view of the run time (the rows and the model stay
 // the program's and are never written), places it on a hidden form of its own and loads the
 // add-on, "Kolvex.QzListAddon", through the container as a stored form does (the control
-// library installed with the run time serves; no registration). From then on the user's right click
-// on the header offers "Field Chooser...", drags and resizes keep hidden columns closed, and
+// library installed with the run time serves; no registration). From then on the user's right
+// click on the header (or the Menu key or Shift+F10 in the focused view, which then open the
+// menu below the first shown column) offers "Field Chooser...", drags and resizes keep hidden
+// columns closed, and
 // the layout is restored from and saved to the layout file under the key. The add-on unloads
 // (and saves) when the view or this object goes, whichever first, and when the header goes
 // or leaves the view (setHeader with another deletes it): attach a new object to a new header.
@@ -33,6 +35,10 @@
 //                                never shows a section the program hid. showSection of a
 //                                column the user hid shows it until the user's next divider
 //                                drag or drop closes it again.
+// The header's settings stay the program's: a stretched last section keeps stretching (the
+// layout keeps the width the user gave it), a section not Interactive keeps the width Qt
+// gives it, no layout width goes below minimumSectionSize, and the default size, cascading
+// and the scroll mode are never set.
 // Keep the object on the GUI thread, made after the QApplication and gone before it.
 // A QtBackend of the program's own serves when there is one; otherwise the objects share one.
 
@@ -114,7 +120,9 @@ public:
     std::function<void(int32_t p_nKey)> OnLayoutKey;
 
     // The add-on, for late-bound calls (kx::GetProperty(addon, "Columns")), and the list view
-    // that stands for the header; none once the add-on has gone.
+    // that stands for the header; none once the add-on has gone. A width written to the list
+    // reaches the header at once; the places and the hiding (width 0) at the list's Refresh,
+    // else at the next turn of the event loop, in one go.
     ObjectRef Addon() const;
     std::shared_ptr<listview::ListView> List() const;
 

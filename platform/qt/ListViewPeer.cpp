@@ -5,6 +5,7 @@
 
 #include "platform/qt/ItemGeometry.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -316,13 +317,11 @@ void ListViewPeer::ApplyHeader(const listview::ColumnHeader& p_oHeader) {
 }
 
 void ListViewPeer::ApplyOrder() {
-    auto order = m_lv.ColumnHeaders()->InDisplayOrder();
-    for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
-        int from = m_wHeader->visualIndex(order[static_cast<size_t>(slot)]->Index() - 1);
-        if (from != slot) {
-            m_wHeader->moveSection(from, slot);
-        }
+    std::vector<int> order;
+    for (const auto& h : m_lv.ColumnHeaders()->InDisplayOrder()) {
+        order.push_back(h->Index() - 1);
     }
+    MoveSectionsInto(*m_wHeader, order);
 }
 
 void ListViewPeer::ApplyItems() {

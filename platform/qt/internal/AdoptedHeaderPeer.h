@@ -12,6 +12,8 @@
 //   a context menu on the header   -> right click, on the section under the pointer (the
 //                                     event is the add-on's: the program's header menu, if
 //                                     it had one, no longer opens)
+//   the Menu key or Shift+F10 on   -> right click on the first shown section, the menu
+//   the focused view                  just below its left end (the keys are the add-on's)
 // The list's width 0 is a hidden section (Qt's hideSection), so that neither a divider drag
 // nor the keyboard reaches a column the user hid.
 // The program's own calls are its writes to the list, taken in quietly (no notification):
@@ -67,8 +69,10 @@ protected:
 private:
     void ApplySection(const listview::ColumnHeader& p_oHeader);
     void ApplyOrder();
-    void HeaderAction(const listview::HeaderAction& p_oAction);
+    // False when the peer went meanwhile.
+    bool HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
+    bool ViewEvent(QEvent* p_pEvent);
     void Quietly(const std::function<void()>& p_fn);
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
@@ -81,6 +85,15 @@ private:
     void FollowNewModel();
     // After a reset or a new model: the sections the program hid stay hidden and its own.
     void KeepProgramHidden();
+    // A write of the list reaches the header in one go once it is done (the list's Refresh,
+    // the end of the user's action, else the next turn of the event loop): the hides, then
+    // the order. Pend asks for that turn of the loop before the first thing is left pending.
+    void Pend();
+    void ApplyPending();
+    // The last shown section of a header that stretches it.
+    bool StretchedLast(int p_nLogical) const;
+    // The width the user's divider drag gives the grabbed section, shown p_nShown wide.
+    int UserWidth(int p_nShown) const;
 
     listview::ListView& m_lv;
     QHeaderView& m_wHeader;
@@ -89,7 +102,7 @@ private:
     std::function<void()> m_fnSectionsChanged;
     EventHook m_oViewportHook;
     EventHook m_oHeaderHook;
-    EventHook m_oViewHook;
+    EventHook m_oViewHook; // the view's new selection model, and the keys typed in the view
     QPointer<QAbstractItemModel> m_pModel;   // the model watched
     const void* m_pModelWatched = nullptr;    // its address, compared only
     std::unique_ptr<QObject> m_pModelContext; // its connections
@@ -97,13 +110,21 @@ private:
     // Per logical section: the list's width of a section the program itself hid (Qt makes
     // it 0 wide), none for the others.
     std::vector<std::optional<float>> m_aProgramHidden;
+    std::vector<int> m_aHidePending; // sections to hide once the write in progress is done
+    bool m_bOrderPending = false;    // ... and the list's order to bring to the header after them
     bool m_bButtonDown = false;     // the left button is down on the header
     bool m_bSectionPressed = false; // ... and went down on a section, not a divider
     bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)
     bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
     bool m_bQuiet = false;          // the program's own write is being taken into the list
-    int m_nResizing = -1;           // the section whose divider the user drags
-    float m_fResizedFrom = 0.0f;    // ... and its width in the list before the drag
+    int m_nStretchedRead = -1;      // the stretched section as the list read it, and its width
+    float m_fStretchedRead = 0.0f;  // then (Qt's, not the section's own)
+    int m_nGrabbed = -1;            // the section whose divider the press took, by Qt's rule
+    int m_nGrabbedSize = 0;         // ... its width then,
+    int m_nGrabbedAt = 0;           // ... where the press was,
+    int m_nPointerAt = 0;           // ... and where the pointer is now
+    int m_nResizing = -1;           // ... once Qt resized it in that drag
+    float m_fResizedFrom = 0.0f;    // the resized section's width in the list before the drag
     int m_nActing = 0;              // user actions running, nested
     size_t m_nOpenedBefore = 0;     // what the backend had open when the outermost began
     std::function<void()> m_fnWhenIdle;
