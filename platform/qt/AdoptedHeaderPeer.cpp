@@ -50,9 +50,6 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         }
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
-    if (QWidget* view = m_wHeader.parentWidget()) {
-        view->installEventFilter(&m_oViewHook);
-    }
 
     QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
         if (Applying() || m_bModelChanging) {
@@ -119,6 +116,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
     });
     // The view's setModel sets the header's model first, then makes the view's own selection
     // model: by then the header's sections are the new model's, and the follow comes at once.
+    // The same filter takes the context-menu keys typed in the view.
     if (QWidget* view = m_wHeader.parentWidget()) {
         view->installEventFilter(&m_oViewHook);
     }
