@@ -74,10 +74,12 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             return;
         }
         // The program's own: Qt's hideSection makes the section 0 wide first, then hides it.
+        // A section the list has closed (width 0) is the add-on's, whatever Qt says of it
+        // later (a stretch laid out late resizes the hidden sections too).
         auto& hidden = m_aProgramHidden[static_cast<size_t>(p_nLogical)];
         if (p_nSize == 0 || m_wHeader.isSectionHidden(p_nLogical)) {
-            if (!hidden) {
-                hidden = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width();
+            if (const float listed = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width(); !hidden && listed > 0.0f) {
+                hidden = listed;
             }
             return;
         }
