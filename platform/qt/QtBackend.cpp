@@ -247,11 +247,12 @@ template <class T> struct DeleteAtEnd {
     ~DeleteAtEnd() { delete p.data(); }
 };
 
-// What a window manager offers on a dialog's frame (_MOTIF_WM_HINTS, written after Qt's,
-// which leave the functions open): moving and closing, resizing and maximizing when it is
-// sizable, never minimizing, since a modal window out of sight leaves windows that take no
-// input and a dialog belongs with its owner.
-void HintDialog(QWidget& p_w, bool p_bSizable, bool p_bClose) {
+// What a window manager offers on a window's frame (_MOTIF_WM_HINTS, written after Qt's,
+// which leave the functions open, so that a window manager such as openbox offers them all):
+// moving and closing, resizing when it is sizable, and minimizing and maximizing only as the
+// form allows them. A dialog never minimizes, since a modal window out of sight leaves windows
+// that take no input and a dialog belongs with its owner.
+void HintFrame(QWidget& p_w, bool p_bSizable, bool p_bMinimize, bool p_bMaximize, bool p_bClose) {
 #if KX_HAVE_XCB
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -265,18 +266,24 @@ void HintDialog(QWidget& p_w, bool p_bSizable, bool p_bClose) {
         return;
     }
     enum : uint32_t { kFunctions = 1, kDecorations = 2 };
-    enum : uint32_t { kFnResize = 2, kFnMove = 4, kFnMaximize = 16, kFnClose = 32 };
-    enum : uint32_t { kDecBorder = 2, kDecResize = 4, kDecTitle = 8, kDecMenu = 16, kDecMaximize = 64 };
-    const uint32_t hints[5] = {
-        kFunctions | kDecorations,
-        kFnMove | (p_bClose ? kFnClose : 0u) | (p_bSizable ? kFnResize | kFnMaximize : 0u),
-        kDecBorder | kDecTitle | (p_bClose ? kDecMenu : 0u) | (p_bSizable ? kDecResize | kDecMaximize : 0u), 0, 0};
+    enum : uint32_t { kFnResize = 2, kFnMove = 4, kFnMinimize = 8, kFnMaximize = 16, kFnClose = 32 };
+    enum : uint32_t {
+        kDecBorder = 2, kDecResize = 4, kDecTitle = 8, kDecMenu = 16, kDecMinimize = 32, kDecMaximize = 64
+    };
+    const uint32_t hints[5] = {kFunctions | kDecorations,
+                               kFnMove | (p_bClose ? kFnClose : 0u) | (p_bSizable ? kFnResize : 0u) |
+                                   (p_bMinimize ? kFnMinimize : 0u) | (p_bMaximize ? kFnMaximize : 0u),
+                               kDecBorder | kDecTitle | (p_bClose ? kDecMenu : 0u) | (p_bSizable ? kDecResize : 0u) |
+                                   (p_bMinimize ? kDecMinimize : 0u) | (p_bMaximize ? kDecMaximize : 0u),
+                               0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(p_w.winId()), atom->atom, atom->atom,
                         32, 5, hints);
     free(atom);
 #else
     (void)p_w;
     (void)p_bSizable;
+    (void)p_bMinimize;
+    (void)p_bMaximize;
     (void)p_bClose;
 #endif
 }
@@ -550,8 +557,15 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
         const int16_t border = p_frm.BorderStyle();
         const bool sizable = border == forms::vbSizable || border == forms::vbSizableToolWindow;
         if (border != forms::vbBSNone) {
-            HintDialog(*w, sizable && p_frm.MaxButton() != 0, p_frm.ControlBox() != 0);
+            HintFrame(*w, sizable, false, sizable && p_frm.MaxButton() != 0, p_frm.ControlBox() != 0);
         }
+    } else if (w->isWindow() && p_frm.BorderStyle() != forms::vbBSNone) {
+        // A main window keeps the buttons its form asks for, and no others.
+        const int16_t border = p_frm.BorderStyle();
+        const bool sizable = border == forms::vbSizable || border == forms::vbSizableToolWindow;
+        const bool box = p_frm.ControlBox() != 0;
+        w->winId();
+        HintFrame(*w, sizable, box && p_frm.MinButton() != 0, box && sizable && p_frm.MaxButton() != 0, box);
     }
     w->show();
     if (w->isWindow()) {
@@ -735,7 +749,7 @@ int32_t QtBackend::MsgBox(const forms::MsgBoxRequest& p_oRequest) {
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(box.button(buttons.front().first)));
     PlaceOverOwner(box);
-    HintDialog(box, false, true);
+    HintFrame(box, false, false, false, true);
     {
         OpenedScope open(m_aOpened, {dialog.data(), {}});
         box.exec();
@@ -772,7 +786,7 @@ bool QtBackend::ShowOpen(forms::FileDialog& p_dlg) {
         dlg.selectFile(ToQString(p_dlg.FileName()));
     }
     PlaceOverOwner(dlg);
-    HintDialog(dlg, true, true);
+    HintFrame(dlg, true, false, true, true);
     int answer = QDialog::Rejected;
     {
         OpenedScope open(m_aOpened, {dialog.data(), {}});
