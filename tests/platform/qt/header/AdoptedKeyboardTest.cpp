@@ -15,6 +15,7 @@
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/OwnView.h"
+#include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -64,19 +65,8 @@ struct View : kxqttest::OwnView {
     }
 };
 
-class QtAdoptedKeyboard : public ::testing::TestWithParam<bool> {
+class QtAdoptedKeyboard : public kxtest::AdoptedFixture<::testing::TestWithParam<bool>> {
 protected:
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    kx::qt::HeaderAddonOptions Options() const {
-        kx::qt::HeaderAddonOptions o;
-        o.sLayoutFile = (reg.Dir() / "columns.layout").string();
-        o.nLayoutKey = 1;
-        o.nKeyRole = Qt::UserRole;
-        return o;
-    }
     // The key typed in the view's window; in the menu, "Field Chooser..." by keys; in the
     // chooser, the entry of the caption Down-stepped to and unticked with Space, then Return
     // for OK.
@@ -117,7 +107,6 @@ protected:
         EXPECT_TRUE(later.Done()) << later.Why();
     }
 
-    kxtest::TempRegistry reg;
 };
 
 TEST_P(QtAdoptedKeyboard, ShiftF10AndTheMenuKeyReachTheChooserWithoutAMouse) {

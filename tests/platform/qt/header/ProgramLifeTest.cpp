@@ -19,6 +19,7 @@
 
 #include "platform/qt/HeaderAddon.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -90,19 +91,8 @@ bool NothingOpen() {
     return true;
 }
 
-class QtProgramLife : public ::testing::TestWithParam<std::tuple<EGoes, EDuring>> {
+class QtProgramLife : public kxtest::AdoptedFixture<::testing::TestWithParam<std::tuple<EGoes, EDuring>>> {
 protected:
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    kx::qt::HeaderAddonOptions Options() const {
-        kx::qt::HeaderAddonOptions o;
-        o.sLayoutFile = (reg.Dir() / "columns.layout").string();
-        o.nLayoutKey = 1;
-        o.nKeyRole = Qt::UserRole;
-        return o;
-    }
     static void ShowOn(Program& p_p) {
         p_p.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(p_p.window.get()));
@@ -141,7 +131,6 @@ protected:
         return p.Shown();
     }
 
-    kxtest::TempRegistry reg;
 };
 
 // The program's action, from inside whatever loop runs when it comes.

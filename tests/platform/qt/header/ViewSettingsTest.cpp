@@ -20,6 +20,7 @@
 #include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/OwnView.h"
+#include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -87,19 +88,8 @@ void DragDivider(QHeaderView& p_h, int p_nLogical, int p_nDx) {
     QCoreApplication::processEvents();
 }
 
-class QtViewSettings : public ::testing::TestWithParam<HeaderSetup> {
+class QtViewSettings : public kxtest::AdoptedFixture<::testing::TestWithParam<HeaderSetup>> {
 protected:
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    kx::qt::HeaderAddonOptions Options() const {
-        kx::qt::HeaderAddonOptions o;
-        o.sLayoutFile = (reg.Dir() / "columns.layout").string();
-        o.nLayoutKey = 1;
-        o.nKeyRole = Qt::UserRole;
-        return o;
-    }
     // Right click, "Field Chooser...", the entry of the caption unticked, OK.
     static void HideInTheChooser(View& p_v, const QString& p_sCaption) {
         auto chooser = []() -> QWidget* {
@@ -131,7 +121,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    kxtest::TempRegistry reg;
 };
 
 TEST_P(QtViewSettings, TheHeaderShowsWhatItShowsWithoutTheAddon) {
