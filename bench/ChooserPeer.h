@@ -105,6 +105,11 @@ inline Use RightClick(QHeaderView& p_h) {
     const QPoint at(5, p_h.height() / 2);
     QContextMenuEvent e(QContextMenuEvent::Mouse, at, p_h.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(p_h.viewport(), &e);
+    // The adopted header opens its menu from the event loop, after the event's delivery.
+    const Clock::time_point giveUp = t0 + std::chrono::seconds(10);
+    while (g_pUser->nShown == shown && Clock::now() < giveUp) {
+        QCoreApplication::processEvents();
+    }
     const Clock::time_point tEnd = Clock::now();
     if (g_pUser->nShown != shown + 1) {
         std::fprintf(stderr, "the field chooser did not show\n");

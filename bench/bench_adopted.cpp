@@ -22,9 +22,8 @@
 #include <QTableView>
 
 #include "bench/ChooserPeer.h"
+#include "bench/HiddenLayout.h"
 #include "bench/QtForms.h"
-#include "model/IniBrowser.h"
-#include "model/LColumns.h"
 #include "platform/qt/HeaderAddon.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -47,29 +46,15 @@ constexpr int kSteps = 20;   // divider steps in a batch
 constexpr int kMoves = 4;    // section drags, and caption clicks, in a batch
 
 bool Hidden(int p_nIndex) {
-    return p_nIndex % 3 == 0; // every third: 17 of the 51
+    return kxbench::HiddenColumn(p_nIndex);
 }
 
 std::string LayoutFile() {
     return (kxbench::Folder() / "columns.layout").string();
 }
 
-// The add-on's layout: every third column hidden, the rest in their own order, 900 twips.
 void StoreLayout() {
-    auto cols = std::make_shared<kolvex::LColumns>();
-    int32_t place = 1;
-    for (int i = 1; i <= kColumns; ++i) {
-        auto col = std::make_shared<kolvex::LColumn>();
-        col->SetKey("K" + std::to_string(i));
-        col->SetText("Column" + std::to_string(i));
-        col->SetIndex(i);
-        col->SetWidth(900);
-        col->SetVisible(Hidden(i) ? kx::vbFalse : kx::vbTrue);
-        col->SetPosition(Hidden(i) ? 1 : place++);
-        cols->Add(col);
-    }
-    int32_t key = 1;
-    kolvex::IniBrowser().SaveInfo(LayoutFile(), key, cols);
+    kxbench::StoreHiddenLayout(LayoutFile(), kColumns, 1);
 }
 
 kx::qt::HeaderAddonOptions Options() {

@@ -19,9 +19,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "bench/HiddenLayout.h"
 #include "bench/QtForms.h"
-#include "model/IniBrowser.h"
-#include "model/LColumns.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/QtBackend.h"
 
@@ -35,28 +34,12 @@ constexpr int kMoves = 4;      // section moves in a batch
 
 kx::qt::QtBackend* g_pUi = nullptr;
 
-// Every third column: 17 of the 51.
 bool Hidden(int p_nIndex) {
-    return p_nIndex % 3 == 0;
+    return kxbench::HiddenColumn(p_nIndex);
 }
 
-// The add-on's stored layout with every third column hidden, the rest in their own order.
 int32_t StoreHiddenLayout(const std::string& p_sFile) {
-    auto cols = std::make_shared<kolvex::LColumns>();
-    int32_t place = 1;
-    for (int i = 1; i <= kColumns; ++i) {
-        auto col = std::make_shared<kolvex::LColumn>();
-        col->SetKey("K" + std::to_string(i));
-        col->SetText("Column" + std::to_string(i));
-        col->SetIndex(i);
-        col->SetWidth(900);
-        col->SetVisible(Hidden(i) ? kx::vbFalse : kx::vbTrue);
-        col->SetPosition(Hidden(i) ? 1 : place++);
-        cols->Add(col);
-    }
-    int32_t key = 0;
-    kolvex::IniBrowser().SaveInfo(p_sFile, key, cols);
-    return key;
+    return kxbench::StoreHiddenLayout(p_sFile, kColumns, 0);
 }
 
 class Side {
