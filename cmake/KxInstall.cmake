@@ -13,11 +13,13 @@ file(RELATIVE_PATH KX_PKG_TO_LIB /${KX_PKG_DIR} /${CMAKE_INSTALL_LIBDIR})
 # The headers keep their paths (#include "platform/forms/Form.h"), under include/kolvex;
 # internal/ folders stay behind.
 target_include_directories(kxrt INTERFACE $<INSTALL_INTERFACE:${KX_INCLUDE_DIR}>)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform DESTINATION ${KX_INCLUDE_DIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE)
+# A build without the Qt backend installs none of its headers.
+set(KX_HEADERS_LEFT PATTERN "internal" EXCLUDE)
 if(NOT TARGET kxqt)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/qt DESTINATION ${KX_INCLUDE_DIR}/platform EXCLUDE_FROM_ALL)
+    list(APPEND KX_HEADERS_LEFT PATTERN "qt" EXCLUDE)
 endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform DESTINATION ${KX_INCLUDE_DIR}
+        FILES_MATCHING PATTERN "*.h" ${KX_HEADERS_LEFT})
 
 set(KX_EXPORTED kxrt)
 set_target_properties(kxrt PROPERTIES INSTALL_RPATH "$ORIGIN")
@@ -43,17 +45,31 @@ if(TARGET harnix)
     install(TARGETS harnix RUNTIME DESTINATION ${KX_PKG_DIR})
     install(FILES ${PROJECT_SOURCE_DIR}/testhost/frmTestHost.kxform DESTINATION ${KX_PKG_DIR})
     file(RELATIVE_PATH KX_BIN_TO_PKG /${CMAKE_INSTALL_BINDIR} /${KX_PKG_DIR})
-    file(CREATE_LINK ${KX_BIN_TO_PKG}/harnix ${CMAKE_BINARY_DIR}/harnix.link SYMBOLIC)
-    install(FILES ${CMAKE_BINARY_DIR}/harnix.link DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME harnix)
+    file(CREATE_LINK ${KX_BIN_TO_PKG}/harnix ${PROJECT_BINARY_DIR}/harnix.link SYMBOLIC)
+    install(FILES ${PROJECT_BINARY_DIR}/harnix.link DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME harnix)
 endif()
 
 install(EXPORT KolvexTargets NAMESPACE Kolvex:: DESTINATION ${KX_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KolvexConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/KolvexConfig.cmake INSTALL_DESTINATION ${KX_CMAKE_DIR}
+                              ${PROJECT_BINARY_DIR}/KolvexConfig.cmake INSTALL_DESTINATION ${KX_CMAKE_DIR}
                               PATH_VARS KX_PKG_DIR CMAKE_INSTALL_BINDIR)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/KolvexConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/KolvexConfig.cmake ${CMAKE_BINARY_DIR}/KolvexConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KolvexConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KolvexConfig.cmake ${PROJECT_BINARY_DIR}/KolvexConfigVersion.cmake
         DESTINATION ${KX_CMAKE_DIR})
+
+# pkg-config files, for programs built by qmake or Meson; relative to where they are installed,
+# as the rest, so that any prefix works.
+set(KX_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH KX_PC_TO_PREFIX /${KX_PC_DIR} /)
+string(REGEX REPLACE "/$" "" KX_PC_TO_PREFIX "${KX_PC_TO_PREFIX}")
+set(KX_PC_FILES kolvex)
+if(TARGET kxqt)
+    list(APPEND KX_PC_FILES kolvex-qt)
+endif()
+foreach(PC ${KX_PC_FILES})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/${PC}.pc.in ${PROJECT_BINARY_DIR}/${PC}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${PC}.pc DESTINATION ${KX_PC_DIR})
+endforeach()
 
 # cpack -G DEB in the build folder: a package for /usr, its dependencies read from the
 # libraries and programs by dpkg-shlibdeps.
@@ -76,8 +92,10 @@ if(KX_PYTHON_FOUND)
 endif()
 set(CPACK_STRIP_FILES ON)
 # Our own libraries are in the package: dpkg-shlibdeps looks for them in the staged tree.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/_CPack_Packages)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/_CPack_Packages)
 # A program built against the package needs Qt's development files (for Kolvex::kxqt) and
 # CMake; the headers include nothing else.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-base-dev, cmake")
-include(CPack)
+if(PROJECT_IS_TOP_LEVEL)
+    include(CPack)
+endif()
