@@ -94,13 +94,17 @@ file(WRITE ${KX_DEB_DOCS}/changelog
      "kolvex (${PROJECT_VERSION}) unstable; urgency=medium\n\n  * Kolvex ${PROJECT_VERSION}.\n\n"
      " -- ${KX_DEB_CONTACT}  Mon, 04 Jan 2027 00:00:00 +0000\n")
 execute_process(COMMAND gzip -9nf ${KX_DEB_DOCS}/changelog RESULT_VARIABLE KX_GZIP_FAILED)
+set(KX_DEB_DOC_FILES ${KX_DEB_DOCS}/copyright)
+if(NOT KX_GZIP_FAILED)
+    list(APPEND KX_DEB_DOC_FILES ${KX_DEB_DOCS}/changelog.gz)
+endif()
 set(CPACK_COMPONENTS_ALL "")
 while(KX_DEB_PACKAGES)
     list(POP_FRONT KX_DEB_PACKAGES KX_COMPONENT KX_PACKAGE)
     list(APPEND CPACK_COMPONENTS_ALL ${KX_COMPONENT})
     string(TOUPPER ${KX_COMPONENT} KX_UPPER)
     set(CPACK_DEBIAN_${KX_UPPER}_PACKAGE_NAME ${KX_PACKAGE})
-    install(FILES ${KX_DEB_DOCS}/copyright ${KX_DEB_DOCS}/changelog.gz
+    install(FILES ${KX_DEB_DOC_FILES}
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${KX_PACKAGE} COMPONENT ${KX_COMPONENT} EXCLUDE_FROM_ALL)
 endwhile()
 
