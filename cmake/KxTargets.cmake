@@ -16,13 +16,13 @@ endfunction()
 
 # Every test's time limit, in seconds: generous for a sanitized build on a loaded two-core
 # machine, so that only a test that hangs reaches it (and the run goes on past it).
-set(KX_TEST_TIMEOUT 300 CACHE STRING "The time limit of each test, in seconds")
+set(KOLVEX_TEST_TIMEOUT 300 CACHE STRING "The time limit of each test, in seconds")
 
-# Gives each test named its time limit: the SECONDS given, else KX_TEST_TIMEOUT.
+# Gives each test named its time limit: the SECONDS given, else KOLVEX_TEST_TIMEOUT.
 function(kx_time_limit)
     cmake_parse_arguments(ARG "" "SECONDS" "" ${ARGN})
     if(NOT ARG_SECONDS)
-        set(ARG_SECONDS ${KX_TEST_TIMEOUT})
+        set(ARG_SECONDS ${KOLVEX_TEST_TIMEOUT})
     endif()
     set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${ARG_SECONDS})
 endfunction()
@@ -51,7 +51,7 @@ function(kx_test NAME DIR)
     # default 5 s.
     gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${KX_TEST_TIMEOUT} ${KX_LSAN})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${KOLVEX_TEST_TIMEOUT} ${KX_LSAN})
 endfunction()
 
 # Our shared libraries bind calls to their own functions inside themselves: the dynamic linker
@@ -64,3 +64,46 @@ function(kx_shared_library NAME)
     # libNAME.so.1 as the SONAME: a program built against this major version needs it.
     set_target_properties(${NAME} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()
+
+# A part of the build that depends on a package: SWITCH is AUTO (built where the package is
+# found, left out quietly otherwise), ON (configure fails, naming what to install, when it is
+# missing) or OFF. RESULT is set to whether the part is built. NEEDS VAR TEXT: the part also
+# needs VAR true (TEXT names it). A macro, so that the package's variables reach the caller.
+macro(kx_switch SWITCH RESULT)
+    cmake_parse_arguments(KX_SW "CONFIG" "PACKAGE;INSTALL" "COMPONENTS;NEEDS" ${ARGN})
+    string(TOUPPER "${${SWITCH}}" KX_SW_MODE)
+    if(NOT KX_SW_MODE STREQUAL "AUTO")
+        if(${SWITCH})
+            set(KX_SW_MODE ON)
+        else()
+            set(KX_SW_MODE OFF)
+        endif()
+    endif()
+    set(${RESULT} FALSE)
+    set(KX_SW_NEED TRUE)
+    if(KX_SW_NEEDS)
+        list(GET KX_SW_NEEDS 0 KX_SW_NEED_VAR)
+        list(GET KX_SW_NEEDS 1 KX_SW_NEED_TEXT)
+        set(KX_SW_NEED ${${KX_SW_NEED_VAR}})
+    endif()
+    if(KX_SW_MODE STREQUAL "ON" AND NOT KX_SW_NEED)
+        message(FATAL_ERROR "${SWITCH}=ON needs ${KX_SW_NEED_TEXT}, which is not built")
+    elseif(NOT KX_SW_MODE STREQUAL "OFF" AND KX_SW_NEED)
+        set(KX_SW_FIND ${KX_SW_PACKAGE} QUIET)
+        if(KX_SW_CONFIG)
+            list(APPEND KX_SW_FIND CONFIG)
+        endif()
+        if(KX_SW_COMPONENTS)
+            list(APPEND KX_SW_FIND COMPONENTS ${KX_SW_COMPONENTS})
+        endif()
+        find_package(${KX_SW_FIND})
+        if(${KX_SW_PACKAGE}_FOUND)
+            set(${RESULT} TRUE)
+        elseif(KX_SW_MODE STREQUAL "ON")
+            string(REPLACE ";" " " KX_SW_WHAT "${KX_SW_PACKAGE};${KX_SW_COMPONENTS}")
+            string(STRIP "${KX_SW_WHAT}" KX_SW_WHAT)
+            message(FATAL_ERROR "${SWITCH}=ON, but ${KX_SW_WHAT} was not found: "
+                                "install ${KX_SW_INSTALL} (or set ${SWITCH}=OFF)")
+        endif()
+    endif()
+endmacro()
