@@ -1,11 +1,7 @@
 #include "model/IniBrowser.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <new>
 
 #include "model/GetPathFromReg.h"
 #include "platform/automation/AutomationError.h"
@@ -190,150 +186,16 @@ void AppendEntry(TLayoutRecord& p_oDirectory, int32_t p_nKey, int32_t p_nRecord,
     p_oDirectory.SetCount(at + 1);
 }
 
-// The columns of one load are carved from one allocation, each with its shared count: one
-// block a load instead of an allocation and a free a column. The block goes with the last
-// column carved from it (and the loader's hold), whichever thread lets it go, and is kept as
-// the process's one spare: a fresh block of this size from malloc would make it merge the
-// small blocks freed since (the captions'), and its next small requests would cost the more.
-class ColumnBlock {
-public:
-    // Room for p_nColumns columns and their counts; the loader holds it until Release.
-    static ColumnBlock* Create(size_t p_nColumns) {
-        const size_t bytes = sizeof(ColumnBlock) + p_nColumns * kSlot;
-        ColumnBlock* spare = s_pSpare.exchange(nullptr, std::memory_order_acquire);
-        if (spare != nullptr && spare->m_nSize >= bytes) {
-            spare->m_nUsed = sizeof(ColumnBlock);
-            spare->m_nHolds.store(1, std::memory_order_relaxed);
-            return spare;
-        }
-        std::free(spare);
-        void* at = std::malloc(bytes);
-        if (at == nullptr) {
-            throw std::bad_alloc();
-        }
-        return new (at) ColumnBlock(bytes);
-    }
-
-    // A request that does not fit (a standard library whose shared counts are larger than
-    // allowed for) goes to the heap.
-    void* Take(size_t p_nBytes, size_t p_nAlign) {
-        const size_t at = (m_nUsed + p_nAlign - 1) & ~(p_nAlign - 1);
-        if (p_nAlign > alignof(std::max_align_t) || at + p_nBytes > m_nSize) {
-            return ::operator new(p_nBytes);
-        }
-        m_nUsed = at + p_nBytes;
-        m_nHolds.fetch_add(1, std::memory_order_relaxed);
-        return reinterpret_cast<char*>(this) + at;
-    }
-    void Give(void* p_p) noexcept {
-        const auto p = reinterpret_cast<uintptr_t>(p_p);
-        const auto self = reinterpret_cast<uintptr_t>(this);
-        if (p < self || p >= self + m_nSize) {
-            ::operator delete(p_p);
-            return;
-        }
-        Release();
-    }
-    void Release() noexcept {
-        if (m_nHolds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            ColumnBlock* none = nullptr;
-            if (!s_pSpare.compare_exchange_strong(none, this, std::memory_order_release)) {
-                std::free(this);
-            }
-        }
-    }
-
-private:
-    // A column with its shared count and the count's allocator, with room to spare.
-    static constexpr size_t kSlot = (sizeof(LColumn) + 4 * sizeof(void*) + alignof(std::max_align_t) - 1) &
-                                    ~(alignof(std::max_align_t) - 1);
-
-    explicit ColumnBlock(size_t p_nSize) : m_nUsed(sizeof(ColumnBlock)), m_nSize(p_nSize) {}
-
-    static inline std::atomic<ColumnBlock*> s_pSpare{nullptr};
-
-    alignas(std::max_align_t) std::atomic<size_t> m_nHolds{1};
-    size_t m_nUsed;
-    size_t m_nSize;
-};
-
-template <class T>
-class ColumnAllocator {
-public:
-    using value_type = T;
-    explicit ColumnAllocator(ColumnBlock* p_pBlock) noexcept : m_pBlock(p_pBlock) {}
-    template <class U>
-    ColumnAllocator(const ColumnAllocator<U>& p_o) noexcept : m_pBlock(p_o.m_pBlock) {}
-    T* allocate(size_t p_n) { return static_cast<T*>(m_pBlock->Take(p_n * sizeof(T), alignof(T))); }
-    void deallocate(T* p_p, size_t) noexcept { m_pBlock->Give(p_p); }
-    template <class U>
-    bool operator==(const ColumnAllocator<U>& p_o) const noexcept {
-        return m_pBlock == p_o.m_pBlock;
-    }
-
-private:
-    template <class U>
-    friend class ColumnAllocator;
-    ColumnBlock* m_pBlock;
-};
-
 std::string ColumnCountDamage(int32_t p_nCount) {
     return "counts " + std::to_string(p_nCount) + " columns, a damaged count (a layout holds 0 to 51 columns)";
 }
 
-uint64_t Word(const char* p_p) {
-    uint64_t w = 0;
-    std::memcpy(&w, p_p, 8);
-    return w;
-}
-
-// The end of a text's last byte that is not a space, in a word read little-endian (bytes
-// from p_nBytes on are not looked at); 0 when there is none.
-size_t EndInWord(uint64_t p_nWord, size_t p_nBytes) {
-    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
-    const uint64_t other = (p_nWord ^ kEightSpaces) & (p_nBytes == 0 ? 0 : ~0ull >> (64 - 8 * p_nBytes));
-    return other == 0 ? 0 : static_cast<size_t>(63 - __builtin_clzll(other)) / 8 + 1;
-}
-
-// Most of a stored field is its padding: it goes eight bytes at a time, and the word holding
-// the last other byte tells where it is.
 std::string_view TrimSpaces(std::string_view p_s) {
-    size_t end = p_s.size();
-    while (end >= 8) {
-        if (const size_t in = EndInWord(Word(p_s.data() + end - 8), 8); in != 0) {
-            end = end - 8 + in;
-            break;
-        }
-        end -= 8;
+    const size_t first = p_s.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
     }
-    if (end < 8 && p_s.size() >= 8) {
-        end = EndInWord(Word(p_s.data()), end); // the first word, its bytes past end ignored
-    }
-    while (end > 0 && p_s[end - 1] == ' ') {
-        --end;
-    }
-    size_t first = 0;
-    while (first < end && p_s[first] == ' ') {
-        ++first;
-    }
-    return p_s.substr(first, end - first);
-}
-
-bool IsAscii(std::string_view p_s) {
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    if (p_s.size() >= 8) {
-        uint64_t any = Word(p_s.data() + p_s.size() - 8); // the last word, overlapping
-        for (size_t at = 0; at + 8 <= p_s.size(); at += 8) {
-            any |= Word(p_s.data() + at);
-        }
-        return (any & kHighBits) == 0;
-    }
-    for (char c : p_s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return p_s.substr(first, p_s.find_last_not_of(' ') - first + 1);
 }
 
 // A stored text without its leading and trailing spaces. Where the code page keeps byte 32
@@ -341,12 +203,7 @@ bool IsAscii(std::string_view p_s) {
 // decoding the padding.
 std::string DecodeTrimmed(const kx::AnsiCodec& p_oCodec, bool p_bAsciiSpace, std::string_view p_sBytes) {
     if (p_bAsciiSpace) {
-        std::string_view trimmed = TrimSpaces(p_sBytes);
-        // An ASCII text, nearly every one, is its own UTF-8.
-        if (p_oCodec.AsciiCompatible() && IsAscii(trimmed)) {
-            return std::string(trimmed);
-        }
-        return p_oCodec.Decode(trimmed);
+        return p_oCodec.Decode(TrimSpaces(p_sBytes));
     }
     return std::string(TrimSpaces(p_oCodec.Decode(p_sBytes)));
 }
@@ -388,14 +245,8 @@ std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_o
         return columns;
     }
     columns->Reserve(static_cast<size_t>(p_oRecord.Count()));
-    ColumnBlock* block = ColumnBlock::Create(static_cast<size_t>(p_oRecord.Count()));
-    struct Hold {
-        ColumnBlock* pBlock;
-        ~Hold() { pBlock->Release(); }
-    } hold{block};
-    const ColumnAllocator<LColumn> alloc(block);
     for (int32_t i = 0; i < p_oRecord.Count(); ++i) {
-        auto col = std::allocate_shared<LColumn>(alloc);
+        auto col = std::make_shared<LColumn>();
         col->SetPosition(p_oRecord.Position(i));
         col->SetVisible(p_oRecord.Visible(i));
         col->SetWidth(p_oRecord.Width(i));
