@@ -81,7 +81,7 @@ public:
     void FindKeyHeaders() {
         for (int32_t h = 1; h <= m_nCount; ++h) {
             const std::string& key = m_aHeaderKeys[h - 1];
-            if (!key.empty() && !m_oHeaderOfKey.try_emplace(key, h).second) {
+            if (!key.empty() && !m_mHeaderOfKey.try_emplace(key, h).second) {
                 m_oResult.aRepeatedHeaders.push_back(h);
             }
         }
@@ -109,7 +109,7 @@ public:
         std::vector<ColumnFate> added;
         for (int32_t h = 1; h <= m_nCount; ++h) {
             const std::string& key = m_aHeaderKeys[h - 1];
-            if (key.empty() || m_oHeaderOfKey[key] != h || storedKeys.contains(key)) {
+            if (key.empty() || m_mHeaderOfKey[key] != h || storedKeys.contains(key)) {
                 continue;
             }
             const ListHeader& header = m_aHeaders[static_cast<size_t>(h - 1)];
@@ -197,8 +197,8 @@ private:
             if (m_aColumnKeys[i].empty() || fate.eFate == EColumnFate::ecfKept) {
                 continue;
             }
-            auto found = m_oHeaderOfKey.find(m_aColumnKeys[i]);
-            if (found != m_oHeaderOfKey.end() && !m_aPlacedAt[found->second]) {
+            auto found = m_mHeaderOfKey.find(m_aColumnKeys[i]);
+            if (found != m_mHeaderOfKey.end() && !m_aPlacedAt[found->second]) {
                 fate.eFate = EColumnFate::ecfMoved;
                 m_aPlacedAt[found->second] = fate.oColumn.get();
                 fate.oColumn->SetIndex(found->second);
@@ -269,7 +269,7 @@ private:
     HeaderFollowing& m_oResult;
     std::vector<std::string> m_aHeaderKeys;
     std::vector<std::string> m_aColumnKeys;
-    std::unordered_map<std::string, int32_t> m_oHeaderOfKey;
+    std::unordered_map<std::string, int32_t> m_mHeaderOfKey;
     std::vector<const LColumn*> m_aPlacedAt; // by header, from 1
 };
 

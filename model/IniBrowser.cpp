@@ -54,10 +54,10 @@ struct CheckedDirectory {
     explicit CheckedDirectory(const TLayoutRecord& p_oDirectory)
         : oRecord(p_oDirectory), aDamage(LayoutDamage::OfDirectory(p_oDirectory)) {}
 
-    void RaiseFirst(const std::string& p_sFile, bool (*p_fInTheWay)(const TLayoutDamage&, int32_t),
+    void RaiseFirst(const std::string& p_sFile, bool (*p_fnInTheWay)(const TLayoutDamage&, int32_t),
                     int32_t p_nEntry = -1) const {
         for (const TLayoutDamage& d : aDamage) {
-            if (p_fInTheWay(d, p_nEntry)) {
+            if (p_fnInTheWay(d, p_nEntry)) {
                 Raise(d, p_sFile);
             }
         }

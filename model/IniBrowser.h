@@ -1,7 +1,7 @@
 #pragma once
 // Reader and writer of layout files: rebuilds a column model from the layout saved under a
-// key, and saves a column model under a key, handing out a fresh key for key 0. Holds no
-// state; every call opens the file, reads or writes whole records and closes it again.
+// key, and saves a column model under a key, handing out a fresh key for key 0. Keeps
+// nothing between calls: each opens the file, reads or writes whole records and closes it.
 
 #include <cstdint>
 #include <memory>
