@@ -313,12 +313,23 @@ int Reset(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     return 0;
 }
 
-} // namespace
+// The command line: the commands, their arguments and options, and what the parse filled in.
+struct CommandLine {
+    CommandLine();
 
-int main(int argc, char** argv) {
     CLI::App app{"Shows, loads and saves the column layouts of a Kolvex layout file.\n"
                  "A layout file holds up to 51 layouts, each under its own numeric key.",
                  "kolvex-layout"};
+    std::string file, keyText, headerKeys;
+    bool json = false, fromRegistry = false;
+    CLI::App* show = nullptr;
+    CLI::App* load = nullptr;
+    CLI::App* save = nullptr;
+    CLI::App* reset = nullptr;
+    CLI::Option* headersOption = nullptr;
+};
+
+CommandLine::CommandLine() {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kTool) + " " + KOLVEX_VERSION);
     const std::string footer =
@@ -327,15 +338,12 @@ int main(int argc, char** argv) {
         "Exit status: 0 done; 1 the operation failed or stored nothing (\"kolvex-layout: error: ...\"\n"
         "on stderr), or show found damage; 2 usage error.";
     app.footer(footer);
-    std::string file, keyText;
-    bool json = false, fromRegistry = false;
 
-    CLI::App* show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
+    show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
     show->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
     show->add_option("KEY", keyText, "With --headers: the layout key");
-    std::string headerKeys;
-    CLI::Option* headersOption =
+    headersOption =
         show->add_option("--headers", headerKeys,
                          "KEY,KEY,...: show what the add-on applies of the layout under KEY to a list whose "
                          "headers carry these keys, in the list's order (an empty item: a header without key)");
@@ -349,14 +357,14 @@ int main(int argc, char** argv) {
                  "  kolvex-layout show layouts.dat 1 --headers Name,Street,Zip,City\n\n" +
                  footer);
 
-    CLI::App* load = app.add_subcommand("load", "Print the layout saved under KEY (null when there is none)");
+    load = app.add_subcommand("load", "Print the layout saved under KEY (null when there is none)");
     load->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
     load->add_option("KEY", keyText, "The layout key, a signed decimal number")->required();
     load->add_flag("--json", json, "Print a JSON array of column objects in model order, or null");
     load->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
 
-    CLI::App* save = app.add_subcommand(
+    save = app.add_subcommand(
         "save",
         "Save the columns of a JSON array on standard input under KEY (0: a fresh key); prints the key");
     save->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
@@ -369,7 +377,7 @@ int main(int argc, char** argv) {
                  "  echo '[{\"Key\": \"Name\", \"Width\": 1440}]' | kolvex-layout save layouts.dat 0\n\n" +
                  footer);
 
-    CLI::App* reset = app.add_subcommand(
+    reset = app.add_subcommand(
         "reset", "Remove the layout saved under KEY, so that the list starts with its designed columns");
     reset->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
@@ -379,36 +387,45 @@ int main(int argc, char** argv) {
                   "layout: a form holding the key starts as designed, and no fresh key handed out later is\n"
                   "that key. A damaged file is refused and left as it is.\n\n" +
                   footer);
+}
 
-    const std::vector<std::string> commands{"show", "load", "save", "reset"};
-    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
-        return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
+// What show FILE KEY --headers prints: the layout under the key as it follows those headers.
+int ShowFollowing(const CommandLine& p_oLine) {
+    if (p_oLine.headersOption->count() == 0 || p_oLine.keyText.empty()) {
+        throw UsageError{"show takes KEY and --headers together (show FILE KEY --headers KEY,KEY,...)"};
     }
-    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
-        return *status;
+    if (p_oLine.headerKeys.empty()) {
+        throw UsageError{"--headers needs the list's header keys, separated by commas"};
     }
+    const int32_t key = ParseKey(p_oLine.keyText);
+    kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(p_oLine.file, key, p_oLine.fromRegistry),
+                                       kolvex::layouttool::SplitHeaderKeys(p_oLine.headerKeys), p_oLine.json);
+    return 0;
+}
 
+// The command the parse chose.
+int RunCommand(const CommandLine& p_oLine) {
+    const std::string& file = p_oLine.file;
+    const bool fromRegistry = p_oLine.fromRegistry;
+    if (p_oLine.show->parsed() && (p_oLine.headersOption->count() > 0 || !p_oLine.keyText.empty())) {
+        return ShowFollowing(p_oLine);
+    }
+    if (p_oLine.show->parsed()) {
+        return Show(ShownPath(file, fromRegistry), p_oLine.json);
+    }
+    if (p_oLine.load->parsed()) {
+        return Load(file, ParseKey(p_oLine.keyText), p_oLine.json, fromRegistry);
+    }
+    if (p_oLine.reset->parsed()) {
+        return Reset(file, ParseKey(p_oLine.keyText), fromRegistry);
+    }
+    return Save(file, ParseKey(p_oLine.keyText), fromRegistry);
+}
+
+// The command run; a failure is told on one line with its status.
+int Run(const CommandLine& p_oLine) {
     try {
-        int rc = 0;
-        if (show->parsed() && (headersOption->count() > 0 || !keyText.empty())) {
-            if (headersOption->count() == 0 || keyText.empty()) {
-                throw UsageError{"show takes KEY and --headers together (show FILE KEY --headers KEY,KEY,...)"};
-            }
-            if (headerKeys.empty()) {
-                throw UsageError{"--headers needs the list's header keys, separated by commas"};
-            }
-            const int32_t key = ParseKey(keyText);
-            kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(file, key, fromRegistry),
-                                               kolvex::layouttool::SplitHeaderKeys(headerKeys), json);
-        } else if (show->parsed()) {
-            rc = Show(ShownPath(file, fromRegistry), json);
-        } else if (load->parsed()) {
-            rc = Load(file, ParseKey(keyText), json, fromRegistry);
-        } else if (reset->parsed()) {
-            rc = Reset(file, ParseKey(keyText), fromRegistry);
-        } else {
-            rc = Save(file, ParseKey(keyText), fromRegistry);
-        }
+        const int rc = RunCommand(p_oLine);
         std::cout.flush();
         if (!std::cout) {
             return kolvex::tools::Error(kTool, "cannot write to standard output");
@@ -425,4 +442,18 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return kolvex::tools::Error(kTool, e.what());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    const std::vector<std::string> commands{"show", "load", "save", "reset"};
+    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
+        return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
+    }
+    if (std::optional<int> status = kolvex::tools::ParseArguments(line.app, argc, argv)) {
+        return *status;
+    }
+    return Run(line);
 }
