@@ -63,11 +63,11 @@ std::vector<TLayoutDamage> LayoutDamage::OfDirectory(const TLayoutRecord& p_oDir
         // Record 1 is the directory itself, and with at most 51 layouts from record 2 on no
         // file the system wrote names a record above 52.
         if (record < kFirstLayoutRecord || record > kLastLayoutRecord) {
-            damage.push_back(EntryDamage(p_oDirectory, i, EDamage::edEntryRecord,
-                                         "directory entry " + EntryOfKey(p_oDirectory, i) + " names record " +
-                                             std::to_string(record) +
-                                             (record == kDirectoryRecord ? ", the directory itself"
-                                                                         : ", but layouts are in records 2 to 52")));
+            damage.push_back(EntryDamage(
+                p_oDirectory, i, EDamage::edEntryRecord,
+                "directory entry " + EntryOfKey(p_oDirectory, i) + " names record " + std::to_string(record) +
+                    (record == kDirectoryRecord ? ", the directory itself"
+                                                : ", but layouts are in records 2 to 52")));
             continue;
         }
         // A record holds one layout: two entries naming it (one flipped bit in the directory)
@@ -93,8 +93,8 @@ TLayoutDamage LayoutDamage::CutShort(int32_t p_nRecord, int32_t p_nKey, size_t p
     d.nRecord = p_nRecord;
     d.nKey = p_nKey;
     d.nError = kx::rteInputPastEnd;
-    d.sMessage = RecordText(p_nRecord, p_nKey) + " is cut short by the file's end: the file holds " + std::to_string(p_nHeld) +
-                 " of its " + std::to_string(TLayoutRecord::kSize) + " bytes";
+    d.sMessage = RecordText(p_nRecord, p_nKey) + " is cut short by the file's end: the file holds " +
+                 std::to_string(p_nHeld) + " of its " + std::to_string(TLayoutRecord::kSize) + " bytes";
     return d;
 }
 
@@ -110,7 +110,8 @@ std::optional<TLayoutDamage> LayoutDamage::OfLayout(const TLayoutRecord& p_oLayo
     d.nKey = p_nKey;
     d.nCount = count;
     d.nError = kx::rteSubscript;
-    d.sMessage = (p_nRecord == 0 ? std::string("a layout record") : RecordText(p_nRecord, p_nKey)) + " counts " + std::to_string(count) +
+    d.sMessage = (p_nRecord == 0 ? std::string("a layout record") : RecordText(p_nRecord, p_nKey)) +
+                 " counts " + std::to_string(count) +
                  " columns, a damaged count (a layout holds 0 to 51 columns)";
     return d;
 }

@@ -26,8 +26,8 @@ struct TLayoutDamage {
     int32_t nOther = -1; // for a shared record, the earlier entry naming it
     int32_t nKey = 0;
     int32_t nRecord = 0;
-    int32_t nCount = 0;  // the damaged count, for the counts
-    int32_t nError = 0;  // the run-time error the reader raises for it
+    int32_t nCount = 0; // the damaged count, for the counts
+    int32_t nError = 0; // the run-time error the reader raises for it
     std::string sMessage;
 };
 
@@ -41,7 +41,8 @@ public:
     // layout record of the key.
     static TLayoutDamage CutShort(int32_t p_nRecord, int32_t p_nKey, size_t p_nHeld);
     // A layout's count outside 0 to 51; a record of 0 is one read from no file.
-    static std::optional<TLayoutDamage> OfLayout(const TLayoutRecord& p_oLayout, int32_t p_nRecord, int32_t p_nKey);
+    static std::optional<TLayoutDamage> OfLayout(const TLayoutRecord& p_oLayout, int32_t p_nRecord,
+                                                 int32_t p_nKey);
     // "record 3 (key 2)", or "the directory (record 1)"
     static std::string RecordText(int32_t p_nRecord, int32_t p_nKey);
 };
