@@ -1,6 +1,7 @@
 #pragma once
-// The column model made to follow the list it belongs to, by key: the add-on's load and the
-// Columns page both come here, so a list whose columns changed is met alike everywhere.
+// The column model made to follow the list it belongs to, by key: the add-on's load, a new
+// ListName at design time, the Columns page and FollowColumnHeaders (a Qt program's model
+// changed) all come here, so a list whose columns changed is met alike everywhere.
 
 #include <memory>
 

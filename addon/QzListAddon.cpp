@@ -99,12 +99,12 @@ void QzListAddon::SetListName(std::string p_sListName) {
 }
 
 void QzListAddon::SetPopupResetItem(kx::VBool p_b) {
-    m_bPopupResetItem = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupResetItem = kx::ToVBool(p_b != kx::vbFalse);
     PropertyChanged("PopupResetItem");
 }
 
 void QzListAddon::SetPopupColumnItems(kx::VBool p_b) {
-    m_bPopupColumnItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupColumnItems = kx::ToVBool(p_b != kx::vbFalse);
     PropertyChanged("PopupColumnItems");
 }
 
@@ -125,8 +125,7 @@ kx::VBool QzListAddon::IsKxControlInRunMode() const {
     try {
         kx::ObjectRef parent = Parent();
         if (parent) {
-            return kx::CallMethod(parent, "IsKxControlInRunMode").ToBool() != kx::vbFalse ? kx::vbTrue
-                                                                                           : kx::vbFalse;
+            return kx::ToVBool(kx::CallMethod(parent, "IsKxControlInRunMode").ToBool() != kx::vbFalse);
         }
     } catch (const std::exception&) {
     }

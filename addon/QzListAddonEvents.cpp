@@ -180,6 +180,8 @@ void QzListAddon::ColumnDroped() {
     }
 }
 
+// The catcher never raises it; the event is part of the late-bound interface, and a caller
+// that raises it ends the add-on as the list's end does.
 void QzListAddon::ListDestroyed() {
     KillMe();
 }

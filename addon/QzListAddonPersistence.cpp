@@ -143,9 +143,8 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     // the next save assigns a fresh key.
     m_nFileKey = p_oBag.ReadProperty("FileKey").ToLong();
     m_bPathFromReg = p_oBag.ReadProperty("PathFromReg", false).ToBool();
-    m_bPopupResetItem = p_oBag.ReadProperty("PopupResetItem", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
-    m_bPopupColumnItems =
-        p_oBag.ReadProperty("PopupColumnItems", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupResetItem = kx::ToVBool(p_oBag.ReadProperty("PopupResetItem", false).ToBool() != kx::vbFalse);
+    m_bPopupColumnItems = kx::ToVBool(p_oBag.ReadProperty("PopupColumnItems", false).ToBool() != kx::vbFalse);
     if (!m_oList) {
         FindListView();
     }

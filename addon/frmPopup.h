@@ -41,11 +41,11 @@ public:
     void SetPopupOkButton(std::string p_s) { m_sPopupOkButton = std::move(p_s); }
     // "Reset Columns" after the field chooser's item.
     kx::VBool ResetItem() const { return m_bResetItem; }
-    void SetResetItem(kx::VBool p_b) { m_bResetItem = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    void SetResetItem(kx::VBool p_b) { m_bResetItem = kx::ToVBool(p_b != kx::vbFalse); }
     // A checkable item per column above it. Only columns whose Index is 1 to HeaderCount,
     // the list's own, are listed.
     kx::VBool ColumnItems() const { return m_bColumnItems; }
-    void SetColumnItems(kx::VBool p_b) { m_bColumnItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    void SetColumnItems(kx::VBool p_b) { m_bColumnItems = kx::ToVBool(p_b != kx::vbFalse); }
     int32_t HeaderCount() const { return m_nHeaderCount; }
     void SetHeaderCount(int32_t p_n) { m_nHeaderCount = p_n; }
 

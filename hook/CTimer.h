@@ -37,7 +37,7 @@ public:
     // Raises ThatTime.
     void PulseTimer();
 
-    void SetEventSink(Events* p_oSink) { m_oEvents.SetEventSink(p_oSink); }
+    void SetEventSink(Events* p_pSink) { m_oEvents.SetEventSink(p_pSink); }
     Events* EventSink() const { return m_oEvents.EventSink(); }
 
     // The id of the latest system timer: 0 before the first start and after a refused one,

@@ -26,7 +26,7 @@ public:
         virtual void LeftMouseDown() = 0;
         virtual void ListShow() = 0; // never raised
         virtual void ColumnDroped() = 0;
-        virtual void ListDestroyed() = 0; // never raised
+        virtual void ListDestroyed() = 0; // never raised by the catcher; a holder may raise it
         virtual void Resizing() = 0;      // never raised
 
     protected:
@@ -74,7 +74,7 @@ public:
     // Raises the event the notification stands for, unless locked; answers 0.
     intptr_t WindowProc(int32_t hwnd, int32_t iMsg, intptr_t wParam, intptr_t lParam) override;
 
-    void SetEventSink(Events* p_oSink) { m_oEvents.SetEventSink(p_oSink); }
+    void SetEventSink(Events* p_pSink) { m_oEvents.SetEventSink(p_pSink); }
     Events* EventSink() const { return m_oEvents.EventSink(); }
 
     int32_t ComCtlLevel() const { return m_nComCtlLevel; }

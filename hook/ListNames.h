@@ -2,7 +2,7 @@
 // The property names of one message's list, built on the stack: the dispatcher reads several
 // per message. Numbers are written in signed decimal without leading zeros.
 
-#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -10,42 +10,8 @@
 namespace kolvex {
 
 // Writes the signed decimal form of p_n at p_p (11 characters at most) and returns its end.
-// Inline: positions and message numbers are mostly one or two digits, often known in advance.
-[[gnu::always_inline]] inline char* WriteDecimal(char* p_p, int32_t p_n) {
-    static constexpr uint32_t kPow10[] = {0,      10,      100,      1000,      10000,
-                                          100000, 1000000, 10000000, 100000000, 1000000000};
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536"
-        "37383940414243444546474849505152535455565758596061626364656667686970717273"
-        "7475767778798081828384858687888990919293949596979899";
-    auto u = static_cast<uint32_t>(p_n);
-    if (u < 10) {
-        *p_p = static_cast<char>('0' + u);
-        return p_p + 1;
-    }
-    if (u < 100) {
-        std::memcpy(p_p, kPairs + 2 * u, 2);
-        return p_p + 2;
-    }
-    if (p_n < 0) {
-        *p_p++ = '-';
-        u = 0u - u;
-    }
-    // The number of digits from the bit length (1233 / 4096 is just under log10 2; the table corrects).
-    const auto log = static_cast<unsigned>(std::bit_width(u | 1u) * 1233) >> 12;
-    char* const end = p_p + log + (u >= kPow10[log] ? 1 : 0);
-    char* q = end;
-    while (u >= 100) {
-        q -= 2;
-        std::memcpy(q, kPairs + 2 * (u % 100), 2);
-        u /= 100;
-    }
-    if (u >= 10) {
-        std::memcpy(q - 2, kPairs + 2 * u, 2);
-    } else {
-        q[-1] = static_cast<char>('0' + u);
-    }
-    return end;
+inline char* WriteDecimal(char* p_p, int32_t p_n) {
+    return std::to_chars(p_p, p_p + 11, p_n).ptr;
 }
 
 // The names of one message's list: "h#m" followed by "C" or "#i". The window's own name "h"
@@ -56,7 +22,7 @@ public:
     static constexpr size_t kBaseSpace = 24;
     using CountBuffer = char[kBaseSpace];
 
-    [[gnu::always_inline]] ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
+    ListNames(int32_t p_nHwnd, int32_t p_nMsg) {
         char* p = WriteDecimal(m_aName, p_nHwnd);
         m_nWindow = static_cast<size_t>(p - m_aName);
         *p++ = '#';

@@ -1,13 +1,10 @@
 #include "model/IniBrowser.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <new>
 
 #include "model/GetPathFromReg.h"
+#include "model/LayoutDamage.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CodePage.h"
 #include "platform/files/RecordFile.h"
@@ -32,97 +29,82 @@ RecordFile OpenLayoutFile(const std::string& p_sPath, EOpenMode p_eMode) {
     kx::RaiseRunTime(p_nNumber, kx::RunTimeErrorText(p_nNumber) + ": '" + p_sFile + "': " + p_sWhat);
 }
 
+[[noreturn]] void Raise(const TLayoutDamage& p_oDamage, const std::string& p_sFile) {
+    RaiseInFile(p_oDamage.nError, p_sFile, p_oDamage.sMessage);
+}
+
 // A record wholly past the file's end reads as zero bytes, as the format says; one the end
 // cuts short (a write that a full disk stopped) is damage: its missing part would read as
-// zero bytes and load as something nobody saved. p_sWhat names the record.
-TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord, const std::string& p_sWhat) {
+// zero bytes and load as something nobody saved.
+TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord, int32_t p_nKey) {
     TLayoutRecord record;
     size_t held = p_oFile.Read(p_nRecord, record.Bytes());
     if (held != 0 && held != TLayoutRecord::kSize) {
-        RaiseInFile(kx::rteInputPastEnd, p_oFile.Path(), IniBrowser::CutShortDamage(p_sWhat, held));
+        Raise(LayoutDamage::CutShort(p_nRecord, p_nKey, held), p_oFile.Path());
     }
     return record;
 }
 
 TLayoutRecord ReadDirectory(const RecordFile& p_oFile) {
-    return ReadRecord(p_oFile, kDirectoryRecord, "the directory (record 1)");
+    return ReadRecord(p_oFile, kDirectoryRecord, 0);
 }
 
-std::string RecordOfKey(int32_t p_nRecord, int32_t p_nKey) {
-    return "record " + std::to_string(p_nRecord) + " (key " + std::to_string(p_nKey) + ")";
-}
+// The directory as read, with its damage; each operation raises the first damage in its way.
+struct CheckedDirectory {
+    explicit CheckedDirectory(const TLayoutRecord& p_oDirectory)
+        : oRecord(p_oDirectory), aDamage(LayoutDamage::OfDirectory(p_oDirectory)) {}
 
-// A count outside 0 to 51 cannot have been written by the system. A negative one fails at
-// once; one above 51 fails where the search reaches entry 51, as the accessors would.
-void CheckDirectoryCount(const TLayoutRecord& p_oDirectory, const std::string& p_sFile, bool p_bReached) {
-    int32_t count = p_oDirectory.Count();
-    if (count < 0 || (p_bReached && count > kEntries)) {
-        RaiseInFile(kx::rteSubscript, p_sFile,
-                    "the directory counts " + std::to_string(count) +
-                        " layouts, a damaged count (a layout file holds 0 to 51 layouts)");
-    }
-}
-
-// Entry i's record must be one a layout can be in: 0 (no layout), or 2 to 52. Record 1 is
-// the directory itself, and with at most 51 layouts from record 2 on no file the system
-// wrote names a record above 52.
-void CheckEntryRecord(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
-    int32_t record = p_oDirectory.Position(p_nEntry);
-    if (record == 0 || (record >= IniBrowser::kFirstLayoutRecord && record <= IniBrowser::kLastLayoutRecord)) {
-        return;
-    }
-    RaiseInFile(kx::rteBadRecordNumber, p_sFile,
-                "directory entry " + std::to_string(p_nEntry) + " (key " +
-                    std::to_string(p_oDirectory.Index(p_nEntry)) + ") names record " + std::to_string(record) +
-                    (record == kDirectoryRecord ? ", the directory itself"
-                                                : ", but layouts are in records 2 to 52"));
-}
-
-// A record holds one layout: two entries naming it (one flipped bit in the directory) would
-// let one key's save overwrite the other's layout, and a load show another key's layout.
-void CheckSharedRecord(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
-    const int32_t record = p_oDirectory.Position(p_nEntry);
-    for (int32_t i = 0; i < std::min(p_oDirectory.Count(), kEntries); ++i) {
-        if (i == p_nEntry || p_oDirectory.Position(i) != record) {
-            continue;
+    void RaiseFirst(const std::string& p_sFile, bool (*p_fnInTheWay)(const TLayoutDamage&, int32_t),
+                    int32_t p_nEntry = -1) const {
+        for (const TLayoutDamage& d : aDamage) {
+            if (p_fnInTheWay(d, p_nEntry)) {
+                Raise(d, p_sFile);
+            }
         }
-        RaiseInFile(kx::rteBadRecordNumber, p_sFile,
-                    IniBrowser::SharedRecordDamage(p_oDirectory, std::min(i, p_nEntry), std::max(i, p_nEntry)));
     }
+
+    const TLayoutRecord& oRecord;
+    std::vector<TLayoutDamage> aDamage;
+};
+
+bool IsCount(const TLayoutDamage& p_oDamage, int32_t) {
+    return p_oDamage.eWhat == EDamage::edDirectoryCount;
+}
+bool IsNegativeCount(const TLayoutDamage& p_oDamage, int32_t) {
+    return IsCount(p_oDamage, -1) && p_oDamage.nCount < 0;
+}
+// The found entry's record: outside the layout records, or named by another entry too.
+bool IsOfEntry(const TLayoutDamage& p_oDamage, int32_t p_nEntry) {
+    return !IsCount(p_oDamage, -1) && (p_oDamage.nEntry == p_nEntry || p_oDamage.nOther == p_nEntry);
+}
+// Before a record is allocated: the new record follows the highest one named, so one damaged
+// entry would send the layout anywhere in the file, or onto the directory. A negative record
+// number is no higher than the others and does no harm there.
+bool IsInTheAllocation(const TLayoutDamage& p_oDamage, int32_t) {
+    return IsCount(p_oDamage, -1) || (p_oDamage.eWhat == EDamage::edEntryRecord && p_oDamage.nRecord > 0);
 }
 
 // The record a found entry names, checked: 0 (no layout), or a layout record of its own.
-int32_t RecordOfEntry(const TLayoutRecord& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
-    if (p_oDirectory.Position(p_nEntry) == 0) {
+int32_t RecordOfEntry(const CheckedDirectory& p_oDirectory, int32_t p_nEntry, const std::string& p_sFile) {
+    if (p_oDirectory.oRecord.Position(p_nEntry) == 0) {
         return 0;
     }
-    CheckEntryRecord(p_oDirectory, p_nEntry, p_sFile);
-    CheckSharedRecord(p_oDirectory, p_nEntry, p_sFile);
-    return p_oDirectory.Position(p_nEntry);
+    p_oDirectory.RaiseFirst(p_sFile, IsOfEntry, p_nEntry);
+    return p_oDirectory.oRecord.Position(p_nEntry);
 }
 
-// The entry of the first directory entry holding the key.
-std::optional<int32_t> FindEntry(const TLayoutRecord& p_oDirectory, int32_t p_nKey, const std::string& p_sFile) {
-    CheckDirectoryCount(p_oDirectory, p_sFile, false);
-    for (int32_t i = 0; i < std::min(p_oDirectory.Count(), kEntries); ++i) {
-        if (p_oDirectory.Index(i) == p_nKey) {
+// The entry of the first directory entry holding the key. A negative count fails at once;
+// one above 51 fails where the search reaches entry 51, as the accessors would.
+std::optional<int32_t> FindEntry(const CheckedDirectory& p_oDirectory, int32_t p_nKey, const std::string& p_sFile) {
+    p_oDirectory.RaiseFirst(p_sFile, IsNegativeCount);
+    const TLayoutRecord& directory = p_oDirectory.oRecord;
+    for (int32_t i = 0; i < std::min(directory.Count(), kEntries); ++i) {
+        if (directory.Index(i) == p_nKey) {
             return i;
         }
     }
-    CheckDirectoryCount(p_oDirectory, p_sFile, true);
+    p_oDirectory.RaiseFirst(p_sFile, IsCount);
     return std::nullopt;
-}
-
-// Before a record is allocated every entry is checked: the new record follows the highest
-// one named, so one damaged entry would send the layout anywhere in the file, or onto the
-// directory. A negative record number is no higher than the others and does no harm here.
-void CheckEveryEntry(const TLayoutRecord& p_oDirectory, const std::string& p_sFile) {
-    CheckDirectoryCount(p_oDirectory, p_sFile, true);
-    for (int32_t i = 0; i < p_oDirectory.Count(); ++i) {
-        if (p_oDirectory.Position(i) > 0) {
-            CheckEntryRecord(p_oDirectory, i, p_sFile);
-        }
-    }
 }
 
 int32_t PlusOne(int32_t p_nValue) {
@@ -146,7 +128,7 @@ void CheckNoLayoutCutBefore(const RecordFile& p_oFile, const TLayoutRecord& p_oD
     }
     for (int32_t i = 0; i < std::min(p_oDirectory.Count(), kEntries); ++i) {
         if (p_oDirectory.Position(i) == cut) {
-            ReadRecord(p_oFile, static_cast<int32_t>(cut), RecordOfKey(p_oDirectory.Position(i), p_oDirectory.Index(i)));
+            ReadRecord(p_oFile, static_cast<int32_t>(cut), p_oDirectory.Index(i));
         }
     }
 }
@@ -154,7 +136,7 @@ void CheckNoLayoutCutBefore(const RecordFile& p_oFile, const TLayoutRecord& p_oD
 // A new layout goes into the record after the highest one the directory names; the first
 // layout of a file into record 2. Every entry is checked first.
 int32_t AllocateRecord(const RecordFile& p_oFile, const TLayoutRecord& p_oDirectory) {
-    CheckEveryEntry(p_oDirectory, p_oFile.Path());
+    CheckedDirectory(p_oDirectory).RaiseFirst(p_oFile.Path(), IsInTheAllocation);
     int32_t highest = 0;
     for (int32_t i = 0; i < p_oDirectory.Count(); ++i) {
         highest = std::max(highest, p_oDirectory.Position(i));
@@ -190,150 +172,12 @@ void AppendEntry(TLayoutRecord& p_oDirectory, int32_t p_nKey, int32_t p_nRecord,
     p_oDirectory.SetCount(at + 1);
 }
 
-// The columns of one load are carved from one allocation, each with its shared count: one
-// block a load instead of an allocation and a free a column. The block goes with the last
-// column carved from it (and the loader's hold), whichever thread lets it go, and is kept as
-// the process's one spare: a fresh block of this size from malloc would make it merge the
-// small blocks freed since (the captions'), and its next small requests would cost the more.
-class ColumnBlock {
-public:
-    // Room for p_nColumns columns and their counts; the loader holds it until Release.
-    static ColumnBlock* Create(size_t p_nColumns) {
-        const size_t bytes = sizeof(ColumnBlock) + p_nColumns * kSlot;
-        ColumnBlock* spare = s_pSpare.exchange(nullptr, std::memory_order_acquire);
-        if (spare != nullptr && spare->m_nSize >= bytes) {
-            spare->m_nUsed = sizeof(ColumnBlock);
-            spare->m_nHolds.store(1, std::memory_order_relaxed);
-            return spare;
-        }
-        std::free(spare);
-        void* at = std::malloc(bytes);
-        if (at == nullptr) {
-            throw std::bad_alloc();
-        }
-        return new (at) ColumnBlock(bytes);
-    }
-
-    // A request that does not fit (a standard library whose shared counts are larger than
-    // allowed for) goes to the heap.
-    void* Take(size_t p_nBytes, size_t p_nAlign) {
-        const size_t at = (m_nUsed + p_nAlign - 1) & ~(p_nAlign - 1);
-        if (p_nAlign > alignof(std::max_align_t) || at + p_nBytes > m_nSize) {
-            return ::operator new(p_nBytes);
-        }
-        m_nUsed = at + p_nBytes;
-        m_nHolds.fetch_add(1, std::memory_order_relaxed);
-        return reinterpret_cast<char*>(this) + at;
-    }
-    void Give(void* p_p) noexcept {
-        const auto p = reinterpret_cast<uintptr_t>(p_p);
-        const auto self = reinterpret_cast<uintptr_t>(this);
-        if (p < self || p >= self + m_nSize) {
-            ::operator delete(p_p);
-            return;
-        }
-        Release();
-    }
-    void Release() noexcept {
-        if (m_nHolds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            ColumnBlock* none = nullptr;
-            if (!s_pSpare.compare_exchange_strong(none, this, std::memory_order_release)) {
-                std::free(this);
-            }
-        }
-    }
-
-private:
-    // A column with its shared count and the count's allocator, with room to spare.
-    static constexpr size_t kSlot = (sizeof(LColumn) + 4 * sizeof(void*) + alignof(std::max_align_t) - 1) &
-                                    ~(alignof(std::max_align_t) - 1);
-
-    explicit ColumnBlock(size_t p_nSize) : m_nUsed(sizeof(ColumnBlock)), m_nSize(p_nSize) {}
-
-    static inline std::atomic<ColumnBlock*> s_pSpare{nullptr};
-
-    alignas(std::max_align_t) std::atomic<size_t> m_nHolds{1};
-    size_t m_nUsed;
-    size_t m_nSize;
-};
-
-template <class T>
-class ColumnAllocator {
-public:
-    using value_type = T;
-    explicit ColumnAllocator(ColumnBlock* p_pBlock) noexcept : m_pBlock(p_pBlock) {}
-    template <class U>
-    ColumnAllocator(const ColumnAllocator<U>& p_o) noexcept : m_pBlock(p_o.m_pBlock) {}
-    T* allocate(size_t p_n) { return static_cast<T*>(m_pBlock->Take(p_n * sizeof(T), alignof(T))); }
-    void deallocate(T* p_p, size_t) noexcept { m_pBlock->Give(p_p); }
-    template <class U>
-    bool operator==(const ColumnAllocator<U>& p_o) const noexcept {
-        return m_pBlock == p_o.m_pBlock;
-    }
-
-private:
-    template <class U>
-    friend class ColumnAllocator;
-    ColumnBlock* m_pBlock;
-};
-
-std::string ColumnCountDamage(int32_t p_nCount) {
-    return "counts " + std::to_string(p_nCount) + " columns, a damaged count (a layout holds 0 to 51 columns)";
-}
-
-uint64_t Word(const char* p_p) {
-    uint64_t w = 0;
-    std::memcpy(&w, p_p, 8);
-    return w;
-}
-
-// The end of a text's last byte that is not a space, in a word read little-endian (bytes
-// from p_nBytes on are not looked at); 0 when there is none.
-size_t EndInWord(uint64_t p_nWord, size_t p_nBytes) {
-    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
-    const uint64_t other = (p_nWord ^ kEightSpaces) & (p_nBytes == 0 ? 0 : ~0ull >> (64 - 8 * p_nBytes));
-    return other == 0 ? 0 : static_cast<size_t>(63 - __builtin_clzll(other)) / 8 + 1;
-}
-
-// Most of a stored field is its padding: it goes eight bytes at a time, and the word holding
-// the last other byte tells where it is.
 std::string_view TrimSpaces(std::string_view p_s) {
-    size_t end = p_s.size();
-    while (end >= 8) {
-        if (const size_t in = EndInWord(Word(p_s.data() + end - 8), 8); in != 0) {
-            end = end - 8 + in;
-            break;
-        }
-        end -= 8;
+    const size_t first = p_s.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
     }
-    if (end < 8 && p_s.size() >= 8) {
-        end = EndInWord(Word(p_s.data()), end); // the first word, its bytes past end ignored
-    }
-    while (end > 0 && p_s[end - 1] == ' ') {
-        --end;
-    }
-    size_t first = 0;
-    while (first < end && p_s[first] == ' ') {
-        ++first;
-    }
-    return p_s.substr(first, end - first);
-}
-
-bool IsAscii(std::string_view p_s) {
-    constexpr uint64_t kHighBits = 0x8080808080808080ull;
-    if (p_s.size() >= 8) {
-        uint64_t any = Word(p_s.data() + p_s.size() - 8); // the last word, overlapping
-        for (size_t at = 0; at + 8 <= p_s.size(); at += 8) {
-            any |= Word(p_s.data() + at);
-        }
-        return (any & kHighBits) == 0;
-    }
-    for (char c : p_s) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return p_s.substr(first, p_s.find_last_not_of(' ') - first + 1);
 }
 
 // A stored text without its leading and trailing spaces. Where the code page keeps byte 32
@@ -341,12 +185,7 @@ bool IsAscii(std::string_view p_s) {
 // decoding the padding.
 std::string DecodeTrimmed(const kx::AnsiCodec& p_oCodec, bool p_bAsciiSpace, std::string_view p_sBytes) {
     if (p_bAsciiSpace) {
-        std::string_view trimmed = TrimSpaces(p_sBytes);
-        // An ASCII text, nearly every one, is its own UTF-8.
-        if (p_oCodec.AsciiCompatible() && IsAscii(trimmed)) {
-            return std::string(trimmed);
-        }
-        return p_oCodec.Decode(trimmed);
+        return p_oCodec.Decode(TrimSpaces(p_sBytes));
     }
     return std::string(TrimSpaces(p_oCodec.Decode(p_sBytes)));
 }
@@ -357,29 +196,14 @@ std::string IniBrowser::FileNameOf(const std::string& p_sFileName, bool p_bPathF
     return p_bPathFromReg ? GetPathFromReg(p_sFileName) : p_sFileName;
 }
 
-std::string IniBrowser::CutShortDamage(const std::string& p_sRecord, size_t p_nHeld) {
-    return p_sRecord + " is cut short by the file's end: the file holds " + std::to_string(p_nHeld) + " of its " +
-           std::to_string(TLayoutRecord::kSize) + " bytes";
-}
-
-std::string IniBrowser::SharedRecordDamage(const TLayoutRecord& p_oDirectory, int32_t p_nFirst, int32_t p_nSecond) {
-    auto entry = [&p_oDirectory](int32_t p_n) {
-        return std::to_string(p_n) + " (key " + std::to_string(p_oDirectory.Index(p_n)) + ")";
-    };
-    return "directory entries " + entry(p_nFirst) + " and " + entry(p_nSecond) + " both name record " +
-           std::to_string(p_oDirectory.Position(p_nFirst)) + ", which holds one layout";
-}
-
 std::string IniBrowser::TextFromField(std::string_view p_sBytes) {
     const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
     return DecodeTrimmed(codec, codec.Decode(" ") == " ", p_sBytes);
 }
 
 std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_oRecord) {
-    if (p_oRecord.Count() < 0 || p_oRecord.Count() > kEntries) {
-        kx::RaiseRunTime(kx::rteSubscript,
-                         kx::RunTimeErrorText(kx::rteSubscript) + ": a layout record " +
-                             ColumnCountDamage(p_oRecord.Count()));
+    if (std::optional<TLayoutDamage> damage = LayoutDamage::OfLayout(p_oRecord, 0, 0)) {
+        kx::RaiseRunTime(damage->nError, kx::RunTimeErrorText(damage->nError) + ": " + damage->sMessage);
     }
     const kx::AnsiCodec& codec = kx::AnsiCodec::Current();
     const bool asciiSpace = codec.Decode(" ") == " ";
@@ -388,14 +212,8 @@ std::shared_ptr<LColumns> IniBrowser::ColumnsFromRecord(const TLayoutRecord& p_o
         return columns;
     }
     columns->Reserve(static_cast<size_t>(p_oRecord.Count()));
-    ColumnBlock* block = ColumnBlock::Create(static_cast<size_t>(p_oRecord.Count()));
-    struct Hold {
-        ColumnBlock* pBlock;
-        ~Hold() { pBlock->Release(); }
-    } hold{block};
-    const ColumnAllocator<LColumn> alloc(block);
     for (int32_t i = 0; i < p_oRecord.Count(); ++i) {
-        auto col = std::allocate_shared<LColumn>(alloc);
+        auto col = std::make_shared<LColumn>();
         col->SetPosition(p_oRecord.Position(i));
         col->SetVisible(p_oRecord.Visible(i));
         col->SetWidth(p_oRecord.Width(i));
@@ -422,16 +240,16 @@ std::shared_ptr<LColumns> IniBrowser::LoadInfo(const std::string& p_sFileName, c
             return nullptr; // no such file
         }
         RecordFile& file = *opened;
-        TLayoutRecord directory = ReadDirectory(file);
-        std::optional<int32_t> entry = FindEntry(directory, p_nRecordKey, fileName);
-        const int32_t record = entry ? RecordOfEntry(directory, *entry, fileName) : 0;
+        const TLayoutRecord directory = ReadDirectory(file);
+        const CheckedDirectory checked(directory);
+        std::optional<int32_t> entry = FindEntry(checked, p_nRecordKey, fileName);
+        const int32_t record = entry ? RecordOfEntry(checked, *entry, fileName) : 0;
         if (record == 0) {
             return nullptr;
         }
-        layout = ReadRecord(file, record, RecordOfKey(record, p_nRecordKey));
-        if (layout.Count() < 0 || layout.Count() > kEntries) {
-            RaiseInFile(kx::rteSubscript, fileName,
-                        RecordOfKey(record, p_nRecordKey) + " " + ColumnCountDamage(layout.Count()));
+        layout = ReadRecord(file, record, p_nRecordKey);
+        if (std::optional<TLayoutDamage> damage = LayoutDamage::OfLayout(layout, record, p_nRecordKey)) {
+            Raise(*damage, fileName);
         }
         file.Close();
     }
@@ -460,9 +278,10 @@ int32_t IniBrowser::SaveInfo(const std::string& p_sFileName, int32_t& p_nFileKey
     }
     int32_t key = p_nFileKey;
     TLayoutRecord directory = ReadDirectory(file);
+    const std::optional<int32_t> entry = FindEntry(CheckedDirectory(directory), key, fileName);
     int32_t target = 0;
-    if (std::optional<int32_t> entry = FindEntry(directory, key, fileName)) {
-        target = RecordOfEntry(directory, *entry, fileName);
+    if (entry) {
+        target = RecordOfEntry(CheckedDirectory(directory), *entry, fileName);
         CheckNoLayoutCutBefore(file, directory, target);
     } else {
         target = AllocateRecord(file, directory);
@@ -490,9 +309,10 @@ bool IniBrowser::ResetInfo(const std::string& p_sFileName, int32_t p_nFileKey, b
         return false; // no file: nothing to reset, and none is made
     }
     RecordFile file = OpenLayoutFile(fileName, EOpenMode::omReadWrite);
-    TLayoutRecord directory = ReadDirectory(file);
-    std::optional<int32_t> entry = FindEntry(directory, p_nFileKey, fileName);
-    const int32_t target = entry ? RecordOfEntry(directory, *entry, fileName) : 0;
+    const TLayoutRecord directory = ReadDirectory(file);
+    const CheckedDirectory checked(directory);
+    std::optional<int32_t> entry = FindEntry(checked, p_nFileKey, fileName);
+    const int32_t target = entry ? RecordOfEntry(checked, *entry, fileName) : 0;
     if (target == 0) {
         file.Close();
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Reader and writer of layout files: rebuilds a column model from the layout saved under a
-// key, and saves a column model under a key, handing out a fresh key for key 0. Holds no
-// state; every call opens the file, reads or writes whole records and closes it again.
+// key, and saves a column model under a key, handing out a fresh key for key 0. Keeps
+// nothing between calls: each opens the file, reads or writes whole records and closes it.
 
 #include <cstdint>
 #include <memory>
@@ -58,11 +58,6 @@ public:
     static TLayoutRecord RecordFromColumns(const LColumns& p_oColumns);
     // The text a stored 30-byte field loads as.
     static std::string TextFromField(std::string_view p_sBytes);
-    // What is wrong with a record that the file's end cuts short, p_nHeld of its bytes there
-    // ("record 3 (key 2) is cut short ..."), and with two directory entries naming one record.
-    static std::string CutShortDamage(const std::string& p_sRecord, size_t p_nHeld);
-    static std::string SharedRecordDamage(const TLayoutRecord& p_oDirectory, int32_t p_nFirst, int32_t p_nSecond);
-
     // The member table, also for the library's type description.
     static const kx::MemberTable& ClassMembers();
 

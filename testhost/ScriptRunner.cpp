@@ -188,149 +188,194 @@ int32_t ScriptRunner::ItemByCaption(ListView& p_lv, const std::string& p_sCaptio
     Cannot(p_lv.Name() + " has no entry " + Quoted(p_sCaption));
 }
 
+// Each action, and whether it acts on the active window: those do not run while a popup menu
+// or a file dialog is open, which only their own actions answer. A new action is one entry.
+struct ScriptRunner::ActionEntry {
+    EAction eAction;
+    bool bOnWindow;
+    void (ScriptRunner::*pDo)(const ScriptAction&, const Window&);
+};
+
+const ScriptRunner::ActionEntry* ScriptRunner::FindAction(EAction p_eAction) {
+    static constexpr ActionEntry kActions[] = {
+        {EAction::eaDump, false, &ScriptRunner::DoDump},
+        {EAction::eaDumpModel, false, &ScriptRunner::DoDumpModel},
+        {EAction::eaScreenshot, false, &ScriptRunner::DoScreenshot},
+        {EAction::eaDumpWindow, false, &ScriptRunner::DoDumpWindow},
+        {EAction::eaMenu, false, &ScriptRunner::DoMenu},
+        {EAction::eaMenuDismiss, false, &ScriptRunner::DoMenu},
+        {EAction::eaFile, false, &ScriptRunner::DoFile},
+        {EAction::eaFileCancel, false, &ScriptRunner::DoFile},
+        {EAction::eaHeaderRightClick, true, &ScriptRunner::Header},
+        {EAction::eaHeaderLeftDown, true, &ScriptRunner::Header},
+        {EAction::eaHeaderResize, true, &ScriptRunner::Header},
+        {EAction::eaHeaderDrag, true, &ScriptRunner::Header},
+        {EAction::eaTick, true, &ScriptRunner::DoTick},
+        {EAction::eaUntick, true, &ScriptRunner::DoTick},
+        {EAction::eaSelect, true, &ScriptRunner::DoSelect},
+        {EAction::eaClick, true, &ScriptRunner::DoClick},
+        {EAction::eaType, true, &ScriptRunner::DoType},
+        {EAction::eaKey, true, &ScriptRunner::DoKey},
+        {EAction::eaPress, true, &ScriptRunner::DoPress},
+        {EAction::eaProperties, true, &ScriptRunner::DoProperties},
+        {EAction::eaTab, true, &ScriptRunner::DoTab},
+        {EAction::eaClose, true, &ScriptRunner::DoClose},
+    };
+    for (const ActionEntry& entry : kActions) {
+        if (entry.eAction == p_eAction) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 void ScriptRunner::Do(const ScriptAction& p_oAction) {
+    const ActionEntry* entry = FindAction(p_oAction.eAction);
+    if (entry == nullptr) {
+        return;
+    }
+    Window w;
+    if (entry->bOnWindow) {
+        if (m_pHands->FileDialogOpen()) {
+            Cannot("the file dialog is open: only file and file-cancel act on it");
+        }
+        if (m_pHands->MenuOpen()) {
+            Cannot("a popup menu is open: only menu and menu-dismiss act on it");
+        }
+        w = Active();
+    }
+    (this->*entry->pDo)(p_oAction, w);
+}
+
+void ScriptRunner::DoDump(const ScriptAction&, const Window&) {
+    Dump();
+}
+
+void ScriptRunner::DoDumpModel(const ScriptAction&, const Window&) {
+    DumpModel();
+}
+
+void ScriptRunner::DoScreenshot(const ScriptAction& p_oAction, const Window&) {
+    m_pHands->Screenshot(p_oAction.aArgs[0]);
+}
+
+void ScriptRunner::DoDumpWindow(const ScriptAction&, const Window&) {
+    m_oOut << m_pHands->WindowPlace();
+}
+
+void ScriptRunner::DoMenu(const ScriptAction& p_oAction, const Window&) {
+    if (!m_pHands->MenuOpen()) {
+        Cannot("no popup menu is open");
+    }
+    if (p_oAction.eAction == EAction::eaMenu) {
+        m_pHands->ChooseMenuItem(p_oAction.aArgs[0]);
+    } else {
+        m_pHands->DismissMenu();
+    }
+}
+
+void ScriptRunner::DoFile(const ScriptAction& p_oAction, const Window&) {
+    if (!m_pHands->FileDialogOpen()) {
+        Cannot("no file dialog is open");
+    }
+    if (p_oAction.eAction == EAction::eaFileCancel) {
+        m_pHands->CancelFile();
+    } else {
+        m_pHands->PickFile(ExistingFile(p_oAction.aArgs[0]));
+    }
+}
+
+void ScriptRunner::DoTick(const ScriptAction& p_oAction, const Window& p_oWindow) {
     const auto& args = p_oAction.aArgs;
-    switch (p_oAction.eAction) {
-    case EAction::eaDump:
-        Dump();
-        return;
-    case EAction::eaDumpModel:
-        DumpModel();
-        return;
-    case EAction::eaScreenshot:
-        m_pHands->Screenshot(args[0]);
-        return;
-    case EAction::eaDumpWindow:
-        m_oOut << m_pHands->WindowPlace();
-        return;
-    case EAction::eaMenu:
-    case EAction::eaMenuDismiss:
-        if (!m_pHands->MenuOpen()) {
-            Cannot("no popup menu is open");
-        }
-        if (p_oAction.eAction == EAction::eaMenu) {
-            m_pHands->ChooseMenuItem(args[0]);
-        } else {
-            m_pHands->DismissMenu();
-        }
-        return;
-    case EAction::eaFile:
-    case EAction::eaFileCancel:
-        if (!m_pHands->FileDialogOpen()) {
-            Cannot("no file dialog is open");
-        }
-        if (p_oAction.eAction == EAction::eaFileCancel) {
-            m_pHands->CancelFile();
-        } else {
-            m_pHands->PickFile(ExistingFile(args[0]));
-        }
-        return;
-    default:
-        break;
+    auto lv = ControlAs<ListView>(p_oWindow, args[0], "list view");
+    int32_t item = ItemByCaption(*lv, args[1]);
+    bool want = p_oAction.eAction == EAction::eaTick;
+    if (lv->Checkboxes() == 0) {
+        Cannot(lv->Name() + " has no check boxes");
     }
-    if (m_pHands->FileDialogOpen()) {
-        Cannot("the file dialog is open: only file and file-cancel act on it");
+    if ((lv->ListItems()->Item(item)->Checked() != 0) == want) {
+        Cannot(Quoted(args[1]) + " in " + lv->Name() + " is already " + (want ? "ticked" : "unticked"));
     }
-    if (m_pHands->MenuOpen()) {
-        Cannot("a popup menu is open: only menu and menu-dismiss act on it");
+    m_pHands->Tick(*lv, item, want);
+}
+
+void ScriptRunner::DoSelect(const ScriptAction& p_oAction, const Window& p_oWindow) {
+    auto lv = ControlAs<ListView>(p_oWindow, p_oAction.aArgs[0], "list view");
+    m_pHands->Select(*lv, ItemByCaption(*lv, p_oAction.aArgs[1]));
+}
+
+void ScriptRunner::DoClick(const ScriptAction& p_oAction, const Window& p_oWindow) {
+    auto c = FindControl(p_oWindow, p_oAction.aArgs[0]);
+    if (auto bt = std::dynamic_pointer_cast<kx::forms::CommandButton>(c)) {
+        m_pHands->Click(*bt);
+    } else if (auto opt = std::dynamic_pointer_cast<kx::forms::OptionButton>(c)) {
+        m_pHands->Choose(*opt);
+    } else if (auto chk = std::dynamic_pointer_cast<kx::forms::CheckBox>(c)) {
+        m_pHands->Click(*chk);
+    } else {
+        Cannot(p_oAction.aArgs[0] + " is not a command button, an option button or a check box");
     }
-    Window w = Active();
-    switch (p_oAction.eAction) {
-    case EAction::eaHeaderRightClick:
-    case EAction::eaHeaderLeftDown:
-    case EAction::eaHeaderResize:
-    case EAction::eaHeaderDrag:
-        Header(p_oAction, w);
-        return;
-    case EAction::eaTick:
-    case EAction::eaUntick: {
-        auto lv = ControlAs<ListView>(w, args[0], "list view");
-        int32_t item = ItemByCaption(*lv, args[1]);
-        bool want = p_oAction.eAction == EAction::eaTick;
-        if (lv->Checkboxes() == 0) {
-            Cannot(lv->Name() + " has no check boxes");
-        }
-        if ((lv->ListItems()->Item(item)->Checked() != 0) == want) {
-            Cannot(Quoted(args[1]) + " in " + lv->Name() + " is already " + (want ? "ticked" : "unticked"));
-        }
-        m_pHands->Tick(*lv, item, want);
-        return;
-    }
-    case EAction::eaSelect: {
-        auto lv = ControlAs<ListView>(w, args[0], "list view");
-        m_pHands->Select(*lv, ItemByCaption(*lv, args[1]));
-        return;
-    }
-    case EAction::eaClick: {
-        auto c = FindControl(w, args[0]);
-        if (auto bt = std::dynamic_pointer_cast<kx::forms::CommandButton>(c)) {
-            m_pHands->Click(*bt);
-        } else if (auto opt = std::dynamic_pointer_cast<kx::forms::OptionButton>(c)) {
-            m_pHands->Choose(*opt);
-        } else if (auto chk = std::dynamic_pointer_cast<kx::forms::CheckBox>(c)) {
-            m_pHands->Click(*chk);
-        } else {
-            Cannot(args[0] + " is not a command button, an option button or a check box");
-        }
-        return;
-    }
-    case EAction::eaType: {
-        auto c = FindControl(w, args[0]);
-        if (auto txt = std::dynamic_pointer_cast<kx::forms::TextBox>(c)) {
-            m_pHands->Type(*txt, args[1]);
-        } else if (auto cmb = std::dynamic_pointer_cast<kx::forms::ComboBox>(c)) {
-            for (int32_t i = 0; i < cmb->ListCount(); ++i) {
-                if (cmb->List(i) == args[1]) {
-                    m_pHands->Pick(*cmb, i);
-                    return;
-                }
-            }
-            Cannot(cmb->Name() + " has no entry " + Quoted(args[1]));
-        } else {
-            Cannot(args[0] + " is not a text box or a combo box");
-        }
-        return;
-    }
-    case EAction::eaKey:
-        if (p_oAction.nNumber < 1 || p_oAction.nNumber > 255) {
-            Cannot("the key code must be 1 to 255");
-        }
-        m_pHands->Key(*FindControl(w, args[0]), static_cast<int16_t>(p_oAction.nNumber));
-        return;
-    case EAction::eaPress:
-        m_pHands->PressKey(*FindControl(w, args[0]), static_cast<int16_t>(p_oAction.nNumber), p_oAction.nShift);
-        return;
-    case EAction::eaProperties:
-        if (!m_bDesign) {
-            Cannot("properties works in design mode only (harnix --design)");
-        }
-        if (w.pForm != m_pMain) {
-            Cannot("a dialog is open");
-        }
-        if (!AddOn()) {
-            Cannot("the form has no control with property pages");
-        }
-        m_pHands->OpenProperties();
-        return;
-    case EAction::eaTab: {
-        if (w.pSheet == nullptr) {
-            Cannot("no property sheet is open");
-        }
-        const auto& pages = w.pSheet->Pages();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            if (pages[i]->Caption() == args[0]) {
-                m_pHands->SelectTab(*w.pSheet, static_cast<int32_t>(i + 1));
+}
+
+void ScriptRunner::DoType(const ScriptAction& p_oAction, const Window& p_oWindow) {
+    const auto& args = p_oAction.aArgs;
+    auto c = FindControl(p_oWindow, args[0]);
+    if (auto txt = std::dynamic_pointer_cast<kx::forms::TextBox>(c)) {
+        m_pHands->Type(*txt, args[1]);
+    } else if (auto cmb = std::dynamic_pointer_cast<kx::forms::ComboBox>(c)) {
+        for (int32_t i = 0; i < cmb->ListCount(); ++i) {
+            if (cmb->List(i) == args[1]) {
+                m_pHands->Pick(*cmb, i);
                 return;
             }
         }
-        Cannot("the property sheet has no page " + Quoted(args[0]));
+        Cannot(cmb->Name() + " has no entry " + Quoted(args[1]));
+    } else {
+        Cannot(args[0] + " is not a text box or a combo box");
     }
-    case EAction::eaClose:
-        m_pHands->Close(w.pSheet != nullptr ? *w.pSheet : *w.pForm);
-        return;
-    default:
-        return;
+}
+
+void ScriptRunner::DoKey(const ScriptAction& p_oAction, const Window& p_oWindow) {
+    if (p_oAction.nNumber < 1 || p_oAction.nNumber > 255) {
+        Cannot("the key code must be 1 to 255");
     }
+    m_pHands->Key(*FindControl(p_oWindow, p_oAction.aArgs[0]), static_cast<int16_t>(p_oAction.nNumber));
+}
+
+void ScriptRunner::DoPress(const ScriptAction& p_oAction, const Window& p_oWindow) {
+    m_pHands->PressKey(*FindControl(p_oWindow, p_oAction.aArgs[0]), static_cast<int16_t>(p_oAction.nNumber),
+                       p_oAction.nShift);
+}
+
+void ScriptRunner::DoProperties(const ScriptAction&, const Window& p_oWindow) {
+    if (!m_bDesign) {
+        Cannot("properties works in design mode only (harnix --design)");
+    }
+    if (p_oWindow.pForm != m_pMain) {
+        Cannot("a dialog is open");
+    }
+    if (!AddOn()) {
+        Cannot("the form has no control with property pages");
+    }
+    m_pHands->OpenProperties();
+}
+
+void ScriptRunner::DoTab(const ScriptAction& p_oAction, const Window& p_oWindow) {
+    if (p_oWindow.pSheet == nullptr) {
+        Cannot("no property sheet is open");
+    }
+    const auto& pages = p_oWindow.pSheet->Pages();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (pages[i]->Caption() == p_oAction.aArgs[0]) {
+            m_pHands->SelectTab(*p_oWindow.pSheet, static_cast<int32_t>(i + 1));
+            return;
+        }
+    }
+    Cannot("the property sheet has no page " + Quoted(p_oAction.aArgs[0]));
+}
+
+void ScriptRunner::DoClose(const ScriptAction&, const Window& p_oWindow) {
+    m_pHands->Close(p_oWindow.pSheet != nullptr ? *p_oWindow.pSheet : *p_oWindow.pForm);
 }
 
 void ScriptRunner::Header(const ScriptAction& p_oAction, const Window& p_oWindow) {

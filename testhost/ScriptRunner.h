@@ -51,7 +51,25 @@ private:
         kx::forms::Form* pForm = nullptr;               // where the controls are
         kx::container::PropertySheet* pSheet = nullptr; // the open sheet, when it is one
     };
+    struct ActionEntry;
+    static const ActionEntry* FindAction(EAction p_eAction);
     void Do(const ScriptAction& p_oAction);
+    // One a kind of action; p_oWindow is the active window for those that act on it.
+    void DoDump(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoDumpModel(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoScreenshot(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoDumpWindow(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoMenu(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoFile(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoTick(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoSelect(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoClick(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoType(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoKey(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoPress(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoProperties(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoTab(const ScriptAction& p_oAction, const Window& p_oWindow);
+    void DoClose(const ScriptAction& p_oAction, const Window& p_oWindow);
     Window Active() const;
     std::shared_ptr<kx::forms::Control> FindControl(const Window& p_oWindow,
                                                     const std::string& p_sName) const;

@@ -15,6 +15,7 @@
 
 #include "model/GetPathFromReg.h"
 #include "model/IniBrowser.h"
+#include "model/LayoutDamage.h"
 #include "model/TLayoutRecord.h"
 #include "platform/automation/AutomationError.h"
 #include "platform/files/RecordFile.h"
@@ -26,7 +27,9 @@
 
 namespace {
 
+using kolvex::EDamage;
 using kolvex::IniBrowser;
+using kolvex::LayoutDamage;
 using kolvex::LColumns;
 using kolvex::TLayoutRecord;
 using kolvex::layouttool::Json;
@@ -64,100 +67,106 @@ void PrintColumnsTable(std::ostream& p_os, const LColumns& p_oColumns, const std
     }
 }
 
-// The directory and every layout it names, read under one shared lock. Damage (what no
-// file the system wrote can hold) is listed and fails the command; what the format
-// tolerates gets a remark.
-int Show(const std::string& p_sFile, bool p_bJson) {
-    constexpr int32_t kEntries = TLayoutRecord::kEntries;
+// What show found in a file: the directory's entries with their layouts, its damage (what
+// no file the system wrote can hold) and remarks on what the format tolerates.
+struct ShownEntry {
+    int32_t nKey = 0;
+    int32_t nRecord = 0;
+    std::shared_ptr<LColumns> oColumns; // none for no layout, or a damaged one
+    bool bDamaged = false;
+};
+struct ShowReport {
+    int32_t nCount = 0;
+    std::vector<ShownEntry> aEntries;
+    std::vector<std::string> aDamage, aRemarks;
+    bool bCutShort = false; // a record read was cut short (it makes the part record damage)
+};
+
+// A record the file's end cuts short is damage; one wholly past the end reads as zero bytes.
+bool ReadWhole(const kx::files::RecordFile& p_oFile, int32_t p_nRecord, int32_t p_nKey, TLayoutRecord& p_oRecord,
+               ShowReport& p_oReport) {
+    const size_t held = p_oFile.Read(p_nRecord, p_oRecord.Bytes());
+    if (held != 0 && held != TLayoutRecord::kSize) {
+        p_oReport.aDamage.push_back(LayoutDamage::CutShort(p_nRecord, p_nKey, held).sMessage);
+        p_oReport.bCutShort = true;
+        return false;
+    }
+    return true;
+}
+
+// The layout an undamaged entry names, with a remark on what does not load.
+void ReadLayout(const kx::files::RecordFile& p_oFile, uintmax_t p_nSize, ShownEntry& p_oEntry, ShowReport& p_oReport) {
     constexpr auto kSize = static_cast<uintmax_t>(TLayoutRecord::kSize);
-    struct Entry {
-        int32_t nKey, nRecord;
-        std::shared_ptr<LColumns> oColumns;
-        bool bDamaged = false;
-    };
-    std::vector<Entry> entries;
-    std::vector<std::string> damage, remarks;
+    const std::string record = LayoutDamage::RecordText(p_oEntry.nRecord, p_oEntry.nKey);
+    if (static_cast<uintmax_t>(p_oEntry.nRecord - 1) * kSize >= p_nSize) {
+        p_oReport.aRemarks.push_back(record + " lies beyond the end of the file; it reads as zero bytes, no columns");
+    }
+    TLayoutRecord layout;
+    if (!ReadWhole(p_oFile, p_oEntry.nRecord, p_oEntry.nKey, layout, p_oReport)) {
+        p_oEntry.bDamaged = true;
+    } else if (std::optional<kolvex::TLayoutDamage> d = LayoutDamage::OfLayout(layout, p_oEntry.nRecord, p_oEntry.nKey)) {
+        p_oReport.aDamage.push_back(d->sMessage);
+        p_oEntry.bDamaged = true;
+    } else {
+        p_oEntry.oColumns = IniBrowser::ColumnsFromRecord(layout);
+        if (int32_t dropped = layout.Count() - p_oEntry.oColumns->Count(); dropped > 0) {
+            p_oReport.aRemarks.push_back(record + ": " + std::to_string(dropped) +
+                                         (dropped == 1 ? " column repeats" : " columns repeat") +
+                                         " the key of an earlier one and does not load");
+        }
+    }
+}
+
+// The directory and every layout it names, read under one shared lock. A directory whose
+// count no layout file holds is refused whole: none of the rest can be read as layouts, so
+// listing it entry by entry would only bury this one line.
+ShowReport BuildReport(const std::string& p_sFile) {
+    constexpr auto kSize = static_cast<uintmax_t>(TLayoutRecord::kSize);
+    ShowReport report;
     kx::files::RecordFile file(p_sFile, TLayoutRecord::kSize, kx::files::EOpenMode::omRead,
                                IniBrowser::kLastLayoutRecord);
     const uintmax_t size = std::filesystem::file_size(p_sFile);
-    // A record the file's end cuts short is damage; one wholly past the end reads as zero bytes.
-    bool cutShort = false;
-    auto read = [&](int32_t p_nRecord, TLayoutRecord& p_oRecord, const std::string& p_sWhat) {
-        const size_t held = file.Read(p_nRecord, p_oRecord.Bytes());
-        if (held != 0 && held != TLayoutRecord::kSize) {
-            damage.push_back(IniBrowser::CutShortDamage(p_sWhat, held));
-            cutShort = true;
-            return false;
-        }
-        return true;
-    };
     TLayoutRecord directory;
-    read(IniBrowser::kDirectoryRecord, directory, "the directory (record 1)");
-    const int32_t count = directory.Count();
-    // A count no layout file holds: whatever the file is, none of the rest can be read as
-    // layouts, so listing it entry by entry would only bury this one line.
-    if (count < 0 || count > kEntries) {
-        return kolvex::tools::Error(kTool, p_sFile + ": not a layout file: its directory counts " +
-                                               std::to_string(count) + " layouts, and a layout file holds 0 to 51");
+    ReadWhole(file, IniBrowser::kDirectoryRecord, 0, directory, report);
+    report.nCount = directory.Count();
+    const std::vector<kolvex::TLayoutDamage> damage = LayoutDamage::OfDirectory(directory);
+    if (!damage.empty() && damage.front().eWhat == EDamage::edDirectoryCount) {
+        throw Refusal{p_sFile + ": not a layout file: its directory counts " + std::to_string(report.nCount) +
+                      " layouts, and a layout file holds 0 to 51"};
     }
     // Two entries naming one layout record: each key's operations fail.
-    std::vector<bool> shared(static_cast<size_t>(kEntries), false);
-    for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
-        for (int32_t j = 0; j < i; ++j) {
-            const int32_t record = directory.Position(i);
-            if (record >= IniBrowser::kFirstLayoutRecord && record <= IniBrowser::kLastLayoutRecord &&
-                directory.Position(j) == record) {
-                damage.push_back(IniBrowser::SharedRecordDamage(directory, j, i));
-                shared[static_cast<size_t>(i)] = shared[static_cast<size_t>(j)] = true;
-                break;
-            }
+    std::vector<bool> shared(static_cast<size_t>(report.nCount), false);
+    std::vector<const kolvex::TLayoutDamage*> badRecord(static_cast<size_t>(report.nCount), nullptr);
+    for (const kolvex::TLayoutDamage& d : damage) {
+        if (d.eWhat == EDamage::edSharedRecord) {
+            report.aDamage.push_back(d.sMessage);
+            shared[static_cast<size_t>(d.nEntry)] = shared[static_cast<size_t>(d.nOther)] = true;
+        } else if (d.eWhat == EDamage::edEntryRecord) {
+            badRecord[static_cast<size_t>(d.nEntry)] = &d;
         }
     }
-    for (int32_t i = 0; i < std::clamp(count, 0, kEntries); ++i) {
-        Entry entry{directory.Index(i), directory.Position(i), nullptr};
-        const std::string named = "directory entry " + std::to_string(i) + " (key " + std::to_string(entry.nKey) +
-                                  ") names record " + std::to_string(entry.nRecord);
-        const std::string record = "record " + std::to_string(entry.nRecord) + " (key " + std::to_string(entry.nKey) + ")";
-        if (entry.nRecord == IniBrowser::kDirectoryRecord) {
-            damage.push_back(named + ", the directory itself");
-            entry.bDamaged = true;
-        } else if (entry.nRecord < 0 || entry.nRecord > IniBrowser::kLastLayoutRecord) {
-            damage.push_back(named + ", but layouts are in records 2 to 52");
-            entry.bDamaged = true;
-        } else if (shared[static_cast<size_t>(i)]) {
-            entry.bDamaged = true;
-        } else if (entry.nRecord != 0) {
-            if (static_cast<uintmax_t>(entry.nRecord - 1) * kSize >= size) {
-                remarks.push_back(record + " lies beyond the end of the file; it reads as zero bytes, no columns");
-            }
-            TLayoutRecord layout;
-            if (!read(entry.nRecord, layout, record)) {
-                entry.bDamaged = true;
-            } else if (layout.Count() < 0 || layout.Count() > kEntries) {
-                damage.push_back(record + " counts " + std::to_string(layout.Count()) +
-                                 " columns, a damaged count (a layout holds 0 to 51 columns)");
-                entry.bDamaged = true;
-            } else {
-                entry.oColumns = IniBrowser::ColumnsFromRecord(layout);
-                if (int32_t dropped = layout.Count() - entry.oColumns->Count(); dropped > 0) {
-                    remarks.push_back(record + ": " + std::to_string(dropped) +
-                                      (dropped == 1 ? " column repeats" : " columns repeat") +
-                                      " the key of an earlier one and does not load");
-                }
-            }
+    for (int32_t i = 0; i < report.nCount; ++i) {
+        const auto at = static_cast<size_t>(i);
+        ShownEntry entry{directory.Index(i), directory.Position(i), nullptr, shared[at] || badRecord[at] != nullptr};
+        if (badRecord[at] != nullptr) {
+            report.aDamage.push_back(badRecord[at]->sMessage);
+        } else if (!entry.bDamaged && entry.nRecord != 0) {
+            ReadLayout(file, size, entry, report);
         }
-        entries.push_back(std::move(entry));
+        report.aEntries.push_back(std::move(entry));
     }
     file.Close();
     // A part record at the end that no entry names holds no layout.
-    if (size % kSize != 0 && !cutShort) {
-        remarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
-                          std::to_string(kSize) + "-byte records; no layout lies in the part record at its end");
+    if (size % kSize != 0 && !report.bCutShort) {
+        report.aRemarks.push_back("the file's length, " + std::to_string(size) + " bytes, is not a whole number of " +
+                                  std::to_string(kSize) + "-byte records; no layout lies in the part record at its end");
     }
-
+    return report;
+}
+void PrintReport(std::ostream& p_os, const std::string& p_sFile, const ShowReport& p_oReport, bool p_bJson) {
     if (p_bJson) {
         Json layouts = Json::array();
-        for (const Entry& e : entries) {
+        for (const ShownEntry& e : p_oReport.aEntries) {
             Json layout{{"key", e.nKey},
                         {"record", e.nRecord},
                         {"columns", kolvex::layouttool::ColumnsToJson(e.oColumns)}};
@@ -166,32 +175,41 @@ int Show(const std::string& p_sFile, bool p_bJson) {
             }
             layouts.push_back(std::move(layout));
         }
-        std::cout << Json{{"count", count}, {"layouts", layouts}, {"damage", damage}, {"remarks", remarks}}.dump(
-                         2, ' ', false, Json::error_handler_t::replace)
-                  << '\n';
+        p_os << Json{{"count", p_oReport.nCount},
+                     {"layouts", layouts},
+                     {"damage", p_oReport.aDamage},
+                     {"remarks", p_oReport.aRemarks}}
+                    .dump(2, ' ', false, Json::error_handler_t::replace)
+             << '\n';
     } else {
-        std::cout << p_sFile << ": " << count << (count == 1 ? " layout\n" : " layouts\n");
-        for (const Entry& e : entries) {
-            std::cout << "key " << e.nKey << ", record " << e.nRecord;
+        p_os << p_sFile << ": " << p_oReport.nCount << (p_oReport.nCount == 1 ? " layout\n" : " layouts\n");
+        for (const ShownEntry& e : p_oReport.aEntries) {
+            p_os << "key " << e.nKey << ", record " << e.nRecord;
             if (e.bDamaged) {
-                std::cout << ": damaged\n";
+                p_os << ": damaged\n";
                 continue;
             }
             if (!e.oColumns) {
-                std::cout << ": no layout\n";
+                p_os << ": no layout\n";
                 continue;
             }
-            std::cout << ": " << e.oColumns->Count() << (e.oColumns->Count() == 1 ? " column\n" : " columns\n");
-            PrintColumnsTable(std::cout, *e.oColumns, "  ");
+            p_os << ": " << e.oColumns->Count() << (e.oColumns->Count() == 1 ? " column\n" : " columns\n");
+            PrintColumnsTable(p_os, *e.oColumns, "  ");
         }
     }
-    for (const std::string& d : damage) {
+    for (const std::string& d : p_oReport.aDamage) {
         kolvex::tools::Say(kTool, "error", p_sFile + ": damaged: " + d);
     }
-    for (const std::string& r : remarks) {
+    for (const std::string& r : p_oReport.aRemarks) {
         kolvex::tools::Say(kTool, "note", p_sFile + ": " + r);
     }
-    return damage.empty() ? 0 : kExitFailed;
+}
+
+// Damage fails the command.
+int Show(const std::string& p_sFile, bool p_bJson) {
+    const ShowReport report = BuildReport(p_sFile);
+    PrintReport(std::cout, p_sFile, report, p_bJson);
+    return report.aDamage.empty() ? 0 : kExitFailed;
 }
 
 // The layout file's path: the name itself, or the path a registry location holds (empty
@@ -295,12 +313,23 @@ int Reset(const std::string& p_sFile, int32_t p_nKey, bool p_bFromRegistry) {
     return 0;
 }
 
-} // namespace
+// The command line: the commands, their arguments and options, and what the parse filled in.
+struct CommandLine {
+    CommandLine();
 
-int main(int argc, char** argv) {
     CLI::App app{"Shows, loads and saves the column layouts of a Kolvex layout file.\n"
                  "A layout file holds up to 51 layouts, each under its own numeric key.",
                  "kolvex-layout"};
+    std::string file, keyText, headerKeys;
+    bool json = false, fromRegistry = false;
+    CLI::App* show = nullptr;
+    CLI::App* load = nullptr;
+    CLI::App* save = nullptr;
+    CLI::App* reset = nullptr;
+    CLI::Option* headersOption = nullptr;
+};
+
+CommandLine::CommandLine() {
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string(kTool) + " " + KOLVEX_VERSION);
     const std::string footer =
@@ -309,15 +338,12 @@ int main(int argc, char** argv) {
         "Exit status: 0 done; 1 the operation failed or stored nothing (\"kolvex-layout: error: ...\"\n"
         "on stderr), or show found damage; 2 usage error.";
     app.footer(footer);
-    std::string file, keyText;
-    bool json = false, fromRegistry = false;
 
-    CLI::App* show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
+    show = app.add_subcommand("show", "Print the directory (key, record) and every layout in it");
     show->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
     show->add_option("KEY", keyText, "With --headers: the layout key");
-    std::string headerKeys;
-    CLI::Option* headersOption =
+    headersOption =
         show->add_option("--headers", headerKeys,
                          "KEY,KEY,...: show what the add-on applies of the layout under KEY to a list whose "
                          "headers carry these keys, in the list's order (an empty item: a header without key)");
@@ -331,14 +357,14 @@ int main(int argc, char** argv) {
                  "  kolvex-layout show layouts.dat 1 --headers Name,Street,Zip,City\n\n" +
                  footer);
 
-    CLI::App* load = app.add_subcommand("load", "Print the layout saved under KEY (null when there is none)");
+    load = app.add_subcommand("load", "Print the layout saved under KEY (null when there is none)");
     load->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
     load->add_option("KEY", keyText, "The layout key, a signed decimal number")->required();
     load->add_flag("--json", json, "Print a JSON array of column objects in model order, or null");
     load->add_flag("--from-registry", fromRegistry, "FILE is a registry location whose value holds the path");
 
-    CLI::App* save = app.add_subcommand(
+    save = app.add_subcommand(
         "save",
         "Save the columns of a JSON array on standard input under KEY (0: a fresh key); prints the key");
     save->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
@@ -351,7 +377,7 @@ int main(int argc, char** argv) {
                  "  echo '[{\"Key\": \"Name\", \"Width\": 1440}]' | kolvex-layout save layouts.dat 0\n\n" +
                  footer);
 
-    CLI::App* reset = app.add_subcommand(
+    reset = app.add_subcommand(
         "reset", "Remove the layout saved under KEY, so that the list starts with its designed columns");
     reset->add_option("FILE", file, "The layout file, or a registry location with --from-registry")
         ->required();
@@ -361,36 +387,45 @@ int main(int argc, char** argv) {
                   "layout: a form holding the key starts as designed, and no fresh key handed out later is\n"
                   "that key. A damaged file is refused and left as it is.\n\n" +
                   footer);
+}
 
-    const std::vector<std::string> commands{"show", "load", "save", "reset"};
-    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
-        return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
+// What show FILE KEY --headers prints: the layout under the key as it follows those headers.
+int ShowFollowing(const CommandLine& p_oLine) {
+    if (p_oLine.headersOption->count() == 0 || p_oLine.keyText.empty()) {
+        throw UsageError{"show takes KEY and --headers together (show FILE KEY --headers KEY,KEY,...)"};
     }
-    if (std::optional<int> status = kolvex::tools::ParseArguments(app, argc, argv)) {
-        return *status;
+    if (p_oLine.headerKeys.empty()) {
+        throw UsageError{"--headers needs the list's header keys, separated by commas"};
     }
+    const int32_t key = ParseKey(p_oLine.keyText);
+    kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(p_oLine.file, key, p_oLine.fromRegistry),
+                                       kolvex::layouttool::SplitHeaderKeys(p_oLine.headerKeys), p_oLine.json);
+    return 0;
+}
 
+// The command the parse chose.
+int RunCommand(const CommandLine& p_oLine) {
+    const std::string& file = p_oLine.file;
+    const bool fromRegistry = p_oLine.fromRegistry;
+    if (p_oLine.show->parsed() && (p_oLine.headersOption->count() > 0 || !p_oLine.keyText.empty())) {
+        return ShowFollowing(p_oLine);
+    }
+    if (p_oLine.show->parsed()) {
+        return Show(ShownPath(file, fromRegistry), p_oLine.json);
+    }
+    if (p_oLine.load->parsed()) {
+        return Load(file, ParseKey(p_oLine.keyText), p_oLine.json, fromRegistry);
+    }
+    if (p_oLine.reset->parsed()) {
+        return Reset(file, ParseKey(p_oLine.keyText), fromRegistry);
+    }
+    return Save(file, ParseKey(p_oLine.keyText), fromRegistry);
+}
+
+// The command run; a failure is told on one line with its status.
+int Run(const CommandLine& p_oLine) {
     try {
-        int rc = 0;
-        if (show->parsed() && (headersOption->count() > 0 || !keyText.empty())) {
-            if (headersOption->count() == 0 || keyText.empty()) {
-                throw UsageError{"show takes KEY and --headers together (show FILE KEY --headers KEY,KEY,...)"};
-            }
-            if (headerKeys.empty()) {
-                throw UsageError{"--headers needs the list's header keys, separated by commas"};
-            }
-            const int32_t key = ParseKey(keyText);
-            kolvex::layouttool::PrintFollowing(std::cout, key, LoadLayout(file, key, fromRegistry),
-                                               kolvex::layouttool::SplitHeaderKeys(headerKeys), json);
-        } else if (show->parsed()) {
-            rc = Show(ShownPath(file, fromRegistry), json);
-        } else if (load->parsed()) {
-            rc = Load(file, ParseKey(keyText), json, fromRegistry);
-        } else if (reset->parsed()) {
-            rc = Reset(file, ParseKey(keyText), fromRegistry);
-        } else {
-            rc = Save(file, ParseKey(keyText), fromRegistry);
-        }
+        const int rc = RunCommand(p_oLine);
         std::cout.flush();
         if (!std::cout) {
             return kolvex::tools::Error(kTool, "cannot write to standard output");
@@ -407,4 +442,18 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return kolvex::tools::Error(kTool, e.what());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    const std::vector<std::string> commands{"show", "load", "save", "reset"};
+    if (std::optional<std::string> unknown = kolvex::tools::UnknownCommand(argc, argv, commands)) {
+        return kolvex::tools::ReportUnknownCommand(kTool, *unknown, commands);
+    }
+    if (std::optional<int> status = kolvex::tools::ParseArguments(line.app, argc, argv)) {
+        return *status;
+    }
+    return Run(line);
 }
