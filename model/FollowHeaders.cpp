@@ -75,6 +75,20 @@ public:
 
     // Without keys on both sides there is nothing to follow: by Index, as stored.
     bool HasKeys() const { return HasKey(m_aHeaderKeys) && HasKey(m_aColumnKeys); }
+    bool KeylessOnBothSides() const { return !HasKey(m_aHeaderKeys) && !HasKey(m_aColumnKeys); }
+
+    // A keyless list's headers that no stored column stands on (the list grew, or an earlier
+    // version stored one column of it): each joins as a new header does.
+    std::vector<ColumnFate> NewKeylessColumns() {
+        PlaceKeyless();
+        std::vector<ColumnFate> added;
+        for (int32_t h = 1; h <= m_nCount; ++h) {
+            if (m_aPlacedAt[h] == nullptr) {
+                added.push_back(NewColumn(h));
+            }
+        }
+        return added;
+    }
 
     // The first header with a key is the key's header; one repeating it is left alone, as a
     // model built from the list leaves it out.
@@ -112,14 +126,7 @@ public:
             if (key.empty() || m_mHeaderOfKey[key] != h || storedKeys.contains(key)) {
                 continue;
             }
-            const ListHeader& header = m_aHeaders[static_cast<size_t>(h - 1)];
-            auto col = std::make_shared<LColumn>();
-            col->SetKey(header.sKey);
-            col->SetText(header.sText);
-            col->SetWidth(header.nWidth);
-            col->SetVisible(kx::vbTrue);
-            col->SetIndex(h);
-            added.push_back({col, EColumnFate::ecfNew, 0, 0});
+            added.push_back(NewColumn(h));
         }
         return added;
     }
@@ -174,6 +181,16 @@ public:
     }
 
 private:
+    ColumnFate NewColumn(int32_t p_nHeader) const {
+        const ListHeader& header = m_aHeaders[static_cast<size_t>(p_nHeader - 1)];
+        auto col = std::make_shared<LColumn>();
+        col->SetKey(header.sKey);
+        col->SetText(header.sText);
+        col->SetWidth(header.nWidth);
+        col->SetVisible(kx::vbTrue);
+        col->SetIndex(p_nHeader);
+        return {col, EColumnFate::ecfNew, 0, 0};
+    }
     static bool HasKey(const std::vector<std::string>& p_a) {
         return std::any_of(p_a.begin(), p_a.end(), [](const std::string& p_s) { return !p_s.empty(); });
     }
@@ -282,6 +299,16 @@ HeaderFollowing FollowHeaders(std::shared_ptr<LColumns>& p_oColumns, const std::
     }
     Following following(*p_oColumns, p_aHeaders, result);
     if (!following.HasKeys()) {
+        if (!following.KeylessOnBothSides() || p_oColumns->Count() == 0) {
+            return result;
+        }
+        std::vector<ColumnFate> added = following.NewKeylessColumns();
+        if (added.empty()) {
+            return result; // every header has its stored column: the layout stands as stored
+        }
+        result.bChanged = true;
+        following.AddNew(*p_oColumns, added);
+        following.SetPositions();
         return result;
     }
     result.bByKey = true;

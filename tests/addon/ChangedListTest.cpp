@@ -129,7 +129,8 @@ TEST_F(ChangedList, StoredColumnsFollowTheirKeysAndNewOnesShowAfterTheirLeftNeig
         {"X added in front", Keyed({"X", "A", "B", "C", "D", "E"}), "C:0 X:1440 E:1500 A:1100 B:1200 D:1400"},
         {"keys in other letter case", Keyed({"a", "b", "c", "d", "e"}), "c:0 e:1500 a:1100 b:1200 d:1400"},
         // Without keys the layout goes by Index as always: the third header is hidden, the
-        // fourth takes D's width and so on, and the sixth is left alone.
+        // fourth takes D's width and so on, and the sixth, on which no stored column stands,
+        // joins the layout after its left neighbour.
         {"a keyless list with X inserted",
          {{"", "A"}, {"", "B"}, {"", "X"}, {"", "C"}, {"", "D"}, {"", "E"}},
          "X:0 D:1500 A:1100 B:1200 C:1400 E:1440"},

@@ -96,6 +96,14 @@ TEST(FollowHeaders, WhatBecomesOfEachColumn) {
         {"a keyless list", abc, {"", "", "", ""}, false,
          {"A by index 1 -1 2", "B by index 2 0 1", "C by index 3 -1 1"}},
         {"a keyless layout", {{"", 2, -1, 1}}, {"A", "B"}, false, {" by index 2 -1 1"}},
+        // Keyless on both sides: by Index; a header no stored column stands on joins, shown
+        // after its left neighbour (an earlier version stored one column of such a list).
+        {"a keyless list as stored", {{"", 1, -1, 2}, {"", 2, 0, 1}, {"", 3, -1, 1}}, {"", "", ""}, false,
+         {" by index 1 -1 2", " by index 2 0 1", " by index 3 -1 1"}},
+        {"a keyless list stored with one column", {{"", 1, -1, 1}}, {"", "", "", ""}, true,
+         {" by index 1 -1 1", " new 2 -1 2 +1", " new 3 -1 3 +2", " new 4 -1 4 +3"}},
+        {"a keyless list that grew in the middle", {{"", 1, 0, 1}, {"", 3, -1, 1}}, {"", "", ""}, true,
+         {" by index 1 0 1", " by index 3 -1 2", " new 2 -1 1 +0"}},
         // A header repeating a key is not the key's header and is no new column.
         {"a repeated header key", {{"A", 1, -1, 1}, {"B", 3, -1, 2}}, {"A", "a", "B"}, false,
          {"A kept 1 -1 1", "B kept 3 -1 2"}},

@@ -57,9 +57,10 @@ TEST(KeylessColumnsPage, EachHeaderShowsAndTakesTheWidthOfTheKeylessColumnAtItsI
                          user.Click(up);
                          EXPECT_EQ(shown(), "3|C3|2100");
                          user.Click(up);
-                         EXPECT_EQ(shown(), "4|H4|1000"); // no column stands on it: the header's own
+                         EXPECT_EQ(shown(), "4|H4|1000"); // no column stood on it: it joined, the header's own
                          user.Click(*sheet.OkButton());
                      });
     EXPECT_EQ(kxtest::ModelState(columns),
-              (std::vector<std::string>{"C3 -1 3 2100", "C1 -1 1 1500", "C2 -1 2 50", "C7 -1 4 700"}));
+              (std::vector<std::string>{"C3 -1 3 2100", "C1 -1 1 1500", "C2 -1 2 50", "C7 -1 5 700",
+                                        "H4 -1 4 1000"}));
 }
