@@ -90,6 +90,14 @@ int32_t ColumnListEditor::KeyToIndex(const std::string& p_sKey) {
     return kx::TextToLong(number);
 }
 
+int32_t ColumnListEditor::TickedCount() const {
+    int32_t ticked = 0;
+    for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
+        ticked += item->Checked() != kx::vbFalse ? 1 : 0;
+    }
+    return ticked;
+}
+
 void ColumnListEditor::ApplyColumnList() const {
     int32_t counter = 1;
     for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {

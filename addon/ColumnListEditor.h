@@ -52,6 +52,8 @@ public:
     // Walks the entries top to bottom: each column's Visible from the tick; ticked ones get
     // Position 1, 2, 3 in list order, unticked ones Position 1.
     void ApplyColumnList() const;
+    // The entries ticked.
+    int32_t TickedCount() const;
 
     const std::vector<Row>& VisibleRows() const { return m_aVisibleRows; }
     const std::vector<Row>& HiddenRows() const { return m_aHiddenRows; }

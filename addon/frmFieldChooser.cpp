@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/automation/MemberTable.h"
+#include "platform/forms/MsgBox.h"
 
 namespace kolvex {
 
@@ -14,6 +15,8 @@ constexpr int16_t kEscape = 27;
 constexpr float kItemNameWidth = 4127.0f * 1440.0f / 2540.0f;
 
 } // namespace
+
+const char* const frmFieldChooser::kOneColumnStays = "At least one column must stay shown.";
 
 frmFieldChooser::frmFieldChooser() : Form("frmFieldChooser") {
     SetCaption("Field Chooser");
@@ -61,6 +64,11 @@ frmFieldChooser::frmFieldChooser() : Form("frmFieldChooser") {
     };
     btOk->OnClick = [this] {
         if (m_oRows) {
+            // A list with no column left has no header to right-click for the way back.
+            if (lvColumns->ListItems()->Count() > 0 && m_oRows->TickedCount() == 0) {
+                kx::forms::MsgBox(kOneColumnStays, kx::forms::vbExclamation, Caption());
+                return;
+            }
             m_oRows->ApplyColumnList();
         }
         m_bIsCancaled = kx::vbFalse;

@@ -1,7 +1,7 @@
 #pragma once
 // The field chooser dialog: the user ticks the columns to show and moves them up and down;
 // OK writes Visible and Position into the model, Cancel, Escape and the close box leave it
-// as it was. A dialog serves one use: set Columns, show it modally, read IsCancaled.
+// as it was. OK with every entry unticked writes nothing and keeps the dialog open. A dialog serves one use: set Columns, show it modally, read IsCancaled.
 
 #include <memory>
 
@@ -31,6 +31,8 @@ public:
     std::shared_ptr<kx::forms::CommandButton> btCancel;
 
     static const kx::MemberTable& ClassMembers();
+    // What OK with every entry unticked tells the user.
+    static const char* const kOneColumnStays;
 
 protected:
     const kx::MemberTable& Members() const override { return ClassMembers(); }
