@@ -190,6 +190,18 @@ std::shared_ptr<kx::listview::ColumnHeader> QzListAddon::HeaderOf(const LColumn&
     return m_oList->ColumnHeaders()->Item(p_oCol.Index());
 }
 
+int32_t QzListAddon::DesignedWidthOf(const LColumn& p_oCol) const {
+    if (!m_oDesignedColumns) {
+        return 0;
+    }
+    for (const std::shared_ptr<LColumn>& designed : *m_oDesignedColumns) {
+        if (p_oCol.Key().empty() ? designed->Index() == p_oCol.Index() : designed->Key() == p_oCol.Key()) {
+            return designed->Width();
+        }
+    }
+    return 0;
+}
+
 void QzListAddon::ApplyColumnsToList() {
     RaiseIfRefused(ApplyAcceptedColumns());
 }
@@ -230,6 +242,15 @@ std::string QzListAddon::ApplyAcceptedColumns() {
                    std::to_string(p_nValue) + " of column " + std::to_string(p_oCol.Index()) + " (\"" +
                    p_oCol.Text() + "\", key \"" + p_oCol.Key() + "\")";
     };
+    // A column shown again with no width of its own would stay invisible: it gets its designed one.
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbFalse && col->Width() == 0 &&
+            std::any_of(m_aHiddenApplied.begin(), m_aHiddenApplied.end(),
+                        [&col](const std::weak_ptr<LColumn>& p_w) { return p_w.lock() == col; })) {
+            col->SetWidth(DesignedWidthOf(*col));
+        }
+    }
+    m_aHiddenApplied.clear();
     // Columns the list lacks (a model made for a wider list) are skipped on every step:
     // not counted as hidden, not written, and left in the model as they are.
     int32_t hidden = 0;
@@ -241,6 +262,7 @@ std::string QzListAddon::ApplyAcceptedColumns() {
             header->SetWidth(0.0f);
             header->SetPosition(1);
             ++hidden;
+            m_aHiddenApplied.push_back(col);
         }
     }
     m_nHiddenCount = hidden;

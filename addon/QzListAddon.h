@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon/frmPopup.h"
@@ -113,6 +114,11 @@ private:
     std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
     // Gives the column's header width 0 unless it has it already.
     void CloseHeaderOf(const LColumn& p_oCol) const;
+    // The width the form designed for the column (found by key, else by Index); 0 when none.
+    int32_t DesignedWidthOf(const LColumn& p_oCol) const;
+    // At a resize's end: a shown column the drag left at width 0 is hidden, keeping the width
+    // it had when the drag began; the last shown one gets that width back instead.
+    void HideColumnsDraggedToZero();
 
     // The header's events (QzListAddonEvents.cpp). A right click, the first step of a resize
     // and a drop lock the catcher's events while they work and unlock them however they end;
@@ -157,6 +163,10 @@ private:
     std::string m_sPopupCancelButton;
     int32_t m_nHiddenCount = 0;
     kx::VBool m_bResizing = kx::vbFalse; // a resize is under way: its later steps only keep hidden columns closed
+    // The model's widths as the resize under way began, taken before its first step.
+    std::vector<std::pair<std::weak_ptr<LColumn>, int32_t>> m_aDragStartWidths;
+    // The columns the last apply hid: one shown again at width 0 gets its designed width.
+    std::vector<std::weak_ptr<LColumn>> m_aHiddenApplied;
     kx::VBool m_bKilled = kx::vbFalse;
     // The error of the last save, already on its way to a report; empty after a save that
     // worked. The end's save failing alike is not reported a second time.

@@ -3,6 +3,7 @@
 
 #include "addon/QzListAddon.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/automation/Variant.h"
@@ -65,6 +66,11 @@ void QzListAddon::ColumnRightClick() {
 
 void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     const bool resizing = p_bResizing != kx::vbFalse;
+    if (m_aDragStartWidths.empty() && m_oColumns) {
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            m_aDragStartWidths.emplace_back(col, col->Width());
+        }
+    }
     if (resizing && m_bResizing != kx::vbFalse) {
         // Later steps of one resize only keep the hidden columns closed; a step that opened
         // none writes nothing.
@@ -98,6 +104,53 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
             col->SetWidth(kx::RoundToLong(header->Width()));
         }
     }
+    if (!resizing) {
+        HideColumnsDraggedToZero();
+        m_aDragStartWidths.clear();
+    }
+}
+
+void QzListAddon::HideColumnsDraggedToZero() {
+    std::vector<std::pair<std::shared_ptr<LColumn>, int32_t>> closed;
+    for (const auto& [weak, width] : m_aDragStartWidths) {
+        std::shared_ptr<LColumn> col = weak.lock();
+        auto header = col ? HeaderOf(*col) : nullptr;
+        if (header && col->Visible() != kx::vbFalse && width > 0 && header->Width() == 0.0f) {
+            closed.emplace_back(std::move(col), width);
+        }
+    }
+    if (closed.empty()) {
+        return;
+    }
+    std::vector<std::shared_ptr<LColumn>> shown;
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbFalse && HeaderOf(*col)) {
+            shown.push_back(col);
+        }
+    }
+    for (const auto& [col, width] : closed) {
+        col->SetWidth(width);
+        const auto others = std::count_if(shown.begin(), shown.end(), [&](const auto& p_c) {
+            return p_c != col && p_c->Visible() != kx::vbFalse;
+        });
+        // The last shown column stays, at its width: a header needs a column to right-click.
+        col->SetVisible(others > 0 ? kx::vbFalse : kx::vbTrue);
+    }
+    std::erase_if(shown, [](const auto& p_c) { return p_c->Visible() == kx::vbFalse; });
+    std::stable_sort(shown.begin(), shown.end(), [this](const auto& p_a, const auto& p_b) {
+        return HeaderOf(*p_a)->Position() < HeaderOf(*p_b)->Position();
+    });
+    int32_t position = 1;
+    for (const std::shared_ptr<LColumn>& col : shown) {
+        col->SetPosition(position++);
+    }
+    for (const auto& [col, width] : closed) {
+        if (col->Visible() == kx::vbFalse) {
+            col->SetPosition(1);
+        }
+    }
+    // Parked as any hidden column; a width the list refuses leaves its own, as on any apply.
+    ApplyAcceptedColumns();
 }
 
 void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
@@ -108,6 +161,7 @@ void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
 
 void QzListAddon::LeftMouseDown() {
     m_bResizing = kx::vbFalse;
+    m_aDragStartWidths.clear();
 }
 
 void QzListAddon::ListShow() {}

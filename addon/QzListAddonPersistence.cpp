@@ -3,7 +3,6 @@
 #include "addon/QzListAddon.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,27 +71,26 @@ void ReportUnusableLayout(const QzListAddon& p_oAddon, const kx::AutomationError
 }
 
 // A layout that hides every column the list has leaves no header to right-click: its first
-// column (the lowest Index) is shown. Answers that column's caption, or none when the layout
-// shows a column already.
-std::optional<std::string> ShowFirstWhenAllHidden(LColumns& p_oColumns, int32_t p_nHeaderCount) {
+// column (the lowest Index) is shown. Answers that column, or none when the layout shows a
+// column already.
+std::shared_ptr<LColumn> ShowFirstWhenAllHidden(LColumns& p_oColumns, int32_t p_nHeaderCount) {
     std::shared_ptr<LColumn> first;
     for (const std::shared_ptr<LColumn>& col : p_oColumns) {
         if (col->Index() < 1 || col->Index() > p_nHeaderCount) {
             continue;
         }
         if (col->Visible() != kx::vbFalse) {
-            return std::nullopt;
+            return nullptr;
         }
         if (!first || col->Index() < first->Index()) {
             first = col;
         }
     }
-    if (!first) {
-        return std::nullopt;
+    if (first) {
+        first->SetVisible(kx::vbTrue);
+        first->SetPosition(1);
     }
-    first->SetVisible(kx::vbTrue);
-    first->SetPosition(1);
-    return first->Text();
+    return first;
 }
 
 // Two failures alike: the same error about the same file.
@@ -137,11 +135,13 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     // the list's own, and reported once. Should applying fail otherwise, the form is not
     // lost either: the list is put back as it was and its own columns serve, while the file
     // keeps the stored layout.
-    if (const std::optional<std::string> shown =
-            ShowFirstWhenAllHidden(*m_oColumns, m_oList->ColumnHeaders()->Count())) {
+    if (const std::shared_ptr<LColumn> shown = ShowFirstWhenAllHidden(*m_oColumns, m_oList->ColumnHeaders()->Count())) {
+        if (shown->Width() == 0) {
+            shown->SetWidth(DesignedWidthOf(*shown));
+        }
         ReportStoredLayout(*this, kx::RunTimeError(kx::rteInvalidPropertyValue), "could be used only in part",
                            "it hides every column",
-                           "The list shows its first column, \"" + *shown +
+                           "The list shows its first column, \"" + shown->Text() +
                                "\"; closing the form saves the layout as shown.");
     }
     const std::vector<HeaderState> before = HeadersOf(*m_oList);

@@ -1,0 +1,142 @@
+// The chooser and the header for lists of many columns, by real input on the Qt backend: a
+// column dragged to width 0 is hidden and comes back at its width, and OK with nothing
+// ticked keeps the chooser open.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include "addon/QzListAddon.h"
+#include "platform/container/PropertyBag.h"
+#include "platform/forms/Form.h"
+#include "platform/listview/ListView.h"
+#include "platform/qt/QtBackend.h"
+#include "tests/platform/qt/QtUser.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+int g_nArgc = 0;
+
+// A shown form with a list of p_nColumns columns "Column1".. (1440 twips each) and the add-on
+// on it, its layout in a fresh folder.
+struct AddonOnQt {
+    explicit AddonOnQt(int p_nColumns, kx::container::PropertyBag p_oBag = {}) {
+        form->SetClientWidth(9000);
+        form->SetClientHeight(3960);
+        lv = form->AddControl<kx::listview::ListView>("ListView1");
+        lv->SetWidth(9000);
+        lv->SetHeight(3975);
+        lv->SetView(kx::listview::lvwReport);
+        for (int i = 1; i <= p_nColumns; ++i) {
+            lv->ColumnHeaders()->Add(0, "K" + std::to_string(i), "Column" + std::to_string(i), 1440.0f);
+        }
+        addon->SetAmbientUserMode(true);
+        form->Place(addon, "QzListAddon1");
+        addon->RaiseInitialize();
+        p_oBag.WriteProperty("IniFile", dir.File("TestFile.dat"));
+        p_oBag.WriteProperty("ListName", "ListView1");
+        p_oBag.WriteProperty("FileKey", int32_t{1});
+        addon->RaiseReadProperties(p_oBag);
+        form->Show();
+        tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
+    }
+    ~AddonOnQt() { form->Unload(); }
+    QHeaderView& Header() const { return *tree->header(); }
+    // Right click on the section, then the menu item of that text; the step acts in the chooser.
+    void InChooser(kxqttest::Later& p_later, const std::function<void(QWidget&, QTreeWidget&)>& p_fnAct) {
+        p_later.When("the popup", [] { return Menu() != nullptr && Menu()->isVisible(); }, [] {
+            QMenu* m = Menu();
+            QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+            for (QAction* a : m->actions()) {
+                if (a->text() == "Field Chooser...") {
+                    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+                }
+            }
+        });
+        p_later.When("the field chooser", [] { return Chooser() != nullptr; }, [p_fnAct] {
+            QWidget* w = Chooser();
+            p_fnAct(*w, *w->findChild<QTreeWidget*>("lvColumns"));
+        });
+    }
+    static QMenu* Menu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    static QWidget* Chooser() {
+        QWidget* w = QApplication::activeModalWidget();
+        return w != nullptr && w->objectName() == "frmFieldChooser" && w->isActiveWindow() ? w : nullptr;
+    }
+
+    kx::qt::QtBackend ui{g_nArgc, nullptr};
+    kxtest::TempDir dir;
+    std::shared_ptr<kx::forms::Form> form = std::make_shared<kx::forms::Form>("frmTestHost");
+    std::shared_ptr<kx::listview::ListView> lv;
+    std::shared_ptr<kolvex::QzListAddon> addon = std::make_shared<kolvex::QzListAddon>();
+    QTreeWidget* tree = nullptr;
+};
+
+TEST(QtLongList, AColumnDraggedToZeroIsUntickedInTheChooserAndComesBackAtItsWidth) {
+    AddonOnQt t(6);
+    ASSERT_TRUE(t.tree != nullptr && QTest::qWaitForWindowExposed(t.tree->window()));
+    QHeaderView& h = t.Header();
+    const int before = h.sectionSize(2);
+    const QPoint at = kxqttest::Divider(h, 2);
+    QTest::mousePress(h.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(h.viewport(), at - QPoint(before / 2, 0));
+    QTest::mouseMove(h.viewport(), at - QPoint(before + 20, 0));
+    QTest::mouseRelease(h.viewport(), Qt::LeftButton, {}, at - QPoint(before + 20, 0));
+    EXPECT_EQ(t.lv->ColumnHeaders()->Item(3)->Position(), 1); // parked
+    EXPECT_EQ(t.lv->ColumnHeaders()->Item(3)->Width(), 0.0f);
+
+    kxqttest::Later later;
+    std::string last;
+    t.InChooser(later, [&](QWidget& w, QTreeWidget& list) {
+        QTreeWidgetItem* item = list.topLevelItem(list.topLevelItemCount() - 1);
+        last = item->text(0).toStdString() + (item->checkState(0) == Qt::Checked ? " x" : " -");
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(list, list.topLevelItemCount() - 1));
+        QTest::mouseClick(w.findChild<QWidget*>("btOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(h.viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(h, 0));
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(last, "Column3 -");
+    EXPECT_EQ(h.sectionSize(2), before);
+    EXPECT_EQ(h.visualIndex(2), 5); // shown again last
+    EXPECT_TRUE(t.ui.Errors().empty()) << t.ui.Errors().front();
+}
+
+TEST(QtLongList, OkWithNothingTickedKeepsTheChooserOpen) {
+    AddonOnQt t(3);
+    ASSERT_TRUE(t.tree != nullptr && QTest::qWaitForWindowExposed(t.tree->window()));
+    QHeaderView& h = t.Header();
+    kxqttest::Later later;
+    QWidget* chooser = nullptr;
+    std::string message;
+    t.InChooser(later, [&](QWidget& w, QTreeWidget& list) {
+        chooser = &w;
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(list, i));
+        }
+        QTest::mouseClick(w.findChild<QWidget*>("btOk"), Qt::LeftButton);
+    });
+    later.When("the message", [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+               [&] {
+                   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                   message = box->text().toStdString();
+                   QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+               });
+    later.When("the chooser again", [&] { return QApplication::activeModalWidget() == chooser; }, [&] {
+        QTest::mouseClick(chooser->findChild<QWidget*>("btCancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(h.viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(h, 0));
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(message, "At least one column must stay shown.");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(h.sectionSize(i), t.Header().sectionSize(0)) << i; // all still shown
+    }
+}
+
+} // namespace
