@@ -108,6 +108,11 @@ void QzListAddon::SetPopupColumnItems(kx::VBool p_b) {
     PropertyChanged("PopupColumnItems");
 }
 
+void QzListAddon::SetChooserSearch(kx::VBool p_b) {
+    m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("ChooserSearch");
+}
+
 kx::Variant QzListAddon::MyParent() const {
     return {Parent()};
 }
@@ -380,6 +385,10 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
             B::Method("FollowColumnHeaders", &QzListAddon::FollowColumnHeaders)
                 .Params("()")
                 .Help("The list's column headers changed: the columns follow them by key and are applied."),
+            // Settings added later come last: the members before them keep their places.
+            B::BoolProp("ChooserSearch", &QzListAddon::ChooserSearch, &QzListAddon::SetChooserSearch)
+                .Params(" As Boolean")
+                .Help("The field chooser has a search box that narrows its list to the matching columns."),
         }};
     return table;
 }

@@ -56,6 +56,9 @@ public:
     // the field chooser's item: choosing one shows or hides it at once, applied and saved.
     kx::VBool PopupColumnItems() const { return m_bPopupColumnItems; }
     void SetPopupColumnItems(kx::VBool p_b);
+    // Stored; off unless set. The field chooser has a search box above its list.
+    kx::VBool ChooserSearch() const { return m_bChooserSearch; }
+    void SetChooserSearch(kx::VBool p_b);
     kx::Variant MyParent() const;
     kx::ObjectRef MyParentControls(int32_t& p_nIndex) const;
     int32_t MyParentControlsCount() const;
@@ -177,6 +180,7 @@ private:
     kx::VBool m_bSizeSet = kx::vbFalse;
     kx::VBool m_bPopupResetItem = kx::vbFalse;
     kx::VBool m_bPopupColumnItems = kx::vbFalse;
+    kx::VBool m_bChooserSearch = kx::vbFalse;
     // The list's columns as the form designed them, taken when the list is first attached,
     // before any stored layout reaches it; and the list they were taken of.
     std::shared_ptr<LColumns> m_oDesignedColumns;

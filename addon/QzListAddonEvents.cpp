@@ -53,6 +53,7 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetPopupOkButton(m_sPopupOkButton);
             m_frmPopup->SetResetItem(m_bPopupResetItem);
             m_frmPopup->SetColumnItems(m_bPopupColumnItems);
+            m_frmPopup->SetChooserSearch(m_bChooserSearch);
             m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
     }

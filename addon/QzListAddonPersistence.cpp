@@ -111,6 +111,7 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     m_bPopupResetItem = p_oBag.ReadProperty("PopupResetItem", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     m_bPopupColumnItems =
         p_oBag.ReadProperty("PopupColumnItems", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bChooserSearch = p_oBag.ReadProperty("ChooserSearch", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     if (!m_oList) {
         FindListView();
     }
@@ -247,6 +248,7 @@ void QzListAddon::WriteProperties(kx::container::PropertyBag& p_oBag) {
     p_oBag.WriteProperty("PopupResetItem", kx::Variant::Boolean(m_bPopupResetItem), kx::Variant::Boolean(kx::vbFalse));
     p_oBag.WriteProperty("PopupColumnItems", kx::Variant::Boolean(m_bPopupColumnItems),
                          kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("ChooserSearch", kx::Variant::Boolean(m_bChooserSearch), kx::Variant::Boolean(kx::vbFalse));
     if (m_oCatcher) {
         m_oCatcher->DetachMessages();
         m_oList.reset();

@@ -9,6 +9,7 @@
 #include "model/LColumns.h"
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/TextBox.h"
 #include "platform/listview/ListView.h"
 
 namespace kolvex {
@@ -23,12 +24,20 @@ public:
     // True when the user cancelled; the close box leaves it false.
     kx::VBool IsCancaled() const { return m_bIsCancaled; }
     void SetIsCancaled(kx::VBool p_b) { m_bIsCancaled = p_b; }
+    // A search box above the list, and buttons that tick and untick every entry it shows;
+    // the dialog grows by the box's height. Set before the dialog is shown; off unless set.
+    kx::VBool SearchBox() const { return txtSearch ? kx::vbTrue : kx::vbFalse; }
+    void SetSearchBox(kx::VBool p_b);
 
     std::shared_ptr<kx::listview::ListView> lvColumns;
     std::shared_ptr<kx::forms::CommandButton> btUp;
     std::shared_ptr<kx::forms::CommandButton> btDown;
     std::shared_ptr<kx::forms::CommandButton> btOk;
     std::shared_ptr<kx::forms::CommandButton> btCancel;
+    // With the search box only.
+    std::shared_ptr<kx::forms::TextBox> txtSearch;
+    std::shared_ptr<kx::forms::CommandButton> btTickShown;
+    std::shared_ptr<kx::forms::CommandButton> btUntickShown;
 
     static const kx::MemberTable& ClassMembers();
     // What OK with every entry unticked tells the user.
@@ -41,6 +50,7 @@ private:
     void FormLoad();
     void CancelStep();
     void KeyPressed(int16_t& p_nKeyAscii);
+    void KeyDown(int16_t& p_nKeyCode, int16_t p_nShift);
 
     std::shared_ptr<LColumns> m_oColumns;
     kx::VBool m_bIsCancaled = kx::vbFalse;

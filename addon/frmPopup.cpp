@@ -98,6 +98,7 @@ void frmPopup::miFieldChooser_Click() {
     // A dialog serves one use: a fresh one per click, released when this returns.
     auto dlg = std::make_shared<frmFieldChooser>();
     dlg->SetColumns(m_oColumns);
+    dlg->SetSearchBox(m_bChooserSearch);
     if (!m_sPopupCaption.empty()) {
         dlg->SetCaption(m_sPopupCaption);
     }

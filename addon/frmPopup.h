@@ -46,6 +46,9 @@ public:
     // the list's own, are listed.
     kx::VBool ColumnItems() const { return m_bColumnItems; }
     void SetColumnItems(kx::VBool p_b) { m_bColumnItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    // The field chooser opens with its search box.
+    kx::VBool ChooserSearch() const { return m_bChooserSearch; }
+    void SetChooserSearch(kx::VBool p_b) { m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
     int32_t HeaderCount() const { return m_nHeaderCount; }
     void SetHeaderCount(int32_t p_n) { m_nHeaderCount = p_n; }
 
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<kx::forms::Menu> m_miColumnsLine;
     kx::VBool m_bResetItem = kx::vbFalse;
     kx::VBool m_bColumnItems = kx::vbFalse;
+    kx::VBool m_bChooserSearch = kx::vbFalse;
     int32_t m_nHeaderCount = 0;
     kx::EventSource<Events> m_oEvents;
 };

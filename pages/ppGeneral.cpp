@@ -1,6 +1,8 @@
 #include "pages/ppGeneral.h"
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "pages/ParentControls.h"
 #include "platform/forms/ControlHolder.h"
@@ -43,6 +45,8 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     chkResetItem->SetCaption("Menu: Reset Columns");
     chkColumnItems = PlaceControl<CheckBox>(*this, "chkColumnItems", 1080, 2460, 2415, 315);
     chkColumnItems->SetCaption("Menu: column items");
+    chkChooserSearch = PlaceControl<CheckBox>(*this, "chkChooserSearch", 1080, 2880, 2415, 315);
+    chkChooserSearch->SetCaption("Chooser: search box");
     ccOpen = AddControl<FileDialog>("ccOpen");
     ccOpen->SetVisible(kx::vbFalse);
 
@@ -53,10 +57,15 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     optDisk->OnClick = [this] { OptionChanged(); };
     chkResetItem->OnClick = [this] { SetChanged(kx::vbTrue); };
     chkColumnItems->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkChooserSearch->OnClick = [this] { SetChanged(kx::vbTrue); };
     Command1->OnClick = [this] { Command1Click(); };
     btReload->OnClick = [this] { kx::CallMethod(AddOn(), "BuildColumnsfromList"); };
     // Unloading puts the controls back as designed, so a page loaded again fills again.
     OnUnload = [this](int16_t&) { m_bListsLoaded = false; };
+}
+
+std::vector<std::pair<std::shared_ptr<kx::forms::CheckBox>, const char*>> ppGeneral::Settings() const {
+    return {{chkResetItem, "PopupResetItem"}, {chkColumnItems, "PopupColumnItems"}, {chkChooserSearch, "ChooserSearch"}};
 }
 
 kx::ObjectRef ppGeneral::AddOn() const {
@@ -85,7 +94,7 @@ void ppGeneral::SelectionChanged() {
     }
     // Set quietly: showing the add-on's values is no change of the page.
     const kx::VBool changed = Changed();
-    for (const auto& [chk, name] : {std::pair{chkResetItem, "PopupResetItem"}, std::pair{chkColumnItems, "PopupColumnItems"}}) {
+    for (const auto& [chk, name] : Settings()) {
         chk->SetValue(kx::GetProperty(addOn, name).ToBool() != 0 ? kx::forms::vbChecked : kx::forms::vbUnchecked);
     }
     SetChanged(changed);
@@ -138,7 +147,7 @@ void ppGeneral::ApplyChanges() {
     kx::LetProperty(addOn, "PathFromReg", kx::Variant::Boolean(optReg->Value()));
     // Written when the page changes them only, so an add-on that never had them set keeps
     // its store as it was.
-    for (const auto& [chk, name] : {std::pair{chkResetItem, "PopupResetItem"}, std::pair{chkColumnItems, "PopupColumnItems"}}) {
+    for (const auto& [chk, name] : Settings()) {
         const bool ticked = chk->Value() == kx::forms::vbChecked;
         if ((kx::GetProperty(addOn, name).ToBool() != 0) != ticked) {
             kx::LetProperty(addOn, name, kx::Variant::Boolean(ticked ? kx::vbTrue : kx::vbFalse));

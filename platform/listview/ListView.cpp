@@ -90,6 +90,12 @@ void ListView::ItemChanged(int32_t p_nRow) {
     Changed("ListItems");
 }
 
+void ListView::ItemsReplaced() {
+    m_oChanges.bItemsAll = true;
+    m_oChanges.aItems.clear();
+    Changed("ListItems");
+}
+
 void ListView::SelectionChanged() {
     m_oChanges.bSelection = true;
     Changed("ListItems");

@@ -77,11 +77,12 @@ public:
     bool CanFocus() const override { return true; }
 
     // The headers or the rows changed (their collections tell the list): all of them, or
-    // one header (by Index), the display order, one row (by position) or the selection.
+    // one header (by Index), the display order, one row (by position), every row, or the selection.
     void HeadersChanged();
     void HeaderChanged(int32_t p_nIndex);
     void HeaderMoved(int32_t p_nIndex);
     void ItemChanged(int32_t p_nRow);
+    void ItemsReplaced();
     void SelectionChanged();
     // What changed since the last call (the peer's), which leaves nothing to take; until
     // the first call, everything.

@@ -55,6 +55,13 @@ const kx::MemberTable& AddOnDouble::Members() const {
                     self(o).aLog.push_back("PopupColumnItems:=" + std::to_string(self(o).bPopupColumnItems));
                     return Variant();
                 }),
+            B::Raw(
+                "ChooserSearch", [self](Object& o, Args) { return Variant::Boolean(self(o).bChooserSearch); },
+                [self](Object& o, Args a) {
+                    self(o).bChooserSearch = a[0].ToBool();
+                    self(o).aLog.push_back("ChooserSearch:=" + std::to_string(self(o).bChooserSearch));
+                    return Variant();
+                }),
             B::Get("MyParent", [](AddOnDouble& a) { return Variant(a.Parent()); }),
             B::Method(
                 "MyParentControls",

@@ -95,6 +95,7 @@ TEST(GeneralPageLayout, ControlsStandWhereTheyWereDesigned) {
         {"btReload", "CommandButton", "ReloadColumns", 3600, 3000, 1335, 375},
         {"chkResetItem", "CheckBox", "Menu: Reset Columns", 1080, 2040, 2415, 315},
         {"chkColumnItems", "CheckBox", "Menu: column items", 1080, 2460, 2415, 315},
+        {"chkChooserSearch", "CheckBox", "Chooser: search box", 1080, 2880, 2415, 315},
     };
     ASSERT_EQ(page.Controls().size(), std::size(rows) + 1); // and the file dialog
     for (size_t i = 0; i < std::size(rows); ++i) {

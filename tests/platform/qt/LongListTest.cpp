@@ -1,13 +1,16 @@
 // The chooser and the header for lists of many columns, by real input on the Qt backend: a
 // column dragged to width 0 is hidden and comes back at its width, and OK with nothing
-// ticked keeps the chooser open.
+// ticked keeps the chooser open, and the chooser's search box narrows a list of 51 columns
+// key by key.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -27,7 +30,7 @@ int g_nArgc = 0;
 // A shown form with a list of p_nColumns columns "Column1".. (1440 twips each) and the add-on
 // on it, its layout in a fresh folder.
 struct AddonOnQt {
-    explicit AddonOnQt(int p_nColumns, kx::container::PropertyBag p_oBag = {}) {
+    explicit AddonOnQt(int p_nColumns, const std::function<void(kx::container::PropertyBag&)>& p_fnSettings = {}) {
         form->SetClientWidth(9000);
         form->SetClientHeight(3960);
         lv = form->AddControl<kx::listview::ListView>("ListView1");
@@ -40,10 +43,14 @@ struct AddonOnQt {
         addon->SetAmbientUserMode(true);
         form->Place(addon, "QzListAddon1");
         addon->RaiseInitialize();
-        p_oBag.WriteProperty("IniFile", dir.File("TestFile.dat"));
-        p_oBag.WriteProperty("ListName", "ListView1");
-        p_oBag.WriteProperty("FileKey", int32_t{1});
-        addon->RaiseReadProperties(p_oBag);
+        kx::container::PropertyBag bag;
+        bag.WriteProperty("IniFile", dir.File("TestFile.dat"));
+        bag.WriteProperty("ListName", "ListView1");
+        bag.WriteProperty("FileKey", int32_t{1});
+        if (p_fnSettings) {
+            p_fnSettings(bag);
+        }
+        addon->RaiseReadProperties(bag);
         form->Show();
         tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
     }
@@ -137,6 +144,39 @@ TEST(QtLongList, OkWithNothingTickedKeepsTheChooserOpen) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(h.sectionSize(i), t.Header().sectionSize(0)) << i; // all still shown
     }
+}
+
+TEST(QtLongList, TypingThreeLettersInTheSearchShowsOnlyTheMatchingColumns) {
+    AddonOnQt t(51, [](kx::container::PropertyBag& p_bag) { p_bag.WriteProperty("ChooserSearch", true); });
+    ASSERT_TRUE(t.tree != nullptr && QTest::qWaitForWindowExposed(t.tree->window()));
+    QHeaderView& h = t.Header();
+    kxqttest::Later later;
+    std::vector<int> counts;
+    std::string afterEscape;
+    t.InChooser(later, [&](QWidget& w, QTreeWidget& list) {
+        auto* box = w.findChild<QLineEdit*>("txtSearch");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->accessibleName(), "Search Columns");
+        box->setFocus();
+        for (const char* key : {"M", "N", "4"}) { // "mn4": Column4 and Column40 to Column49
+            QTest::keyClicks(box, key);
+            counts.push_back(list.topLevelItemCount());
+        }
+        // Untick the matching ones at once, then Escape clears the box and shows them all.
+        QTest::mouseClick(w.findChild<QWidget*>("btUntickShown"), Qt::LeftButton);
+        QTest::mouseClick(box, Qt::LeftButton); // back to the box
+        QTest::keyClick(box, Qt::Key_Escape);
+        afterEscape = std::to_string(list.topLevelItemCount()) + " " + box->text().toStdString();
+        QTest::mouseClick(w.findChild<QWidget*>("btOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(h.viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(h, 0));
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(counts, (std::vector<int>{51, 51, 11}));
+    EXPECT_EQ(afterEscape, "51 ");
+    EXPECT_EQ(t.addon->HiddenCount(), 11);
+    EXPECT_EQ(h.sectionSize(3), 0);
+    EXPECT_EQ(h.sectionSize(47), 0);
+    EXPECT_GT(h.sectionSize(2), 0);
 }
 
 } // namespace
