@@ -43,8 +43,28 @@ void ColumnListEditor::AddEntry(const Row& p_oRow, bool p_bTicked) {
         key = "~" + p_oRow.HeaderKey + "#" + std::to_string(n);
     }
     std::shared_ptr<kx::listview::ListItem> item = m_lvColumns.ListItems()->Add(key, p_oRow.HeaderName);
-    item->SetChecked(p_bTicked ? kx::vbTrue : kx::vbFalse);
     m_mColumnOfKey.emplace(key, p_oRow.oColumn);
+    item->SetChecked(p_bTicked || IsLocked(key) ? kx::vbTrue : kx::vbFalse);
+}
+
+void ColumnListEditor::SetLockedKeys(std::vector<std::string> p_aKeys) {
+    m_aLockedKeys = std::move(p_aKeys);
+    if (m_aLockedKeys.empty()) {
+        return;
+    }
+    m_lvColumns.OnItemCheck = [this](const std::shared_ptr<kx::listview::ListItem>& p_oItem) {
+        if (p_oItem->Checked() == kx::vbFalse && IsLocked(p_oItem->Key())) {
+            p_oItem->SetChecked(kx::vbTrue);
+        }
+    };
+}
+
+bool ColumnListEditor::IsLocked(const std::string& p_sEntryKey) const {
+    auto found = m_mColumnOfKey.find(p_sEntryKey);
+    return found != m_mColumnOfKey.end() &&
+           std::any_of(m_aLockedKeys.begin(), m_aLockedKeys.end(), [&found](const std::string& p_sKey) {
+               return kx::text::EqualsNoCase(p_sKey, found->second->Key());
+           });
 }
 
 void ColumnListEditor::SwapItems(int32_t p_nSource, int32_t p_nTarget) {
@@ -136,7 +156,7 @@ void ColumnListEditor::SetFilter(const std::string& p_sText) {
 
 void ColumnListEditor::TickShown(bool p_bTicked) {
     for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
-        item->SetChecked(p_bTicked ? kx::vbTrue : kx::vbFalse);
+        item->SetChecked(p_bTicked || IsLocked(item->Key()) ? kx::vbTrue : kx::vbFalse);
     }
     if (p_bTicked || TickedCount() > 0 || m_lvColumns.ListItems()->Count() == 0) {
         return;

@@ -61,6 +61,10 @@ public:
     // Shows only the entries whose text contains p_sText (every entry for ""); the selected
     // entry stays selected while shown.
     void SetFilter(const std::string& p_sText);
+    // Entries of columns with these keys (compared without regard to case) stay ticked: filled
+    // ticked, ticked again when the user unticks one, left alone by TickShown. Set before
+    // FillColumnList.
+    void SetLockedKeys(std::vector<std::string> p_aKeys);
     // Ticks, or unticks, every entry shown. Unticking leaves the first entry ticked when no
     // other entry is: a list keeps a column.
     void TickShown(bool p_bTicked);
@@ -77,6 +81,7 @@ private:
     void AddEntry(const Row& p_oRow, bool p_bTicked);
     // Every entry in list order, those the list shows as it shows them now.
     std::vector<Entry> Entries() const;
+    bool IsLocked(const std::string& p_sEntryKey) const;
 
     kx::listview::ListView& m_lvColumns;
     std::vector<Row> m_aVisibleRows;
@@ -86,6 +91,7 @@ private:
     bool m_bFiltered = false;
     std::vector<Entry> m_aEntries;
     std::vector<size_t> m_aShownAt;
+    std::vector<std::string> m_aLockedKeys;
 };
 
 } // namespace kolvex

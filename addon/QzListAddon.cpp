@@ -6,6 +6,7 @@
 #include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
 #include "platform/automation/Object.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/Backend.h"
@@ -111,6 +112,29 @@ void QzListAddon::SetPopupColumnItems(kx::VBool p_b) {
 void QzListAddon::SetChooserSearch(kx::VBool p_b) {
     m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     PropertyChanged("ChooserSearch");
+}
+
+void QzListAddon::SetAlwaysShown(std::string p_sKeys) {
+    m_sAlwaysShown = std::move(p_sKeys);
+    PropertyChanged("AlwaysShown");
+}
+
+std::vector<std::string> QzListAddon::AlwaysShownKeys() const {
+    std::vector<std::string> keys;
+    for (size_t from = 0; from <= m_sAlwaysShown.size();) {
+        const size_t to = std::min(m_sAlwaysShown.find(';', from), m_sAlwaysShown.size());
+        if (to > from) {
+            keys.push_back(m_sAlwaysShown.substr(from, to - from));
+        }
+        from = to + 1;
+    }
+    return keys;
+}
+
+bool QzListAddon::IsAlwaysShown(const LColumn& p_oCol) const {
+    const std::vector<std::string> keys = AlwaysShownKeys();
+    return std::any_of(keys.begin(), keys.end(),
+                       [&p_oCol](const std::string& p_sKey) { return kx::text::EqualsNoCase(p_sKey, p_oCol.Key()); });
 }
 
 kx::Variant QzListAddon::MyParent() const {
@@ -247,6 +271,24 @@ std::string QzListAddon::ApplyAcceptedColumns() {
                    std::to_string(p_nValue) + " of column " + std::to_string(p_oCol.Index()) + " (\"" +
                    p_oCol.Text() + "\", key \"" + p_oCol.Key() + "\")";
     };
+    // A column always shown that the model hides (a stored layout, the program's) is shown, last.
+    if (!m_sAlwaysShown.empty()) {
+        int32_t last = 0;
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            if (col->Visible() != kx::vbFalse && HeaderOf(*col)) {
+                last = std::max(last, col->Position());
+            }
+        }
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            if (col->Visible() == kx::vbFalse && HeaderOf(*col) && IsAlwaysShown(*col)) {
+                col->SetVisible(kx::vbTrue);
+                col->SetPosition(++last);
+                if (col->Width() == 0) {
+                    col->SetWidth(DesignedWidthOf(*col));
+                }
+            }
+        }
+    }
     // A column shown again with no width of its own would stay invisible: it gets its designed one.
     for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
         if (col->Visible() != kx::vbFalse && col->Width() == 0 &&
@@ -389,6 +431,9 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
             B::BoolProp("ChooserSearch", &QzListAddon::ChooserSearch, &QzListAddon::SetChooserSearch)
                 .Params(" As Boolean")
                 .Help("The field chooser has a search box that narrows its list to the matching columns."),
+            B::Prop("AlwaysShown", &QzListAddon::AlwaysShown, &QzListAddon::SetAlwaysShown)
+                .Params(" As String")
+                .Help("Keys of the columns the user can never hide, separated by semicolons."),
         }};
     return table;
 }

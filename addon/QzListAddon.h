@@ -59,6 +59,14 @@ public:
     // Stored; off unless set. The field chooser has a search box above its list.
     kx::VBool ChooserSearch() const { return m_bChooserSearch; }
     void SetChooserSearch(kx::VBool p_b);
+    // Stored; empty unless set. Keys of columns the user can never hide, separated by ";"
+    // (compared without regard to case): ticked and disabled in the menu, ticked in the
+    // field chooser, a drag to width 0 refused, and shown by every apply. They still move
+    // and resize.
+    const std::string& AlwaysShown() const { return m_sAlwaysShown; }
+    void SetAlwaysShown(std::string p_sKeys);
+    // AlwaysShown's keys, the empty ones left out.
+    std::vector<std::string> AlwaysShownKeys() const;
     kx::Variant MyParent() const;
     kx::ObjectRef MyParentControls(int32_t& p_nIndex) const;
     int32_t MyParentControlsCount() const;
@@ -119,8 +127,10 @@ private:
     void CloseHeaderOf(const LColumn& p_oCol) const;
     // The width the form designed for the column (found by key, else by Index); 0 when none.
     int32_t DesignedWidthOf(const LColumn& p_oCol) const;
+    bool IsAlwaysShown(const LColumn& p_oCol) const;
     // At a resize's end: a shown column the drag left at width 0 is hidden, keeping the width
-    // it had when the drag began; the last shown one gets that width back instead.
+    // it had when the drag began; the last shown one, or one always shown, gets that width
+    // back instead.
     void HideColumnsDraggedToZero();
 
     // The header's events (QzListAddonEvents.cpp). A right click, the first step of a resize
@@ -181,6 +191,7 @@ private:
     kx::VBool m_bPopupResetItem = kx::vbFalse;
     kx::VBool m_bPopupColumnItems = kx::vbFalse;
     kx::VBool m_bChooserSearch = kx::vbFalse;
+    std::string m_sAlwaysShown;
     // The list's columns as the form designed them, taken when the list is first attached,
     // before any stored layout reaches it; and the list they were taken of.
     std::shared_ptr<LColumns> m_oDesignedColumns;

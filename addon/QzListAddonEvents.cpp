@@ -54,6 +54,7 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetResetItem(m_bPopupResetItem);
             m_frmPopup->SetColumnItems(m_bPopupColumnItems);
             m_frmPopup->SetChooserSearch(m_bChooserSearch);
+            m_frmPopup->SetAlwaysShown(AlwaysShownKeys());
             m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
     }
@@ -135,7 +136,7 @@ void QzListAddon::HideColumnsDraggedToZero() {
             return p_c != col && p_c->Visible() != kx::vbFalse;
         });
         // The last shown column stays, at its width: a header needs a column to right-click.
-        col->SetVisible(others > 0 ? kx::vbFalse : kx::vbTrue);
+        col->SetVisible(others > 0 && !IsAlwaysShown(*col) ? kx::vbFalse : kx::vbTrue);
     }
     std::erase_if(shown, [](const auto& p_c) { return p_c->Visible() == kx::vbFalse; });
     std::stable_sort(shown.begin(), shown.end(), [this](const auto& p_a, const auto& p_b) {

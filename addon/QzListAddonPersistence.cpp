@@ -112,6 +112,7 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     m_bPopupColumnItems =
         p_oBag.ReadProperty("PopupColumnItems", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     m_bChooserSearch = p_oBag.ReadProperty("ChooserSearch", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_sAlwaysShown = p_oBag.ReadProperty("AlwaysShown", std::string()).ToString();
     if (!m_oList) {
         FindListView();
     }
@@ -249,6 +250,7 @@ void QzListAddon::WriteProperties(kx::container::PropertyBag& p_oBag) {
     p_oBag.WriteProperty("PopupColumnItems", kx::Variant::Boolean(m_bPopupColumnItems),
                          kx::Variant::Boolean(kx::vbFalse));
     p_oBag.WriteProperty("ChooserSearch", kx::Variant::Boolean(m_bChooserSearch), kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("AlwaysShown", m_sAlwaysShown, std::string());
     if (m_oCatcher) {
         m_oCatcher->DetachMessages();
         m_oList.reset();

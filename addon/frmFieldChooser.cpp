@@ -164,6 +164,7 @@ void frmFieldChooser::FormLoad() {
         m_oRows = std::make_unique<ColumnListEditor>(*lvColumns);
     }
     m_oRows->LoadRowSets(*m_oColumns);
+    m_oRows->SetLockedKeys(m_aAlwaysShown);
     m_oRows->FillColumnList();
     if (txtSearch && !txtSearch->Text().empty()) {
         m_oRows->SetFilter(txtSearch->Text());

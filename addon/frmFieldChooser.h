@@ -4,6 +4,8 @@
 // as it was. OK with every entry unticked writes nothing and keeps the dialog open. A dialog serves one use: set Columns, show it modally, read IsCancaled.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "addon/ColumnListEditor.h"
 #include "model/LColumns.h"
@@ -26,6 +28,8 @@ public:
     void SetIsCancaled(kx::VBool p_b) { m_bIsCancaled = p_b; }
     // A search box above the list, and buttons that tick and untick every entry it shows;
     // the dialog grows by the box's height. Set before the dialog is shown; off unless set.
+    // Keys of columns the user may not hide: their entries stay ticked. Set before the load.
+    void SetAlwaysShown(std::vector<std::string> p_aKeys) { m_aAlwaysShown = std::move(p_aKeys); }
     kx::VBool SearchBox() const { return txtSearch ? kx::vbTrue : kx::vbFalse; }
     void SetSearchBox(kx::VBool p_b);
 
@@ -55,6 +59,7 @@ private:
     std::shared_ptr<LColumns> m_oColumns;
     kx::VBool m_bIsCancaled = kx::vbFalse;
     std::unique_ptr<ColumnListEditor> m_oRows; // the row tables, made once per dialog
+    std::vector<std::string> m_aAlwaysShown;
 };
 
 } // namespace kolvex

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "addon/frmFieldChooser.h"
+#include "platform/automation/CaseFold.h"
 
 namespace kolvex {
 
@@ -33,6 +34,11 @@ std::vector<std::shared_ptr<LColumn>> frmPopup::ListedColumns() const {
     return listed;
 }
 
+bool frmPopup::IsAlwaysShown(const LColumn& p_oColumn) const {
+    return std::any_of(m_aAlwaysShown.begin(), m_aAlwaysShown.end(),
+                       [&p_oColumn](const std::string& p_sKey) { return kx::text::EqualsNoCase(p_sKey, p_oColumn.Key()); });
+}
+
 void frmPopup::Popup() {
     if (!m_sPopupCaption.empty()) {
         m_miFieldChooser->SetCaption(m_sPopupCaption);
@@ -48,7 +54,7 @@ void frmPopup::Popup() {
             const bool isShown = col->Visible() != kx::vbFalse;
             item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
             // A header with no shown column would leave nothing to right-click.
-            item->SetEnabled(isShown && shown == 1 ? kx::vbFalse : kx::vbTrue);
+            item->SetEnabled((isShown && shown == 1) || (isShown && IsAlwaysShown(*col)) ? kx::vbFalse : kx::vbTrue);
             item->OnClick = [this, weak = std::weak_ptr<LColumn>(col)] {
                 if (std::shared_ptr<LColumn> c = weak.lock()) {
                     ToggleColumn(c);
@@ -76,8 +82,8 @@ void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
         }
     }
     const bool show = p_oColumn->Visible() == kx::vbFalse;
-    if (!show && shown.empty()) {
-        return; // the last shown column stays
+    if (!show && (shown.empty() || IsAlwaysShown(*p_oColumn))) {
+        return; // the last shown column stays, and so does one that always does
     }
     std::stable_sort(shown.begin(), shown.end(),
                      [](const auto& p_a, const auto& p_b) { return p_a->Position() < p_b->Position(); });
@@ -99,6 +105,7 @@ void frmPopup::miFieldChooser_Click() {
     auto dlg = std::make_shared<frmFieldChooser>();
     dlg->SetColumns(m_oColumns);
     dlg->SetSearchBox(m_bChooserSearch);
+    dlg->SetAlwaysShown(m_aAlwaysShown);
     if (!m_sPopupCaption.empty()) {
         dlg->SetCaption(m_sPopupCaption);
     }

@@ -49,6 +49,9 @@ public:
     // The field chooser opens with its search box.
     kx::VBool ChooserSearch() const { return m_bChooserSearch; }
     void SetChooserSearch(kx::VBool p_b) { m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    // Keys of columns the user may not hide: their items ticked and disabled, their entries
+    // in the field chooser ticked.
+    void SetAlwaysShown(std::vector<std::string> p_aKeys) { m_aAlwaysShown = std::move(p_aKeys); }
     int32_t HeaderCount() const { return m_nHeaderCount; }
     void SetHeaderCount(int32_t p_n) { m_nHeaderCount = p_n; }
 
@@ -77,6 +80,7 @@ private:
     // in display order as the field chooser's OK does; then RefreshList.
     void ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn);
     std::vector<std::shared_ptr<LColumn>> ListedColumns() const;
+    bool IsAlwaysShown(const LColumn& p_oColumn) const;
 
     std::shared_ptr<LColumns> m_oColumns;
     std::string m_sPopupCaption;
@@ -89,6 +93,7 @@ private:
     kx::VBool m_bResetItem = kx::vbFalse;
     kx::VBool m_bColumnItems = kx::vbFalse;
     kx::VBool m_bChooserSearch = kx::vbFalse;
+    std::vector<std::string> m_aAlwaysShown;
     int32_t m_nHeaderCount = 0;
     kx::EventSource<Events> m_oEvents;
 };

@@ -157,7 +157,11 @@ void ListView::UserTickItem(int32_t p_nIndex, bool p_bChecked) {
     if (Enabled() == 0 || m_bCheckboxes == 0 || p_nIndex < 1 || p_nIndex > m_oItems->Count()) {
         return;
     }
-    m_oItems->Item(p_nIndex)->SetChecked(ToVBool(p_bChecked));
+    std::shared_ptr<ListItem> item = m_oItems->Item(p_nIndex);
+    item->SetChecked(ToVBool(p_bChecked));
+    if (OnItemCheck) {
+        OnItemCheck(item);
+    }
 }
 
 void ListView::KeyPress(int16_t& p_nKeyAscii) {
@@ -165,6 +169,9 @@ void ListView::KeyPress(int16_t& p_nKeyAscii) {
     if (p_nKeyAscii == 32 && m_bCheckboxes != 0) {
         if (auto item = SelectedItem()) {
             item->SetChecked(ToVBool(item->Checked() == 0));
+            if (OnItemCheck) {
+                OnItemCheck(item);
+            }
         }
     }
 }

@@ -69,6 +69,8 @@ public:
     int32_t ContextMenuColumn() const;
 
     std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemClick;
+    // The user ticked or unticked a row (a click on its box, Space); the row has its new tick.
+    std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemCheck;
 
     // What the list's own window procedure has seen of its header's notifications.
     int32_t NotificationsHandled() const { return m_nNotificationsHandled; }
