@@ -114,6 +114,11 @@ void QzListAddon::SetChooserSearch(kx::VBool p_b) {
     PropertyChanged("ChooserSearch");
 }
 
+void QzListAddon::SetPopupSizeItems(kx::VBool p_b) {
+    m_bPopupSizeItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("PopupSizeItems");
+}
+
 void QzListAddon::SetAlwaysShown(std::string p_sKeys) {
     m_sAlwaysShown = std::move(p_sKeys);
     PropertyChanged("AlwaysShown");
@@ -434,6 +439,9 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
             B::Prop("AlwaysShown", &QzListAddon::AlwaysShown, &QzListAddon::SetAlwaysShown)
                 .Params(" As String")
                 .Help("Keys of the columns the user can never hide, separated by semicolons."),
+            B::BoolProp("PopupSizeItems", &QzListAddon::PopupSizeItems, &QzListAddon::SetPopupSizeItems)
+                .Params(" As Boolean")
+                .Help("The header's popup menu sizes the column, or every shown column, to fit its texts."),
         }};
     return table;
 }

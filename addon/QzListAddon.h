@@ -59,6 +59,11 @@ public:
     // Stored; off unless set. The field chooser has a search box above its list.
     kx::VBool ChooserSearch() const { return m_bChooserSearch; }
     void SetChooserSearch(kx::VBool p_b);
+    // Stored; off unless set. "Size Column to Fit" (the column right-clicked) and "Size All
+    // Columns to Fit" (every shown one) in the header's popup menu, after the field chooser's
+    // item: the width that fits the caption and texts, kept as a user's resize is.
+    kx::VBool PopupSizeItems() const { return m_bPopupSizeItems; }
+    void SetPopupSizeItems(kx::VBool p_b);
     // Stored; empty unless set. Keys of columns the user can never hide, separated by ";"
     // (compared without regard to case): ticked and disabled in the menu, ticked in the
     // field chooser, a drag to width 0 refused, and shown by every apply. They still move
@@ -148,6 +153,8 @@ private:
     void RefreshList() override;
     // "Reset Columns": the designed columns become the model, applied and saved as above.
     void ResetColumns() override;
+    // "Size Column to Fit" (Index) or "Size All Columns to Fit" (0): shown columns only.
+    void SizeToFit(int32_t p_nIndex) override;
 
     // ApplyColumnsToList's work: answers what the list refused ("" when nothing).
     std::string ApplyAcceptedColumns();
@@ -192,6 +199,7 @@ private:
     kx::VBool m_bPopupColumnItems = kx::vbFalse;
     kx::VBool m_bChooserSearch = kx::vbFalse;
     std::string m_sAlwaysShown;
+    kx::VBool m_bPopupSizeItems = kx::vbFalse;
     // The list's columns as the form designed them, taken when the list is first attached,
     // before any stored layout reaches it; and the list they were taken of.
     std::shared_ptr<LColumns> m_oDesignedColumns;

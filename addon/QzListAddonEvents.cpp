@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/automation/Variant.h"
+#include "platform/forms/Backend.h"
 
 namespace kolvex {
 
@@ -55,6 +56,8 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetColumnItems(m_bPopupColumnItems);
             m_frmPopup->SetChooserSearch(m_bChooserSearch);
             m_frmPopup->SetAlwaysShown(AlwaysShownKeys());
+            m_frmPopup->SetSizeItems(m_bPopupSizeItems);
+            m_frmPopup->SetClickedColumn(m_oList ? m_oList->RightClickedColumn() : 0);
             m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
     }
@@ -227,6 +230,26 @@ void QzListAddon::ResetColumns() {
     }
     m_oColumns = std::move(columns);
     RefreshList();
+}
+
+void QzListAddon::SizeToFit(int32_t p_nIndex) {
+    if (!m_oColumns || !m_oList) {
+        return;
+    }
+    UserChangedLayout();
+    const EventLock lock(m_oCatcher.get());
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        auto header = HeaderOf(*col);
+        if (!header || col->Visible() == kx::vbFalse || (p_nIndex != 0 && col->Index() != p_nIndex)) {
+            continue; // hidden columns stay closed
+        }
+        const float fit = kx::forms::CurrentBackend().ColumnFitWidth(*m_oList, col->Index());
+        if (fit > 0.0f) {
+            header->SetWidth(fit);
+            col->SetWidth(kx::RoundToLong(header->Width()));
+        }
+    }
+    m_oList->Refresh();
 }
 
 void QzListAddon::RefreshList() {

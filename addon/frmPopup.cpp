@@ -19,6 +19,18 @@ frmPopup::frmPopup() : Form("frmPopup") {
         }
     };
     m_miColumnsLine = std::make_shared<kx::forms::Menu>(this, "miColumnsLine", "-");
+    m_miSizeColumn = std::make_shared<kx::forms::Menu>(this, "miSizeColumn", "Size Column to Fit");
+    m_miSizeColumn->OnClick = [this] {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->SizeToFit(m_nClickedColumn);
+        }
+    };
+    m_miSizeAll = std::make_shared<kx::forms::Menu>(this, "miSizeAll", "Size All Columns to Fit");
+    m_miSizeAll->OnClick = [this] {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->SizeToFit(0);
+        }
+    };
 }
 
 std::vector<std::shared_ptr<LColumn>> frmPopup::ListedColumns() const {
@@ -69,6 +81,12 @@ void frmPopup::Popup() {
     items.push_back(m_miFieldChooser);
     if (m_bResetItem != kx::vbFalse) {
         items.push_back(m_miResetColumns);
+    }
+    if (m_bSizeItems != kx::vbFalse) {
+        m_miSizeColumn->SetEnabled(m_nClickedColumn >= 1 && m_nClickedColumn <= m_nHeaderCount ? kx::vbTrue
+                                                                                                : kx::vbFalse);
+        items.push_back(m_miSizeColumn);
+        items.push_back(m_miSizeAll);
     }
     m_mnListPopUp->SetItems(std::move(items));
     PopupMenu(*m_mnListPopUp);

@@ -23,6 +23,8 @@ public:
         virtual void RefreshList() = 0;
         // "Reset Columns" was chosen: the list's designed columns are wanted back.
         virtual void ResetColumns() {}
+        // "Size Column to Fit" (the column with that Index) or "Size All Columns to Fit" (0).
+        virtual void SizeToFit(int32_t p_nIndex) { (void)p_nIndex; }
 
     protected:
         ~Events() = default;
@@ -46,6 +48,12 @@ public:
     // the list's own, are listed.
     kx::VBool ColumnItems() const { return m_bColumnItems; }
     void SetColumnItems(kx::VBool p_b) { m_bColumnItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    // "Size Column to Fit" and "Size All Columns to Fit" after the field chooser's item; the
+    // first for the column ClickedColumn (Index; 0 beside the headers, then disabled).
+    kx::VBool SizeItems() const { return m_bSizeItems; }
+    void SetSizeItems(kx::VBool p_b) { m_bSizeItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
+    int32_t ClickedColumn() const { return m_nClickedColumn; }
+    void SetClickedColumn(int32_t p_n) { m_nClickedColumn = p_n; }
     // The field chooser opens with its search box.
     kx::VBool ChooserSearch() const { return m_bChooserSearch; }
     void SetChooserSearch(kx::VBool p_b) { m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
@@ -93,6 +101,10 @@ private:
     kx::VBool m_bResetItem = kx::vbFalse;
     kx::VBool m_bColumnItems = kx::vbFalse;
     kx::VBool m_bChooserSearch = kx::vbFalse;
+    kx::VBool m_bSizeItems = kx::vbFalse;
+    int32_t m_nClickedColumn = 0;
+    std::shared_ptr<kx::forms::Menu> m_miSizeColumn;
+    std::shared_ptr<kx::forms::Menu> m_miSizeAll;
     std::vector<std::string> m_aAlwaysShown;
     int32_t m_nHeaderCount = 0;
     kx::EventSource<Events> m_oEvents;

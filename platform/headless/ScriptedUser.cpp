@@ -137,6 +137,16 @@ void ScriptedUser::DragDivider(listview::ListView& p_lv, int32_t p_nColumn,
     p_lv.UserHeaderAction({EHeaderAction::haResized, p_nColumn, p_aWidths.back()});
 }
 
+void ScriptedUser::DoubleClickDivider(listview::ListView& p_lv, int32_t p_nColumn) {
+    NeedHeader(p_lv, "double-click a divider of");
+    const float fit = m_oBackend.ColumnFitWidth(p_lv, p_nColumn);
+    if (fit < 0.0f) {
+        Fail("cannot double-click the divider of column " + std::to_string(p_nColumn) + " of " + p_lv.Name());
+    }
+    p_lv.UserHeaderAction({EHeaderAction::haResizing, p_nColumn, fit});
+    p_lv.UserHeaderAction({EHeaderAction::haResized, p_nColumn, fit});
+}
+
 void ScriptedUser::DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition) {
     NeedHeader(p_lv, "drag a header of");
     if (p_nColumn < 1 || p_nColumn > p_lv.ColumnHeaders()->Count() || p_nPosition < 1 ||

@@ -51,6 +51,9 @@ public:
     // pressed and let go without a drag (left button down), a right click (column 0 beside
     // the headers). Only a list in report view shows its header.
     void DragDivider(listview::ListView& p_lv, int32_t p_nColumn, const std::vector<float>& p_aWidths);
+    // A double click on the column's divider: the column takes the width that fits its texts
+    // (the backend's ColumnFitWidth), told as a resize.
+    void DoubleClickDivider(listview::ListView& p_lv, int32_t p_nColumn);
     void DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition);
     void ClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
     void RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn);

@@ -128,6 +128,8 @@ void ListView::UserHeaderAction(const HeaderAction& p_oAction) {
         h->SetPosition(p_oAction.nPosition);
         break;
     case EHeaderAction::haRightClick:
+        m_nRightClicked = h ? h->Index() : 0;
+        break;
     case EHeaderAction::haLeftDown:
         break;
     }

@@ -75,6 +75,8 @@ public:
     // What the list's own window procedure has seen of its header's notifications.
     int32_t NotificationsHandled() const { return m_nNotificationsHandled; }
     std::optional<EHeaderAction> LastNotification() const { return m_eLastNotification; }
+    // The header (Index) the user's last right click on the header was on; 0 beside them.
+    int32_t RightClickedColumn() const { return m_nRightClicked; }
 
     bool CanFocus() const override { return true; }
 
@@ -108,6 +110,7 @@ private:
     int32_t m_nRefreshCount = 0;
     int32_t m_nNotificationsHandled = 0;
     std::optional<EHeaderAction> m_eLastNotification;
+    int32_t m_nRightClicked = 0;
     ListChanges m_oChanges;
 };
 

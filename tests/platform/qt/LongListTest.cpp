@@ -29,6 +29,16 @@ int g_nArgc = 0;
 
 // A shown form with a list of p_nColumns columns "Column1".. (1440 twips each) and the add-on
 // on it, its layout in a fresh folder.
+// The model's width of the column with that Index.
+int32_t ModelWidth(const kolvex::QzListAddon& p_oAddon, int32_t p_nIndex) {
+    for (const auto& col : *p_oAddon.Columns()) {
+        if (col->Index() == p_nIndex) {
+            return col->Width();
+        }
+    }
+    return -1;
+}
+
 struct AddonOnQt {
     explicit AddonOnQt(int p_nColumns, const std::function<void(kx::container::PropertyBag&)>& p_fnSettings = {}) {
         form->SetClientWidth(9000);
@@ -177,6 +187,42 @@ TEST(QtLongList, TypingThreeLettersInTheSearchShowsOnlyTheMatchingColumns) {
     EXPECT_EQ(h.sectionSize(3), 0);
     EXPECT_EQ(h.sectionSize(47), 0);
     EXPECT_GT(h.sectionSize(2), 0);
+}
+
+// Right click on the section, then the menu item of that text, by the mouse.
+void ChooseFromMenu(QHeaderView& p_h, int p_nSection, const QString& p_sItem) {
+    kxqttest::Later later;
+    later.When("the popup", [] { return AddonOnQt::Menu() != nullptr && AddonOnQt::Menu()->isVisible(); }, [p_sItem] {
+        QMenu* m = AddonOnQt::Menu();
+        QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+        for (QAction* a : m->actions()) {
+            if (a->text() == p_sItem) {
+                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+            }
+        }
+    });
+    QTest::mouseClick(p_h.viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(p_h, p_nSection));
+    EXPECT_TRUE(later.Done()) << later.Why();
+}
+
+TEST(QtLongList, SizeColumnToFitAndADoubleClickOnADividerMakeAColumnAsWideAsItsWidestText) {
+    AddonOnQt t(4, [](kx::container::PropertyBag& p_bag) { p_bag.WriteProperty("PopupSizeItems", true); });
+    const std::string wide = "A text much wider than the column it is in";
+    t.lv->ListItems()->Add("", "short")->SetSubItems(1, wide);
+    t.lv->ListItems()->Add("", "Another row, rather wide as well")->SetSubItems(2, "x");
+    ASSERT_TRUE(t.tree != nullptr && QTest::qWaitForWindowExposed(t.tree->window()));
+    QHeaderView& h = t.Header();
+    const QFontMetrics metrics(t.tree->font());
+    ChooseFromMenu(h, 1, "Size Column to Fit");
+    EXPECT_GE(h.sectionSize(1), metrics.horizontalAdvance(QString::fromStdString(wide)));
+    EXPECT_LT(h.sectionSize(1), metrics.horizontalAdvance(QString::fromStdString(wide)) + 60);
+    EXPECT_EQ(ModelWidth(*t.addon, 2), static_cast<int32_t>(t.lv->ColumnHeaders()->Item(2)->Width()));
+    const int before = h.sectionSize(0);
+    QTest::mouseDClick(h.viewport(), Qt::LeftButton, {}, kxqttest::Divider(h, 0));
+    EXPECT_GT(h.sectionSize(0), before);
+    EXPECT_GE(h.sectionSize(0), metrics.horizontalAdvance("Another row, rather wide as well"));
+    EXPECT_EQ(ModelWidth(*t.addon, 1), static_cast<int32_t>(t.lv->ColumnHeaders()->Item(1)->Width()));
+    EXPECT_TRUE(t.ui.Errors().empty()) << t.ui.Errors().front();
 }
 
 } // namespace
