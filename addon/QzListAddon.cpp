@@ -114,6 +114,11 @@ void QzListAddon::SetChooserSearch(kx::VBool p_b) {
     PropertyChanged("ChooserSearch");
 }
 
+void QzListAddon::SetPopupStaysOpen(kx::VBool p_b) {
+    m_bPopupStaysOpen = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("PopupStaysOpen");
+}
+
 void QzListAddon::SetPopupSizeItems(kx::VBool p_b) {
     m_bPopupSizeItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     PropertyChanged("PopupSizeItems");
@@ -442,6 +447,9 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
             B::BoolProp("PopupSizeItems", &QzListAddon::PopupSizeItems, &QzListAddon::SetPopupSizeItems)
                 .Params(" As Boolean")
                 .Help("The header's popup menu sizes the column, or every shown column, to fit its texts."),
+            B::BoolProp("PopupStaysOpen", &QzListAddon::PopupStaysOpen, &QzListAddon::SetPopupStaysOpen)
+                .Params(" As Boolean")
+                .Help("The header's popup menu stays open while the user shows and hides columns in it."),
         }};
     return table;
 }

@@ -59,6 +59,11 @@ public:
     // Stored; off unless set. The field chooser has a search box above its list.
     kx::VBool ChooserSearch() const { return m_bChooserSearch; }
     void SetChooserSearch(kx::VBool p_b);
+    // Stored; off unless set. With PopupColumnItems, choosing a column item shows or hides
+    // it and leaves the menu open for the next choice; the layout is saved once, when the
+    // menu closes.
+    kx::VBool PopupStaysOpen() const { return m_bPopupStaysOpen; }
+    void SetPopupStaysOpen(kx::VBool p_b);
     // Stored; off unless set. "Size Column to Fit" (the column right-clicked) and "Size All
     // Columns to Fit" (every shown one) in the header's popup menu, after the field chooser's
     // item: the width that fits the caption and texts, kept as a user's resize is.
@@ -153,6 +158,8 @@ private:
     void RefreshList() override;
     // "Reset Columns": the designed columns become the model, applied and saved as above.
     void ResetColumns() override;
+    // A column item chosen in a menu that stays open: applied, not yet saved.
+    void ApplyList() override;
     // "Size Column to Fit" (Index) or "Size All Columns to Fit" (0): shown columns only.
     void SizeToFit(int32_t p_nIndex) override;
 
@@ -200,6 +207,7 @@ private:
     kx::VBool m_bChooserSearch = kx::vbFalse;
     std::string m_sAlwaysShown;
     kx::VBool m_bPopupSizeItems = kx::vbFalse;
+    kx::VBool m_bPopupStaysOpen = kx::vbFalse;
     // The list's columns as the form designed them, taken when the list is first attached,
     // before any stored layout reaches it; and the list they were taken of.
     std::shared_ptr<LColumns> m_oDesignedColumns;

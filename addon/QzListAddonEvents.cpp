@@ -57,6 +57,7 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetChooserSearch(m_bChooserSearch);
             m_frmPopup->SetAlwaysShown(AlwaysShownKeys());
             m_frmPopup->SetSizeItems(m_bPopupSizeItems);
+            m_frmPopup->SetStaysOpen(m_bPopupStaysOpen);
             m_frmPopup->SetClickedColumn(m_oList ? m_oList->RightClickedColumn() : 0);
             m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
@@ -250,6 +251,11 @@ void QzListAddon::SizeToFit(int32_t p_nIndex) {
         }
     }
     m_oList->Refresh();
+}
+
+void QzListAddon::ApplyList() {
+    UserChangedLayout();
+    RaiseIfRefused(ApplyAcceptedColumns());
 }
 
 void QzListAddon::RefreshList() {

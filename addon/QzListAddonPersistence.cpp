@@ -114,6 +114,7 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     m_bChooserSearch = p_oBag.ReadProperty("ChooserSearch", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     m_sAlwaysShown = p_oBag.ReadProperty("AlwaysShown", std::string()).ToString();
     m_bPopupSizeItems = p_oBag.ReadProperty("PopupSizeItems", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupStaysOpen = p_oBag.ReadProperty("PopupStaysOpen", false).ToBool() != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
     if (!m_oList) {
         FindListView();
     }
@@ -253,6 +254,7 @@ void QzListAddon::WriteProperties(kx::container::PropertyBag& p_oBag) {
     p_oBag.WriteProperty("ChooserSearch", kx::Variant::Boolean(m_bChooserSearch), kx::Variant::Boolean(kx::vbFalse));
     p_oBag.WriteProperty("AlwaysShown", m_sAlwaysShown, std::string());
     p_oBag.WriteProperty("PopupSizeItems", kx::Variant::Boolean(m_bPopupSizeItems), kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("PopupStaysOpen", kx::Variant::Boolean(m_bPopupStaysOpen), kx::Variant::Boolean(kx::vbFalse));
     if (m_oCatcher) {
         m_oCatcher->DetachMessages();
         m_oList.reset();

@@ -1,6 +1,7 @@
 #include "addon/frmPopup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "addon/frmFieldChooser.h"
 #include "platform/automation/CaseFold.h"
@@ -56,24 +57,22 @@ void frmPopup::Popup() {
         m_miFieldChooser->SetCaption(m_sPopupCaption);
     }
     std::vector<std::shared_ptr<kx::forms::Menu>> items;
+    m_aColumnItems.clear();
+    m_bToggled = false;
     if (m_bColumnItems != kx::vbFalse) {
-        const std::vector<std::shared_ptr<LColumn>> listed = ListedColumns();
-        const auto shown = std::count_if(listed.begin(), listed.end(),
-                                         [](const auto& p_col) { return p_col->Visible() != kx::vbFalse; });
-        for (const std::shared_ptr<LColumn>& col : listed) {
+        for (const std::shared_ptr<LColumn>& col : ListedColumns()) {
             auto item = std::make_shared<kx::forms::Menu>(this, "miColumn" + std::to_string(col->Index()), col->Text());
             item->SetCheckable(true);
-            const bool isShown = col->Visible() != kx::vbFalse;
-            item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
-            // A header with no shown column would leave nothing to right-click.
-            item->SetEnabled((isShown && shown == 1) || (isShown && IsAlwaysShown(*col)) ? kx::vbFalse : kx::vbTrue);
+            item->SetKeepsMenuOpen(m_bStaysOpen != kx::vbFalse);
             item->OnClick = [this, weak = std::weak_ptr<LColumn>(col)] {
                 if (std::shared_ptr<LColumn> c = weak.lock()) {
                     ToggleColumn(c);
                 }
             };
+            m_aColumnItems.emplace_back(item, col);
             items.push_back(std::move(item));
         }
+        UpdateColumnItems();
         if (!items.empty()) {
             items.push_back(m_miColumnsLine);
         }
@@ -90,6 +89,27 @@ void frmPopup::Popup() {
     }
     m_mnListPopUp->SetItems(std::move(items));
     PopupMenu(*m_mnListPopUp);
+    m_aColumnItems.clear();
+    // The choices made in a menu that stayed open are saved once, now it has closed.
+    if (std::exchange(m_bToggled, false)) {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->RefreshList();
+        }
+    }
+}
+
+void frmPopup::UpdateColumnItems() {
+    const auto shown = std::count_if(m_aColumnItems.begin(), m_aColumnItems.end(), [](const auto& p_e) {
+        const std::shared_ptr<LColumn> col = p_e.second.lock();
+        return col && col->Visible() != kx::vbFalse;
+    });
+    for (const auto& [item, weak] : m_aColumnItems) {
+        const std::shared_ptr<LColumn> col = weak.lock();
+        const bool isShown = col && col->Visible() != kx::vbFalse;
+        item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
+        // A header with no shown column would leave nothing to right-click.
+        item->SetEnabled(col && !(isShown && (shown == 1 || IsAlwaysShown(*col))) ? kx::vbTrue : kx::vbFalse);
+    }
 }
 
 void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
@@ -113,6 +133,14 @@ void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
     // As the field chooser's OK gives them: a column shown comes last, a hidden one gets 1.
     p_oColumn->SetVisible(show ? kx::vbTrue : kx::vbFalse);
     p_oColumn->SetPosition(show ? position : 1);
+    if (m_bStaysOpen != kx::vbFalse) {
+        m_bToggled = true;
+        UpdateColumnItems();
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->ApplyList();
+        }
+        return;
+    }
     if (Events* sink = m_oEvents.EventSink()) {
         sink->RefreshList();
     }

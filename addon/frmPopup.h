@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/LColumns.h"
@@ -23,6 +24,9 @@ public:
         virtual void RefreshList() = 0;
         // "Reset Columns" was chosen: the list's designed columns are wanted back.
         virtual void ResetColumns() {}
+        // A column item was chosen in a menu that stays open: the list shows the change at
+        // once; RefreshList follows once when the menu closes.
+        virtual void ApplyList() {}
         // "Size Column to Fit" (the column with that Index) or "Size All Columns to Fit" (0).
         virtual void SizeToFit(int32_t p_nIndex) { (void)p_nIndex; }
 
@@ -54,6 +58,10 @@ public:
     void SetSizeItems(kx::VBool p_b) { m_bSizeItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
     int32_t ClickedColumn() const { return m_nClickedColumn; }
     void SetClickedColumn(int32_t p_n) { m_nClickedColumn = p_n; }
+    // Choosing a column item leaves the menu open for the next choice (ApplyList at each,
+    // RefreshList once when it closes).
+    kx::VBool StaysOpen() const { return m_bStaysOpen; }
+    void SetStaysOpen(kx::VBool p_b) { m_bStaysOpen = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
     // The field chooser opens with its search box.
     kx::VBool ChooserSearch() const { return m_bChooserSearch; }
     void SetChooserSearch(kx::VBool p_b) { m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse; }
@@ -89,6 +97,9 @@ private:
     void ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn);
     std::vector<std::shared_ptr<LColumn>> ListedColumns() const;
     bool IsAlwaysShown(const LColumn& p_oColumn) const;
+    // Each column item ticked while its column is shown; the last shown one, and one always
+    // shown, disabled.
+    void UpdateColumnItems();
 
     std::shared_ptr<LColumns> m_oColumns;
     std::string m_sPopupCaption;
@@ -102,6 +113,10 @@ private:
     kx::VBool m_bColumnItems = kx::vbFalse;
     kx::VBool m_bChooserSearch = kx::vbFalse;
     kx::VBool m_bSizeItems = kx::vbFalse;
+    kx::VBool m_bStaysOpen = kx::vbFalse;
+    bool m_bToggled = false; // a column item was chosen in the menu shown now
+    // The column items of the menu shown now, with their columns.
+    std::vector<std::pair<std::shared_ptr<kx::forms::Menu>, std::weak_ptr<LColumn>>> m_aColumnItems;
     int32_t m_nClickedColumn = 0;
     std::shared_ptr<kx::forms::Menu> m_miSizeColumn;
     std::shared_ptr<kx::forms::Menu> m_miSizeAll;

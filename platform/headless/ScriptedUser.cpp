@@ -121,7 +121,9 @@ void ScriptedUser::ChooseItem(forms::Menu& p_mn, std::string_view p_sItem) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name());
     }
     // The menu closes before the chosen item's Click runs, as a real one does.
-    m_oBackend.m_pOpenMenu = nullptr;
+    if (!item->KeepsMenuOpen()) {
+        m_oBackend.m_pOpenMenu = nullptr;
+    }
     item->Choose();
 }
 

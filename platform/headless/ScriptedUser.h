@@ -42,7 +42,8 @@ public:
     void PressKey(forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift);
     // The window's close box.
     void Close(forms::Form& p_frm);
-    // Chooses the item of the menu being shown, which closes it; a menu not shown fails.
+    // Chooses the item of the menu being shown, which closes it unless the item keeps it
+    // open; a menu not shown fails.
     void ChooseItem(forms::Menu& p_mn, std::string_view p_sItem);
 
     // The header, as a mouse works it: a divider dragged through the widths (resizing at

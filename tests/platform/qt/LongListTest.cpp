@@ -225,4 +225,50 @@ TEST(QtLongList, SizeColumnToFitAndADoubleClickOnADividerMakeAColumnAsWideAsItsW
     EXPECT_TRUE(t.ui.Errors().empty()) << t.ui.Errors().front();
 }
 
+TEST(QtLongList, TickingFiveColumnsFromTheMenuKeepsItOpenAndSavesOnceWhenItCloses) {
+    AddonOnQt t(8, [](kx::container::PropertyBag& p_bag) {
+        p_bag.WriteProperty("PopupColumnItems", true);
+        p_bag.WriteProperty("PopupStaysOpen", true);
+    });
+    int saves = 0;
+    t.addon->OnPropertyChanged = [&saves](kx::container::UserControl&, const std::string& p_sName) {
+        saves += p_sName == "FileKey" ? 1 : 0;
+    };
+    ASSERT_TRUE(t.tree != nullptr && QTest::qWaitForWindowExposed(t.tree->window()));
+    QHeaderView& h = t.Header();
+    kxqttest::Later later;
+    std::vector<int> hiddenWhileOpen;
+    int savesWhileOpen = -1;
+    QString activeAfterSpace;
+    later.When("the popup", [] { return AddonOnQt::Menu() != nullptr && AddonOnQt::Menu()->isVisible(); }, [&] {
+        QMenu* m = AddonOnQt::Menu();
+        QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+        // Three by the mouse, then two by the keyboard on the item the menu stays on.
+        for (int i : {1, 3, 5}) {
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[i]).center());
+            hiddenWhileOpen.push_back(t.addon->HiddenCount());
+        }
+        QTest::keyClick(m, Qt::Key_Down); // from Column6 to Column7
+        QTest::keyClick(m, Qt::Key_Space);
+        activeAfterSpace = m->activeAction() != nullptr ? m->activeAction()->text() : QString();
+        hiddenWhileOpen.push_back(t.addon->HiddenCount());
+        QTest::keyClick(m, Qt::Key_Down);
+        QTest::keyClick(m, Qt::Key_Return);
+        hiddenWhileOpen.push_back(t.addon->HiddenCount());
+        savesWhileOpen = saves;
+        EXPECT_TRUE(m->isVisible());
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    QTest::mouseClick(h.viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(h, 0));
+    EXPECT_TRUE(later.Done()) << later.Why();
+    EXPECT_EQ(hiddenWhileOpen, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(activeAfterSpace.toStdString(), "Column7");
+    EXPECT_EQ(savesWhileOpen, 0);
+    EXPECT_EQ(saves, 1);
+    for (int logical : {1, 3, 5, 6, 7}) {
+        EXPECT_EQ(h.sectionSize(logical), 0) << logical;
+    }
+    EXPECT_TRUE(t.ui.Errors().empty()) << t.ui.Errors().front();
+}
+
 } // namespace
