@@ -21,7 +21,7 @@ using kx::forms::TextBox;
 ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     SetCaption("General");
     SetClientWidth(5115);
-    SetClientHeight(3495);
+    SetClientHeight(4620);
 
     lblLists = PlaceControl<Label>(*this, "lblLists", 120, 120, 855, 255);
     lblLists->SetCaption("ListView");
@@ -47,6 +47,14 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     chkColumnItems->SetCaption("Menu: column items");
     chkChooserSearch = PlaceControl<CheckBox>(*this, "chkChooserSearch", 1080, 2880, 2415, 315);
     chkChooserSearch->SetCaption("Chooser: search box");
+    chkStaysOpen = PlaceControl<CheckBox>(*this, "chkStaysOpen", 1080, 3300, 2415, 315);
+    chkStaysOpen->SetCaption("Menu: stays open");
+    chkSizeItems = PlaceControl<CheckBox>(*this, "chkSizeItems", 1080, 3720, 2415, 315);
+    chkSizeItems->SetCaption("Menu: size to fit");
+    lblAlwaysShown = PlaceControl<Label>(*this, "lblAlwaysShown", 120, 4200, 915, 255);
+    lblAlwaysShown->SetCaption("Always shown:");
+    txtAlwaysShown = PlaceControl<TextBox>(*this, "txtAlwaysShown", 1080, 4140, 3375, 330);
+    txtAlwaysShown->SetAccessibleName("Keys of the columns always shown, separated by semicolons");
     ccOpen = AddControl<FileDialog>("ccOpen");
     ccOpen->SetVisible(kx::vbFalse);
 
@@ -58,6 +66,9 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     chkResetItem->OnClick = [this] { SetChanged(kx::vbTrue); };
     chkColumnItems->OnClick = [this] { SetChanged(kx::vbTrue); };
     chkChooserSearch->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkStaysOpen->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkSizeItems->OnClick = [this] { SetChanged(kx::vbTrue); };
+    txtAlwaysShown->OnChange = [this] { SetChanged(kx::vbTrue); };
     Command1->OnClick = [this] { Command1Click(); };
     btReload->OnClick = [this] { kx::CallMethod(AddOn(), "BuildColumnsfromList"); };
     // Unloading puts the controls back as designed, so a page loaded again fills again.
@@ -65,7 +76,8 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
 }
 
 std::vector<std::pair<std::shared_ptr<kx::forms::CheckBox>, const char*>> ppGeneral::Settings() const {
-    return {{chkResetItem, "PopupResetItem"}, {chkColumnItems, "PopupColumnItems"}, {chkChooserSearch, "ChooserSearch"}};
+    return {{chkResetItem, "PopupResetItem"}, {chkColumnItems, "PopupColumnItems"}, {chkChooserSearch, "ChooserSearch"},
+            {chkStaysOpen, "PopupStaysOpen"}, {chkSizeItems, "PopupSizeItems"}};
 }
 
 kx::ObjectRef ppGeneral::AddOn() const {
@@ -97,6 +109,7 @@ void ppGeneral::SelectionChanged() {
     for (const auto& [chk, name] : Settings()) {
         chk->SetValue(kx::GetProperty(addOn, name).ToBool() != 0 ? kx::forms::vbChecked : kx::forms::vbUnchecked);
     }
+    txtAlwaysShown->SetText(kx::GetProperty(addOn, "AlwaysShown").ToString());
     SetChanged(changed);
 }
 
@@ -152,6 +165,9 @@ void ppGeneral::ApplyChanges() {
         if ((kx::GetProperty(addOn, name).ToBool() != 0) != ticked) {
             kx::LetProperty(addOn, name, kx::Variant::Boolean(ticked ? kx::vbTrue : kx::vbFalse));
         }
+    }
+    if (kx::GetProperty(addOn, "AlwaysShown").ToString() != txtAlwaysShown->Text()) {
+        kx::LetProperty(addOn, "AlwaysShown", txtAlwaysShown->Text());
     }
 }
 

@@ -3,7 +3,8 @@
 // its layout file (or the registry value holding the file's path), and rebuilding its
 // columns from the list. It reaches the add-on, the first selected control, only through
 // its automation members, by name. Check boxes below the rest turn on the popup menu's
-// "Reset Columns" and its column items, and the field chooser's search box.
+// "Reset Columns", its column items, the menu staying open and its size-to-fit items, and the
+// field chooser's search box; a text box below them names the columns always shown.
 
 #include <memory>
 #include <string>
@@ -55,6 +56,10 @@ private:
     std::shared_ptr<kx::forms::CheckBox> chkResetItem;
     std::shared_ptr<kx::forms::CheckBox> chkColumnItems;
     std::shared_ptr<kx::forms::CheckBox> chkChooserSearch;
+    std::shared_ptr<kx::forms::CheckBox> chkStaysOpen;
+    std::shared_ptr<kx::forms::CheckBox> chkSizeItems;
+    std::shared_ptr<kx::forms::Label> lblAlwaysShown;
+    std::shared_ptr<kx::forms::TextBox> txtAlwaysShown;
     std::shared_ptr<kx::forms::FileDialog> ccOpen;
     bool m_bListsLoaded = false;
 };
