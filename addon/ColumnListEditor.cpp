@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
 #include "platform/automation/NumberText.h"
 
 namespace kolvex {
@@ -24,6 +25,7 @@ void ColumnListEditor::LoadRowSets(const LColumns& p_oColumns) {
 
 void ColumnListEditor::FillColumnList() {
     m_mColumnOfKey.clear();
+    m_bFiltered = false;
     for (const Row& row : m_aVisibleRows) {
         AddEntry(row, true);
     }
@@ -41,8 +43,28 @@ void ColumnListEditor::AddEntry(const Row& p_oRow, bool p_bTicked) {
         key = "~" + p_oRow.HeaderKey + "#" + std::to_string(n);
     }
     std::shared_ptr<kx::listview::ListItem> item = m_lvColumns.ListItems()->Add(key, p_oRow.HeaderName);
-    item->SetChecked(p_bTicked ? kx::vbTrue : kx::vbFalse);
     m_mColumnOfKey.emplace(key, p_oRow.oColumn);
+    item->SetChecked(p_bTicked || IsLocked(key) ? kx::vbTrue : kx::vbFalse);
+}
+
+void ColumnListEditor::SetLockedKeys(std::vector<std::string> p_aKeys) {
+    m_aLockedKeys = std::move(p_aKeys);
+    if (m_aLockedKeys.empty()) {
+        return;
+    }
+    m_lvColumns.OnItemCheck = [this](const std::shared_ptr<kx::listview::ListItem>& p_oItem) {
+        if (p_oItem->Checked() == kx::vbFalse && IsLocked(p_oItem->Key())) {
+            p_oItem->SetChecked(kx::vbTrue);
+        }
+    };
+}
+
+bool ColumnListEditor::IsLocked(const std::string& p_sEntryKey) const {
+    auto found = m_mColumnOfKey.find(p_sEntryKey);
+    return found != m_mColumnOfKey.end() &&
+           std::any_of(m_aLockedKeys.begin(), m_aLockedKeys.end(), [&found](const std::string& p_sKey) {
+               return kx::text::EqualsNoCase(p_sKey, found->second->Key());
+           });
 }
 
 void ColumnListEditor::SwapItems(int32_t p_nSource, int32_t p_nTarget) {
@@ -90,15 +112,76 @@ int32_t ColumnListEditor::KeyToIndex(const std::string& p_sKey) {
     return kx::TextToLong(number);
 }
 
+std::vector<ColumnListEditor::Entry> ColumnListEditor::Entries() const {
+    std::vector<Entry> entries;
+    if (!m_bFiltered) {
+        for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
+            entries.push_back({item->Key(), item->Text(), item->Checked() != kx::vbFalse});
+        }
+        return entries;
+    }
+    entries = m_aEntries;
+    // The list's rows fill the places of the entries it shows, in its order: a move among
+    // them moves them among those places.
+    size_t row = 0;
+    for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
+        if (row == m_aShownAt.size()) {
+            break;
+        }
+        entries[m_aShownAt[row++]] = {item->Key(), item->Text(), item->Checked() != kx::vbFalse};
+    }
+    return entries;
+}
+
+void ColumnListEditor::SetFilter(const std::string& p_sText) {
+    m_aEntries = Entries();
+    m_bFiltered = true;
+    const std::shared_ptr<kx::listview::ListItem> selected = m_lvColumns.ListItems()->Selected();
+    const std::string selectedKey = selected ? selected->Key() : std::string();
+    m_lvColumns.ListItems()->Clear();
+    m_aShownAt.clear();
+    for (size_t i = 0; i < m_aEntries.size(); ++i) {
+        const Entry& entry = m_aEntries[i];
+        if (!kx::text::ContainsForSearch(entry.sText, p_sText)) {
+            continue;
+        }
+        std::shared_ptr<kx::listview::ListItem> item = m_lvColumns.ListItems()->Add(entry.sKey, entry.sText);
+        item->SetChecked(entry.bTicked ? kx::vbTrue : kx::vbFalse);
+        if (!selectedKey.empty() && entry.sKey == selectedKey) {
+            item->SetSelected(kx::vbTrue);
+        }
+        m_aShownAt.push_back(i);
+    }
+}
+
+void ColumnListEditor::TickShown(bool p_bTicked) {
+    for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
+        item->SetChecked(p_bTicked || IsLocked(item->Key()) ? kx::vbTrue : kx::vbFalse);
+    }
+    if (p_bTicked || TickedCount() > 0 || m_lvColumns.ListItems()->Count() == 0) {
+        return;
+    }
+    if (!m_bFiltered || m_aShownAt.front() == 0) {
+        m_lvColumns.ListItems()->Item(1)->SetChecked(kx::vbTrue);
+    } else {
+        m_aEntries.front().bTicked = true; // filtered out: ticked where it waits
+    }
+}
+
+int32_t ColumnListEditor::TickedCount() const {
+    const std::vector<Entry> entries = Entries();
+    return static_cast<int32_t>(std::count_if(entries.begin(), entries.end(), [](const Entry& p_e) { return p_e.bTicked; }));
+}
+
 void ColumnListEditor::ApplyColumnList() const {
     int32_t counter = 1;
-    for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
-        auto found = m_mColumnOfKey.find(item->Key());
+    for (const Entry& entry : Entries()) {
+        auto found = m_mColumnOfKey.find(entry.sKey);
         if (found == m_mColumnOfKey.end()) {
             continue; // an entry the editor did not make
         }
         LColumn& col = *found->second;
-        col.SetVisible(item->Checked() != kx::vbFalse ? kx::vbTrue : kx::vbFalse);
+        col.SetVisible(entry.bTicked ? kx::vbTrue : kx::vbFalse);
         if (col.Visible() != kx::vbFalse) {
             col.SetPosition(counter);
             ++counter;

@@ -10,6 +10,10 @@
 // column with Index n is its n-th member this is the column the key names; for any other
 // model it is still the right one, and a repeated Index gets a key of its own ("~3#2"), so
 // the list always fills.
+//
+// A filter (SetFilter) narrows the list to the entries whose text contains it, ignoring case
+// and accents; the entries filtered out keep their ticks and places, moves go among the
+// entries shown, and ApplyColumnList writes every entry, shown or not.
 
 #include <cstdint>
 #include <memory>
@@ -52,17 +56,42 @@ public:
     // Walks the entries top to bottom: each column's Visible from the tick; ticked ones get
     // Position 1, 2, 3 in list order, unticked ones Position 1.
     void ApplyColumnList() const;
+    // The entries ticked, shown by the filter or not.
+    int32_t TickedCount() const;
+    // Shows only the entries whose text contains p_sText (every entry for ""); the selected
+    // entry stays selected while shown.
+    void SetFilter(const std::string& p_sText);
+    // Entries of columns with these keys (compared without regard to case) stay ticked: filled
+    // ticked, ticked again when the user unticks one, left alone by TickShown. Set before
+    // FillColumnList.
+    void SetLockedKeys(std::vector<std::string> p_aKeys);
+    // Ticks, or unticks, every entry shown. Unticking leaves the first entry ticked when no
+    // other entry is: a list keeps a column.
+    void TickShown(bool p_bTicked);
 
     const std::vector<Row>& VisibleRows() const { return m_aVisibleRows; }
     const std::vector<Row>& HiddenRows() const { return m_aHiddenRows; }
 
 private:
+    struct Entry {
+        std::string sKey;
+        std::string sText;
+        bool bTicked = false;
+    };
     void AddEntry(const Row& p_oRow, bool p_bTicked);
+    // Every entry in list order, those the list shows as it shows them now.
+    std::vector<Entry> Entries() const;
+    bool IsLocked(const std::string& p_sEntryKey) const;
 
     kx::listview::ListView& m_lvColumns;
     std::vector<Row> m_aVisibleRows;
     std::vector<Row> m_aHiddenRows;
     std::unordered_map<std::string, std::shared_ptr<LColumn>> m_mColumnOfKey; // entry key -> column
+    // Set by a filter: every entry as it last stood, and the places of those the list shows.
+    bool m_bFiltered = false;
+    std::vector<Entry> m_aEntries;
+    std::vector<size_t> m_aShownAt;
+    std::vector<std::string> m_aLockedKeys;
 };
 
 } // namespace kolvex

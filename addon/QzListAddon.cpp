@@ -6,6 +6,7 @@
 #include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "platform/automation/AutomationError.h"
+#include "platform/automation/CaseFold.h"
 #include "platform/automation/Object.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/Backend.h"
@@ -108,6 +109,44 @@ void QzListAddon::SetPopupColumnItems(kx::VBool p_b) {
     PropertyChanged("PopupColumnItems");
 }
 
+void QzListAddon::SetChooserSearch(kx::VBool p_b) {
+    m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("ChooserSearch");
+}
+
+void QzListAddon::SetPopupStaysOpen(kx::VBool p_b) {
+    m_bPopupStaysOpen = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("PopupStaysOpen");
+}
+
+void QzListAddon::SetPopupSizeItems(kx::VBool p_b) {
+    m_bPopupSizeItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    PropertyChanged("PopupSizeItems");
+}
+
+void QzListAddon::SetAlwaysShown(std::string p_sKeys) {
+    m_sAlwaysShown = std::move(p_sKeys);
+    PropertyChanged("AlwaysShown");
+}
+
+std::vector<std::string> QzListAddon::AlwaysShownKeys() const {
+    std::vector<std::string> keys;
+    for (size_t from = 0; from <= m_sAlwaysShown.size();) {
+        const size_t to = std::min(m_sAlwaysShown.find(';', from), m_sAlwaysShown.size());
+        if (to > from) {
+            keys.push_back(m_sAlwaysShown.substr(from, to - from));
+        }
+        from = to + 1;
+    }
+    return keys;
+}
+
+bool QzListAddon::IsAlwaysShown(const LColumn& p_oCol) const {
+    const std::vector<std::string> keys = AlwaysShownKeys();
+    return std::any_of(keys.begin(), keys.end(),
+                       [&p_oCol](const std::string& p_sKey) { return kx::text::EqualsNoCase(p_sKey, p_oCol.Key()); });
+}
+
 kx::Variant QzListAddon::MyParent() const {
     return {Parent()};
 }
@@ -189,6 +228,18 @@ std::shared_ptr<kx::listview::ColumnHeader> QzListAddon::HeaderOf(const LColumn&
     return m_oList->ColumnHeaders()->Item(p_oCol.Index());
 }
 
+int32_t QzListAddon::DesignedWidthOf(const LColumn& p_oCol) const {
+    if (!m_oDesignedColumns) {
+        return 0;
+    }
+    for (const std::shared_ptr<LColumn>& designed : *m_oDesignedColumns) {
+        if (p_oCol.Key().empty() ? designed->Index() == p_oCol.Index() : designed->Key() == p_oCol.Key()) {
+            return designed->Width();
+        }
+    }
+    return 0;
+}
+
 void QzListAddon::ApplyColumnsToList() {
     RaiseIfRefused(ApplyAcceptedColumns());
 }
@@ -229,6 +280,33 @@ std::string QzListAddon::ApplyAcceptedColumns() {
                    std::to_string(p_nValue) + " of column " + std::to_string(p_oCol.Index()) + " (\"" +
                    p_oCol.Text() + "\", key \"" + p_oCol.Key() + "\")";
     };
+    // A column always shown that the model hides (a stored layout, the program's) is shown, last.
+    if (!m_sAlwaysShown.empty()) {
+        int32_t last = 0;
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            if (col->Visible() != kx::vbFalse && HeaderOf(*col)) {
+                last = std::max(last, col->Position());
+            }
+        }
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            if (col->Visible() == kx::vbFalse && HeaderOf(*col) && IsAlwaysShown(*col)) {
+                col->SetVisible(kx::vbTrue);
+                col->SetPosition(++last);
+                if (col->Width() == 0) {
+                    col->SetWidth(DesignedWidthOf(*col));
+                }
+            }
+        }
+    }
+    // A column shown again with no width of its own would stay invisible: it gets its designed one.
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbFalse && col->Width() == 0 &&
+            std::any_of(m_aHiddenApplied.begin(), m_aHiddenApplied.end(),
+                        [&col](const std::weak_ptr<LColumn>& p_w) { return p_w.lock() == col; })) {
+            col->SetWidth(DesignedWidthOf(*col));
+        }
+    }
+    m_aHiddenApplied.clear();
     // Columns the list lacks (a model made for a wider list) are skipped on every step:
     // not counted as hidden, not written, and left in the model as they are.
     int32_t hidden = 0;
@@ -240,6 +318,7 @@ std::string QzListAddon::ApplyAcceptedColumns() {
             header->SetWidth(0.0f);
             header->SetPosition(1);
             ++hidden;
+            m_aHiddenApplied.push_back(col);
         }
     }
     m_nHiddenCount = hidden;
@@ -363,6 +442,19 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
                       })
                 .Params("() As Boolean")
                 .Help("Whether the last load found a layout stored under the key."),
+            // Settings added later come last: the members before them keep their places.
+            B::BoolProp("ChooserSearch", &QzListAddon::ChooserSearch, &QzListAddon::SetChooserSearch)
+                .Params(" As Boolean")
+                .Help("The field chooser has a search box that narrows its list to the matching columns."),
+            B::Prop("AlwaysShown", &QzListAddon::AlwaysShown, &QzListAddon::SetAlwaysShown)
+                .Params(" As String")
+                .Help("Keys of the columns the user can never hide, separated by semicolons."),
+            B::BoolProp("PopupSizeItems", &QzListAddon::PopupSizeItems, &QzListAddon::SetPopupSizeItems)
+                .Params(" As Boolean")
+                .Help("The header's popup menu sizes the column, or every shown column, to fit its texts."),
+            B::BoolProp("PopupStaysOpen", &QzListAddon::PopupStaysOpen, &QzListAddon::SetPopupStaysOpen)
+                .Params(" As Boolean")
+                .Help("The header's popup menu stays open while the user shows and hides columns in it."),
         }};
     return table;
 }

@@ -56,6 +56,27 @@ public:
     // the field chooser's item: choosing one shows or hides it at once, applied and saved.
     kx::VBool PopupColumnItems() const { return m_bPopupColumnItems; }
     void SetPopupColumnItems(kx::VBool p_b);
+    // Stored; off unless set. The field chooser has a search box above its list.
+    kx::VBool ChooserSearch() const { return m_bChooserSearch; }
+    void SetChooserSearch(kx::VBool p_b);
+    // Stored; off unless set. With PopupColumnItems, choosing a column item shows or hides
+    // it and leaves the menu open for the next choice; the layout is saved once, when the
+    // menu closes.
+    kx::VBool PopupStaysOpen() const { return m_bPopupStaysOpen; }
+    void SetPopupStaysOpen(kx::VBool p_b);
+    // Stored; off unless set. "Size Column to Fit" (the column right-clicked) and "Size All
+    // Columns to Fit" (every shown one) in the header's popup menu, after the field chooser's
+    // item: the width that fits the caption and texts, kept as a user's resize is.
+    kx::VBool PopupSizeItems() const { return m_bPopupSizeItems; }
+    void SetPopupSizeItems(kx::VBool p_b);
+    // Stored; empty unless set. Keys of columns the user can never hide, separated by ";"
+    // (compared without regard to case): ticked and disabled in the menu, ticked in the
+    // field chooser, a drag to width 0 refused, and shown by every apply. They still move
+    // and resize.
+    const std::string& AlwaysShown() const { return m_sAlwaysShown; }
+    void SetAlwaysShown(std::string p_sKeys);
+    // AlwaysShown's keys, the empty ones left out.
+    std::vector<std::string> AlwaysShownKeys() const;
     kx::Variant MyParent() const;
     kx::ObjectRef MyParentControls(int32_t& p_nIndex) const;
     int32_t MyParentControlsCount() const;
@@ -118,6 +139,13 @@ private:
     std::shared_ptr<kx::listview::ColumnHeader> HeaderOf(const LColumn& p_oCol) const;
     // Gives the column's header width 0 unless it has it already.
     void CloseHeaderOf(const LColumn& p_oCol) const;
+    // The width the form designed for the column (found by key, else by Index); 0 when none.
+    int32_t DesignedWidthOf(const LColumn& p_oCol) const;
+    bool IsAlwaysShown(const LColumn& p_oCol) const;
+    // At a resize's end: a shown column the drag left at width 0 is hidden, keeping the width
+    // it had when the drag began; the last shown one, or one always shown, gets that width
+    // back instead.
+    void HideColumnsDraggedToZero();
 
     // The header's events (QzListAddonEvents.cpp). A right click, the first step of a resize
     // and a drop lock the catcher's events while they work and unlock them however they end;
@@ -134,6 +162,10 @@ private:
     void RefreshList() override;
     // "Reset Columns": the designed columns become the model, applied and saved as above.
     void ResetColumns() override;
+    // A column item chosen in a menu that stays open: applied, not yet saved.
+    void ApplyList() override;
+    // "Size Column to Fit" (Index) or "Size All Columns to Fit" (0): shown columns only.
+    void SizeToFit(int32_t p_nIndex) override;
 
     // ApplyColumnsToList's work: answers what the list refused ("" when nothing).
     std::string ApplyAcceptedColumns();
@@ -165,6 +197,10 @@ private:
     // The model's widths as the resize under way began: a width it cannot read back puts them
     // back, so that a failed resize saves the widths it started from.
     std::vector<std::pair<std::shared_ptr<LColumn>, int32_t>> m_aWidthsBeforeResize;
+    // The model's widths as the resize under way began, taken before its first step.
+    std::vector<std::pair<std::weak_ptr<LColumn>, int32_t>> m_aDragStartWidths;
+    // The columns the last apply hid: one shown again at width 0 gets its designed width.
+    std::vector<std::weak_ptr<LColumn>> m_aHiddenApplied;
     kx::VBool m_bKilled = kx::vbFalse;
     // The error of the last save, already on its way to a report; empty after a save that
     // worked. The end's save failing alike is not reported a second time.
@@ -176,6 +212,10 @@ private:
     kx::VBool m_bSizeSet = kx::vbFalse;
     kx::VBool m_bPopupResetItem = kx::vbFalse;
     kx::VBool m_bPopupColumnItems = kx::vbFalse;
+    kx::VBool m_bChooserSearch = kx::vbFalse;
+    std::string m_sAlwaysShown;
+    kx::VBool m_bPopupSizeItems = kx::vbFalse;
+    kx::VBool m_bPopupStaysOpen = kx::vbFalse;
     // The list's columns as the form designed them, taken when the list is first attached,
     // before any stored layout reaches it; and the list they were taken of.
     std::shared_ptr<LColumns> m_oDesignedColumns;

@@ -3,11 +3,13 @@
 
 #include "addon/QzListAddon.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Variant.h"
+#include "platform/forms/Backend.h"
 
 namespace kolvex {
 
@@ -54,6 +56,11 @@ void QzListAddon::ColumnRightClick() {
             m_frmPopup->SetPopupOkButton(m_sPopupOkButton);
             m_frmPopup->SetResetItem(m_bPopupResetItem);
             m_frmPopup->SetColumnItems(m_bPopupColumnItems);
+            m_frmPopup->SetChooserSearch(m_bChooserSearch);
+            m_frmPopup->SetAlwaysShown(AlwaysShownKeys());
+            m_frmPopup->SetSizeItems(m_bPopupSizeItems);
+            m_frmPopup->SetStaysOpen(m_bPopupStaysOpen);
+            m_frmPopup->SetClickedColumn(m_oList ? m_oList->RightClickedColumn() : 0);
             m_frmPopup->SetHeaderCount(m_oList ? m_oList->ColumnHeaders()->Count() : 0);
         }
     }
@@ -67,6 +74,11 @@ void QzListAddon::ColumnRightClick() {
 
 void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     const bool resizing = p_bResizing != kx::vbFalse;
+    if (m_aDragStartWidths.empty() && m_oColumns) {
+        for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+            m_aDragStartWidths.emplace_back(col, col->Width());
+        }
+    }
     if (resizing && m_bResizing != kx::vbFalse) {
         // Later steps of one resize only keep the hidden columns closed; a step that opened
         // none writes nothing.
@@ -126,11 +138,61 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
         for (const auto& [col, header] : unread) {
             header->SetWidth(static_cast<float>(col->Width()));
         }
+        if (!resizing) {
+            m_aDragStartWidths.clear();
+        }
         std::rethrow_exception(failure);
     }
     for (const auto& [col, width] : widths) {
         col->SetWidth(width);
     }
+    if (!resizing) {
+        HideColumnsDraggedToZero();
+        m_aDragStartWidths.clear();
+    }
+}
+
+void QzListAddon::HideColumnsDraggedToZero() {
+    std::vector<std::pair<std::shared_ptr<LColumn>, int32_t>> closed;
+    for (const auto& [weak, width] : m_aDragStartWidths) {
+        std::shared_ptr<LColumn> col = weak.lock();
+        auto header = col ? HeaderOf(*col) : nullptr;
+        if (header && col->Visible() != kx::vbFalse && width > 0 && header->Width() == 0.0f) {
+            closed.emplace_back(std::move(col), width);
+        }
+    }
+    if (closed.empty()) {
+        return;
+    }
+    std::vector<std::shared_ptr<LColumn>> shown;
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        if (col->Visible() != kx::vbFalse && HeaderOf(*col)) {
+            shown.push_back(col);
+        }
+    }
+    for (const auto& [col, width] : closed) {
+        col->SetWidth(width);
+        const auto others = std::count_if(shown.begin(), shown.end(), [&](const auto& p_c) {
+            return p_c != col && p_c->Visible() != kx::vbFalse;
+        });
+        // The last shown column stays, at its width: a header needs a column to right-click.
+        col->SetVisible(others > 0 && !IsAlwaysShown(*col) ? kx::vbFalse : kx::vbTrue);
+    }
+    std::erase_if(shown, [](const auto& p_c) { return p_c->Visible() == kx::vbFalse; });
+    std::stable_sort(shown.begin(), shown.end(), [this](const auto& p_a, const auto& p_b) {
+        return HeaderOf(*p_a)->Position() < HeaderOf(*p_b)->Position();
+    });
+    int32_t position = 1;
+    for (const std::shared_ptr<LColumn>& col : shown) {
+        col->SetPosition(position++);
+    }
+    for (const auto& [col, width] : closed) {
+        if (col->Visible() == kx::vbFalse) {
+            col->SetPosition(1);
+        }
+    }
+    // Parked as any hidden column; a width the list refuses leaves its own, as on any apply.
+    ApplyAcceptedColumns();
 }
 
 void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
@@ -142,6 +204,7 @@ void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
 void QzListAddon::LeftMouseDown() {
     m_bResizing = kx::vbFalse;
     m_aWidthsBeforeResize.clear();
+    m_aDragStartWidths.clear();
 }
 
 void QzListAddon::ListShow() {}
@@ -207,6 +270,31 @@ void QzListAddon::ResetColumns() {
     }
     m_oColumns = std::move(columns);
     RefreshList();
+}
+
+void QzListAddon::SizeToFit(int32_t p_nIndex) {
+    if (!m_oColumns || !m_oList) {
+        return;
+    }
+    UserChangedLayout();
+    const EventLock lock(m_oCatcher.get());
+    for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
+        auto header = HeaderOf(*col);
+        if (!header || col->Visible() == kx::vbFalse || (p_nIndex != 0 && col->Index() != p_nIndex)) {
+            continue; // hidden columns stay closed
+        }
+        const float fit = kx::forms::CurrentBackend().ColumnFitWidth(*m_oList, col->Index());
+        if (fit > 0.0f) {
+            header->SetWidth(fit);
+            col->SetWidth(kx::RoundToLong(header->Width()));
+        }
+    }
+    m_oList->Refresh();
+}
+
+void QzListAddon::ApplyList() {
+    UserChangedLayout();
+    RaiseIfRefused(ApplyAcceptedColumns());
 }
 
 void QzListAddon::RefreshList() {

@@ -75,6 +75,29 @@ void ReportUnusableLayout(const QzListAddon& p_oAddon, const kx::AutomationError
                        "are changed.");
 }
 
+// A layout that hides every column the list has leaves no header to right-click: its first
+// column (the lowest Index) is shown. Answers that column, or none when the layout shows a
+// column already.
+std::shared_ptr<LColumn> ShowFirstWhenAllHidden(LColumns& p_oColumns, int32_t p_nHeaderCount) {
+    std::shared_ptr<LColumn> first;
+    for (const std::shared_ptr<LColumn>& col : p_oColumns) {
+        if (col->Index() < 1 || col->Index() > p_nHeaderCount) {
+            continue;
+        }
+        if (col->Visible() != kx::vbFalse) {
+            return nullptr;
+        }
+        if (!first || col->Index() < first->Index()) {
+            first = col;
+        }
+    }
+    if (first) {
+        first->SetVisible(kx::vbTrue);
+        first->SetPosition(1);
+    }
+    return first;
+}
+
 // Two failures alike: the same error about the same file.
 std::string FailureKey(const kx::AutomationError& p_oError) {
     return std::to_string(p_oError.Number()) + ":" + p_oError.Description();
@@ -145,6 +168,10 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     m_bPathFromReg = p_oBag.ReadProperty("PathFromReg", false).ToBool();
     m_bPopupResetItem = kx::ToVBool(p_oBag.ReadProperty("PopupResetItem", false).ToBool() != kx::vbFalse);
     m_bPopupColumnItems = kx::ToVBool(p_oBag.ReadProperty("PopupColumnItems", false).ToBool() != kx::vbFalse);
+    m_bChooserSearch = kx::ToVBool(p_oBag.ReadProperty("ChooserSearch", false).ToBool() != kx::vbFalse);
+    m_sAlwaysShown = p_oBag.ReadProperty("AlwaysShown", std::string()).ToString();
+    m_bPopupSizeItems = kx::ToVBool(p_oBag.ReadProperty("PopupSizeItems", false).ToBool() != kx::vbFalse);
+    m_bPopupStaysOpen = kx::ToVBool(p_oBag.ReadProperty("PopupStaysOpen", false).ToBool() != kx::vbFalse);
     if (!m_oList) {
         FindListView();
     }
@@ -169,6 +196,15 @@ void QzListAddon::ReadProperties(kx::container::PropertyBag& p_oBag) {
     // the list's own, and reported once. Should applying fail otherwise, the form is not
     // lost either: the list is put back as it was and its own columns serve, while the file
     // keeps the stored layout.
+    if (const std::shared_ptr<LColumn> shown = ShowFirstWhenAllHidden(*m_oColumns, m_oList->ColumnHeaders()->Count())) {
+        if (shown->Width() == 0) {
+            shown->SetWidth(DesignedWidthOf(*shown));
+        }
+        ReportStoredLayout(*this, kx::RunTimeError(kx::rteInvalidPropertyValue), "could be used only in part",
+                           "it hides every column",
+                           "The list shows its first column, \"" + shown->Text() +
+                               "\"; closing the form saves the layout as shown.");
+    }
     const std::vector<HeaderState> before = HeadersOf(*m_oList);
     std::string refused;
     try {
@@ -292,6 +328,10 @@ void QzListAddon::WriteProperties(kx::container::PropertyBag& p_oBag) {
     p_oBag.WriteProperty("PopupResetItem", kx::Variant::Boolean(m_bPopupResetItem), kx::Variant::Boolean(kx::vbFalse));
     p_oBag.WriteProperty("PopupColumnItems", kx::Variant::Boolean(m_bPopupColumnItems),
                          kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("ChooserSearch", kx::Variant::Boolean(m_bChooserSearch), kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("AlwaysShown", m_sAlwaysShown, std::string());
+    p_oBag.WriteProperty("PopupSizeItems", kx::Variant::Boolean(m_bPopupSizeItems), kx::Variant::Boolean(kx::vbFalse));
+    p_oBag.WriteProperty("PopupStaysOpen", kx::Variant::Boolean(m_bPopupStaysOpen), kx::Variant::Boolean(kx::vbFalse));
     if (m_oCatcher) {
         m_oCatcher->DetachMessages();
         m_oList.reset();

@@ -1,8 +1,10 @@
 #include "addon/frmPopup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "addon/frmFieldChooser.h"
+#include "platform/automation/CaseFold.h"
 
 namespace kolvex {
 
@@ -18,6 +20,18 @@ frmPopup::frmPopup() : Form("frmPopup") {
         }
     };
     m_miColumnsLine = std::make_shared<kx::forms::Menu>(this, "miColumnsLine", "-");
+    m_miSizeColumn = std::make_shared<kx::forms::Menu>(this, "miSizeColumn", "Size Column to Fit");
+    m_miSizeColumn->OnClick = [this] {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->SizeToFit(m_nClickedColumn);
+        }
+    };
+    m_miSizeAll = std::make_shared<kx::forms::Menu>(this, "miSizeAll", "Size All Columns to Fit");
+    m_miSizeAll->OnClick = [this] {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->SizeToFit(0);
+        }
+    };
 }
 
 std::vector<std::shared_ptr<LColumn>> frmPopup::ListedColumns() const {
@@ -33,29 +47,32 @@ std::vector<std::shared_ptr<LColumn>> frmPopup::ListedColumns() const {
     return listed;
 }
 
+bool frmPopup::IsAlwaysShown(const LColumn& p_oColumn) const {
+    return std::any_of(m_aAlwaysShown.begin(), m_aAlwaysShown.end(),
+                       [&p_oColumn](const std::string& p_sKey) { return kx::text::EqualsNoCase(p_sKey, p_oColumn.Key()); });
+}
+
 void frmPopup::Popup() {
     if (!m_sPopupCaption.empty()) {
         m_miFieldChooser->SetCaption(m_sPopupCaption);
     }
     std::vector<std::shared_ptr<kx::forms::Menu>> items;
+    m_aColumnItems.clear();
+    m_bToggled = false;
     if (m_bColumnItems != kx::vbFalse) {
-        const std::vector<std::shared_ptr<LColumn>> listed = ListedColumns();
-        const auto shown = std::count_if(listed.begin(), listed.end(),
-                                         [](const auto& p_col) { return p_col->Visible() != kx::vbFalse; });
-        for (const std::shared_ptr<LColumn>& col : listed) {
+        for (const std::shared_ptr<LColumn>& col : ListedColumns()) {
             auto item = std::make_shared<kx::forms::Menu>(this, "miColumn" + std::to_string(col->Index()), col->Text());
             item->SetCheckable(true);
-            const bool isShown = col->Visible() != kx::vbFalse;
-            item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
-            // A header with no shown column would leave nothing to right-click.
-            item->SetEnabled(isShown && shown == 1 ? kx::vbFalse : kx::vbTrue);
+            item->SetKeepsMenuOpen(m_bStaysOpen != kx::vbFalse);
             item->OnClick = [this, weak = std::weak_ptr<LColumn>(col)] {
                 if (std::shared_ptr<LColumn> c = weak.lock()) {
                     ToggleColumn(c);
                 }
             };
+            m_aColumnItems.emplace_back(item, col);
             items.push_back(std::move(item));
         }
+        UpdateColumnItems();
         if (!items.empty()) {
             items.push_back(m_miColumnsLine);
         }
@@ -64,8 +81,35 @@ void frmPopup::Popup() {
     if (m_bResetItem != kx::vbFalse) {
         items.push_back(m_miResetColumns);
     }
+    if (m_bSizeItems != kx::vbFalse) {
+        m_miSizeColumn->SetEnabled(m_nClickedColumn >= 1 && m_nClickedColumn <= m_nHeaderCount ? kx::vbTrue
+                                                                                                : kx::vbFalse);
+        items.push_back(m_miSizeColumn);
+        items.push_back(m_miSizeAll);
+    }
     m_mnListPopUp->SetItems(std::move(items));
     PopupMenu(*m_mnListPopUp);
+    m_aColumnItems.clear();
+    // The choices made in a menu that stayed open are saved once, now it has closed.
+    if (std::exchange(m_bToggled, false)) {
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->RefreshList();
+        }
+    }
+}
+
+void frmPopup::UpdateColumnItems() {
+    const auto shown = std::count_if(m_aColumnItems.begin(), m_aColumnItems.end(), [](const auto& p_e) {
+        const std::shared_ptr<LColumn> col = p_e.second.lock();
+        return col && col->Visible() != kx::vbFalse;
+    });
+    for (const auto& [item, weak] : m_aColumnItems) {
+        const std::shared_ptr<LColumn> col = weak.lock();
+        const bool isShown = col && col->Visible() != kx::vbFalse;
+        item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
+        // A header with no shown column would leave nothing to right-click.
+        item->SetEnabled(col && !(isShown && (shown == 1 || IsAlwaysShown(*col))) ? kx::vbTrue : kx::vbFalse);
+    }
 }
 
 void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
@@ -76,8 +120,8 @@ void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
         }
     }
     const bool show = p_oColumn->Visible() == kx::vbFalse;
-    if (!show && shown.empty()) {
-        return; // the last shown column stays
+    if (!show && (shown.empty() || IsAlwaysShown(*p_oColumn))) {
+        return; // the last shown column stays, and so does one that always does
     }
     std::stable_sort(shown.begin(), shown.end(),
                      [](const auto& p_a, const auto& p_b) { return p_a->Position() < p_b->Position(); });
@@ -89,6 +133,14 @@ void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
     // As the field chooser's OK gives them: a column shown comes last, a hidden one gets 1.
     p_oColumn->SetVisible(show ? kx::vbTrue : kx::vbFalse);
     p_oColumn->SetPosition(show ? position : 1);
+    if (m_bStaysOpen != kx::vbFalse) {
+        m_bToggled = true;
+        UpdateColumnItems();
+        if (Events* sink = m_oEvents.EventSink()) {
+            sink->ApplyList();
+        }
+        return;
+    }
     if (Events* sink = m_oEvents.EventSink()) {
         sink->RefreshList();
     }
@@ -98,6 +150,8 @@ void frmPopup::miFieldChooser_Click() {
     // A dialog serves one use: a fresh one per click, released when this returns.
     auto dlg = std::make_shared<frmFieldChooser>();
     dlg->SetColumns(m_oColumns);
+    dlg->SetSearchBox(m_bChooserSearch);
+    dlg->SetAlwaysShown(m_aAlwaysShown);
     if (!m_sPopupCaption.empty()) {
         dlg->SetCaption(m_sPopupCaption);
     }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/LColumns.h"
@@ -23,6 +24,11 @@ public:
         virtual void RefreshList() = 0;
         // "Reset Columns" was chosen: the list's designed columns are wanted back.
         virtual void ResetColumns() {}
+        // A column item was chosen in a menu that stays open: the list shows the change at
+        // once; RefreshList follows once when the menu closes.
+        virtual void ApplyList() {}
+        // "Size Column to Fit" (the column with that Index) or "Size All Columns to Fit" (0).
+        virtual void SizeToFit(int32_t p_nIndex) { (void)p_nIndex; }
 
     protected:
         ~Events() = default;
@@ -46,6 +52,22 @@ public:
     // the list's own, are listed.
     kx::VBool ColumnItems() const { return m_bColumnItems; }
     void SetColumnItems(kx::VBool p_b) { m_bColumnItems = kx::ToVBool(p_b != kx::vbFalse); }
+    // "Size Column to Fit" and "Size All Columns to Fit" after the field chooser's item; the
+    // first for the column ClickedColumn (Index; 0 beside the headers, then disabled).
+    kx::VBool SizeItems() const { return m_bSizeItems; }
+    void SetSizeItems(kx::VBool p_b) { m_bSizeItems = kx::ToVBool(p_b != kx::vbFalse); }
+    int32_t ClickedColumn() const { return m_nClickedColumn; }
+    void SetClickedColumn(int32_t p_n) { m_nClickedColumn = p_n; }
+    // Choosing a column item leaves the menu open for the next choice (ApplyList at each,
+    // RefreshList once when it closes).
+    kx::VBool StaysOpen() const { return m_bStaysOpen; }
+    void SetStaysOpen(kx::VBool p_b) { m_bStaysOpen = kx::ToVBool(p_b != kx::vbFalse); }
+    // The field chooser opens with its search box.
+    kx::VBool ChooserSearch() const { return m_bChooserSearch; }
+    void SetChooserSearch(kx::VBool p_b) { m_bChooserSearch = kx::ToVBool(p_b != kx::vbFalse); }
+    // Keys of columns the user may not hide: their items ticked and disabled, their entries
+    // in the field chooser ticked.
+    void SetAlwaysShown(std::vector<std::string> p_aKeys) { m_aAlwaysShown = std::move(p_aKeys); }
     int32_t HeaderCount() const { return m_nHeaderCount; }
     void SetHeaderCount(int32_t p_n) { m_nHeaderCount = p_n; }
 
@@ -74,6 +96,10 @@ private:
     // in display order as the field chooser's OK does; then RefreshList.
     void ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn);
     std::vector<std::shared_ptr<LColumn>> ListedColumns() const;
+    bool IsAlwaysShown(const LColumn& p_oColumn) const;
+    // Each column item ticked while its column is shown; the last shown one, and one always
+    // shown, disabled.
+    void UpdateColumnItems();
 
     std::shared_ptr<LColumns> m_oColumns;
     std::string m_sPopupCaption;
@@ -85,6 +111,16 @@ private:
     std::shared_ptr<kx::forms::Menu> m_miColumnsLine;
     kx::VBool m_bResetItem = kx::vbFalse;
     kx::VBool m_bColumnItems = kx::vbFalse;
+    kx::VBool m_bChooserSearch = kx::vbFalse;
+    kx::VBool m_bSizeItems = kx::vbFalse;
+    kx::VBool m_bStaysOpen = kx::vbFalse;
+    bool m_bToggled = false; // a column item was chosen in the menu shown now
+    // The column items of the menu shown now, with their columns.
+    std::vector<std::pair<std::shared_ptr<kx::forms::Menu>, std::weak_ptr<LColumn>>> m_aColumnItems;
+    int32_t m_nClickedColumn = 0;
+    std::shared_ptr<kx::forms::Menu> m_miSizeColumn;
+    std::shared_ptr<kx::forms::Menu> m_miSizeAll;
+    std::vector<std::string> m_aAlwaysShown;
     int32_t m_nHeaderCount = 0;
     kx::EventSource<Events> m_oEvents;
 };

@@ -1,6 +1,8 @@
 #include "pages/ppGeneral.h"
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "pages/ParentControls.h"
 #include "platform/forms/ControlHolder.h"
@@ -19,7 +21,7 @@ using kx::forms::TextBox;
 ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     SetCaption("General");
     SetClientWidth(5115);
-    SetClientHeight(3495);
+    SetClientHeight(4620);
 
     // Each label's text stands on the line of its field's text, the labels in one column.
     lblLists = PlaceControl<Label>(*this, "lblLists", 120, 180, 855, 255);
@@ -45,6 +47,16 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     chkResetItem->SetCaption("Menu: Reset Columns");
     chkColumnItems = PlaceControl<CheckBox>(*this, "chkColumnItems", 1080, 2460, 2415, 315);
     chkColumnItems->SetCaption("Menu: column items");
+    chkChooserSearch = PlaceControl<CheckBox>(*this, "chkChooserSearch", 1080, 2880, 2415, 315);
+    chkChooserSearch->SetCaption("Chooser: search box");
+    chkStaysOpen = PlaceControl<CheckBox>(*this, "chkStaysOpen", 1080, 3300, 2415, 315);
+    chkStaysOpen->SetCaption("Menu: stays open");
+    chkSizeItems = PlaceControl<CheckBox>(*this, "chkSizeItems", 1080, 3720, 2415, 315);
+    chkSizeItems->SetCaption("Menu: size to fit");
+    lblAlwaysShown = PlaceControl<Label>(*this, "lblAlwaysShown", 120, 4200, 915, 255);
+    lblAlwaysShown->SetCaption("Always shown:");
+    txtAlwaysShown = PlaceControl<TextBox>(*this, "txtAlwaysShown", 1080, 4140, 3375, 330);
+    txtAlwaysShown->SetAccessibleName("Keys of the columns always shown, separated by semicolons");
     ccOpen = AddControl<FileDialog>("ccOpen");
     ccOpen->SetVisible(kx::vbFalse);
 
@@ -55,10 +67,19 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     optDisk->OnClick = [this] { OptionChanged(); };
     chkResetItem->OnClick = [this] { SetChanged(kx::vbTrue); };
     chkColumnItems->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkChooserSearch->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkStaysOpen->OnClick = [this] { SetChanged(kx::vbTrue); };
+    chkSizeItems->OnClick = [this] { SetChanged(kx::vbTrue); };
+    txtAlwaysShown->OnChange = [this] { SetChanged(kx::vbTrue); };
     Command1->OnClick = [this] { Command1Click(); };
     btReload->OnClick = [this] { kx::CallMethod(AddOn(), "BuildColumnsfromList"); };
     // Unloading puts the controls back as designed, so a page loaded again fills again.
     OnUnload = [this](int16_t&) { m_bListsLoaded = false; };
+}
+
+std::vector<std::pair<std::shared_ptr<kx::forms::CheckBox>, const char*>> ppGeneral::Settings() const {
+    return {{chkResetItem, "PopupResetItem"}, {chkColumnItems, "PopupColumnItems"}, {chkChooserSearch, "ChooserSearch"},
+            {chkStaysOpen, "PopupStaysOpen"}, {chkSizeItems, "PopupSizeItems"}};
 }
 
 kx::ObjectRef ppGeneral::AddOn() const {
@@ -87,9 +108,10 @@ void ppGeneral::SelectionChanged() {
     }
     // Set quietly: showing the add-on's values is no change of the page.
     const kx::VBool changed = Changed();
-    for (const auto& [chk, name] : {std::pair{chkResetItem, "PopupResetItem"}, std::pair{chkColumnItems, "PopupColumnItems"}}) {
+    for (const auto& [chk, name] : Settings()) {
         chk->SetValue(kx::GetProperty(addOn, name).ToBool() != 0 ? kx::forms::vbChecked : kx::forms::vbUnchecked);
     }
+    txtAlwaysShown->SetText(kx::GetProperty(addOn, "AlwaysShown").ToString());
     SetChanged(changed);
 }
 
@@ -140,11 +162,14 @@ void ppGeneral::ApplyChanges() {
     kx::LetProperty(addOn, "PathFromReg", kx::Variant::Boolean(optReg->Value()));
     // Written when the page changes them only, so an add-on that never had them set keeps
     // its store as it was.
-    for (const auto& [chk, name] : {std::pair{chkResetItem, "PopupResetItem"}, std::pair{chkColumnItems, "PopupColumnItems"}}) {
+    for (const auto& [chk, name] : Settings()) {
         const bool ticked = chk->Value() == kx::forms::vbChecked;
         if ((kx::GetProperty(addOn, name).ToBool() != 0) != ticked) {
             kx::LetProperty(addOn, name, kx::Variant::Boolean(ticked ? kx::vbTrue : kx::vbFalse));
         }
+    }
+    if (kx::GetProperty(addOn, "AlwaysShown").ToString() != txtAlwaysShown->Text()) {
+        kx::LetProperty(addOn, "AlwaysShown", txtAlwaysShown->Text());
     }
 }
 

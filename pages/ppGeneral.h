@@ -2,11 +2,14 @@
 // The "General" property page of the add-on: which list view of the form it attaches to,
 // its layout file (or the registry value holding the file's path), and rebuilding its
 // columns from the list. It reaches the add-on, the first selected control, only through
-// its automation members, by name. Two check boxes below the rest turn on the popup menu's
-// "Reset Columns" and its column items.
+// its automation members, by name. Check boxes below the rest turn on the popup menu's
+// "Reset Columns", its column items, the menu staying open and its size-to-fit items, and the
+// field chooser's search box; a text box below them names the columns always shown.
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/container/PropertyPage.h"
 #include "platform/forms/CheckBox.h"
@@ -32,6 +35,8 @@ protected:
 
 private:
     kx::ObjectRef AddOn() const;
+    // Each check box with the add-on's stored setting it stands for.
+    std::vector<std::pair<std::shared_ptr<kx::forms::CheckBox>, const char*>> Settings() const;
     // Adds the names of the list views among the add-on's parent's controls, once.
     void FillListNames();
     void AddIfListView(const kx::ObjectRef& p_oCtl);
@@ -50,6 +55,11 @@ private:
     std::shared_ptr<kx::forms::CommandButton> btReload;
     std::shared_ptr<kx::forms::CheckBox> chkResetItem;
     std::shared_ptr<kx::forms::CheckBox> chkColumnItems;
+    std::shared_ptr<kx::forms::CheckBox> chkChooserSearch;
+    std::shared_ptr<kx::forms::CheckBox> chkStaysOpen;
+    std::shared_ptr<kx::forms::CheckBox> chkSizeItems;
+    std::shared_ptr<kx::forms::Label> lblAlwaysShown;
+    std::shared_ptr<kx::forms::TextBox> txtAlwaysShown;
     std::shared_ptr<kx::forms::FileDialog> ccOpen;
     bool m_bListsLoaded = false;
 };

@@ -155,6 +155,10 @@ void HeadlessHands::ChooseMenuItem(const std::string& p_sCaption) {
             if (item->Enabled() == 0) {
                 throw std::runtime_error("the menu item \"" + p_sCaption + "\" is disabled");
             }
+            if (item->KeepsMenuOpen()) {
+                User().ChooseItem(mn, item->Name()); // chosen where it is; the menu stays
+                return;
+            }
             m_sChosen = item->Name();
             m_bDismissed = true;
             return;

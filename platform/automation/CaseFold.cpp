@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -97,6 +98,37 @@ std::string ToUpper(std::string_view p_sUtf8) {
     std::string out;
     u.toUTF8String(out);
     return out;
+}
+
+std::string FoldForSearch(std::string_view p_sUtf8) {
+    if (IsAscii(p_sUtf8)) {
+        return FoldCase(p_sUtf8);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(p_sUtf8.data(), static_cast<int32_t>(p_sUtf8.size())));
+    // Folded first: a folding may bring marks of its own ("İ" gives "i" and a dot above).
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(u, status) : u;
+    if (U_FAILURE(status)) {
+        decomposed = u;
+    }
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) {
+            bare.append(c);
+        }
+        i += U16_LENGTH(c);
+    }
+    std::string out;
+    bare.toUTF8String(out);
+    return out;
+}
+
+bool ContainsForSearch(std::string_view p_sText, std::string_view p_sPart) {
+    return FoldForSearch(p_sText).find(FoldForSearch(p_sPart)) != std::string::npos;
 }
 
 size_t NoCaseHash::operator()(std::string_view p_s) const { return std::hash<std::string>{}(FoldCase(p_s)); }

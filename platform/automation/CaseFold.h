@@ -14,6 +14,11 @@ std::string FoldCase(std::string_view p_sUtf8);
 void AppendFolded(std::string_view p_sUtf8, std::string& p_sOut);
 bool EqualsNoCase(std::string_view p_sA, std::string_view p_sB);
 std::string ToUpper(std::string_view p_sUtf8);   // locale-independent capitals
+// The text as a search compares it: case folded and without accents (canonically decomposed,
+// combining marks dropped), so that "resume" finds "Résumé" and "STRASSE" finds "Straße".
+std::string FoldForSearch(std::string_view p_sUtf8);
+// Whether p_sText contains p_sPart, compared as FoldForSearch gives them.
+bool ContainsForSearch(std::string_view p_sText, std::string_view p_sPart);
 
 // Hash and equality for containers keyed without regard to case.
 struct NoCaseHash {

@@ -72,6 +72,13 @@ public:
     virtual void ControlChanged(Control& p_ctl, std::string_view p_sSetting) = 0;
     virtual void FormChanged(Form& p_frm, std::string_view p_sSetting) = 0;
     virtual void MenuChanged(Menu& p_mn, std::string_view p_sSetting) = 0;
+    // The width in twips that shows the caption and every text of a list's column (1 to
+    // its header count) whole, as the list draws them; below 0 when the backend cannot tell.
+    virtual float ColumnFitWidth(Control& p_oList, int32_t p_nColumn) {
+        (void)p_oList;
+        (void)p_nColumn;
+        return -1.0f;
+    }
 };
 
 // The current backend. Until a host installs one, a backend without a user is current:

@@ -36,6 +36,10 @@ public:
     bool Checkable() const { return m_bCheckable; }
     void SetCheckable(bool p_b);
     bool IsSeparator() const { return m_sCaption == "-"; }
+    // Choosing the item runs its Click and leaves the menu open, on the same item, for the
+    // next choice (a checkable item ticked in turn); off unless set.
+    bool KeepsMenuOpen() const { return m_bKeepsMenuOpen; }
+    void SetKeepsMenuOpen(bool p_b) { m_bKeepsMenuOpen = p_b; }
 
     // Adds an item at the end of this menu.
     std::shared_ptr<Menu> AddItem(std::string p_sName, std::string p_sCaption);
@@ -63,6 +67,7 @@ private:
     VBool m_bVisible = vbTrue;
     VBool m_bChecked = vbFalse;
     bool m_bCheckable = false;
+    bool m_bKeepsMenuOpen = false;
     std::vector<std::shared_ptr<Menu>> m_aItems;
     std::unique_ptr<Peer> m_oPeer;
 };

@@ -1,8 +1,11 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include <algorithm>
+
 #include "platform/automation/AutomationError.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
+#include "platform/listview/ListView.h"
 #include "platform/loop/VirtualClock.h"
 
 namespace kx::headless {
@@ -170,6 +173,21 @@ void HeadlessBackend::FormChanged(forms::Form& p_frm, std::string_view p_sSettin
 
 void HeadlessBackend::MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) {
     m_aChanges.push_back(p_mn.Name() + "." + std::string(p_sSetting));
+}
+
+float HeadlessBackend::ColumnFitWidth(forms::Control& p_oList, int32_t p_nColumn) {
+    auto* lv = dynamic_cast<listview::ListView*>(&p_oList);
+    if (lv == nullptr || p_nColumn < 1 || p_nColumn > lv->ColumnHeaders()->Count()) {
+        return -1.0f;
+    }
+    auto length = [](const std::string& p_s) {
+        return std::count_if(p_s.begin(), p_s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    auto widest = length(lv->ColumnHeaders()->Item(p_nColumn)->Text());
+    for (const std::shared_ptr<listview::ListItem>& item : *lv->ListItems()) {
+        widest = std::max(widest, length(p_nColumn == 1 ? item->Text() : item->SubItems(p_nColumn - 1)));
+    }
+    return static_cast<float>(widest) * kCharTwips + kColumnMarginTwips;
 }
 
 } // namespace kx::headless

@@ -75,6 +75,11 @@ public:
     void ControlChanged(forms::Control& p_ctl, std::string_view p_sSetting) override;
     void FormChanged(forms::Form& p_frm, std::string_view p_sSetting) override;
     void MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) override;
+    // Without fonts, each character (code point) of the caption and the texts is
+    // kCharTwips wide, and a column has kColumnMarginTwips beside its widest text.
+    float ColumnFitWidth(forms::Control& p_oList, int32_t p_nColumn) override;
+    static constexpr float kCharTwips = 120.0f;
+    static constexpr float kColumnMarginTwips = 240.0f;
 
 private:
     friend class ScriptedUser; // choosing an item closes the open menu

@@ -121,7 +121,9 @@ void ScriptedUser::ChooseItem(forms::Menu& p_mn, std::string_view p_sItem) {
         Fail("cannot choose " + std::string(p_sItem) + " in the menu " + p_mn.Name());
     }
     // The menu closes before the chosen item's Click runs, as a real one does.
-    m_oBackend.m_pOpenMenu = nullptr;
+    if (!item->KeepsMenuOpen()) {
+        m_oBackend.m_pOpenMenu = nullptr;
+    }
     item->Choose();
 }
 
@@ -135,6 +137,16 @@ void ScriptedUser::DragDivider(listview::ListView& p_lv, int32_t p_nColumn,
         p_lv.UserHeaderAction({EHeaderAction::haResizing, p_nColumn, w});
     }
     p_lv.UserHeaderAction({EHeaderAction::haResized, p_nColumn, p_aWidths.back()});
+}
+
+void ScriptedUser::DoubleClickDivider(listview::ListView& p_lv, int32_t p_nColumn) {
+    NeedHeader(p_lv, "double-click a divider of");
+    const float fit = m_oBackend.ColumnFitWidth(p_lv, p_nColumn);
+    if (fit < 0.0f) {
+        Fail("cannot double-click the divider of column " + std::to_string(p_nColumn) + " of " + p_lv.Name());
+    }
+    p_lv.UserHeaderAction({EHeaderAction::haResizing, p_nColumn, fit});
+    p_lv.UserHeaderAction({EHeaderAction::haResized, p_nColumn, fit});
 }
 
 void ScriptedUser::DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition) {

@@ -42,7 +42,8 @@ public:
     void PressKey(forms::Control& p_ctl, int16_t p_nKeyCode, int16_t p_nShift);
     // The window's close box.
     void Close(forms::Form& p_frm);
-    // Chooses the item of the menu being shown, which closes it; a menu not shown fails.
+    // Chooses the item of the menu being shown, which closes it unless the item keeps it
+    // open; a menu not shown fails.
     void ChooseItem(forms::Menu& p_mn, std::string_view p_sItem);
 
     // The header, as a mouse works it: a divider dragged through the widths (resizing at
@@ -51,6 +52,9 @@ public:
     // pressed and let go without a drag (left button down), a right click (column 0 beside
     // the headers). Only a list in report view shows its header.
     void DragDivider(listview::ListView& p_lv, int32_t p_nColumn, const std::vector<float>& p_aWidths);
+    // A double click on the column's divider: the column takes the width that fits its texts
+    // (the backend's ColumnFitWidth), told as a resize.
+    void DoubleClickDivider(listview::ListView& p_lv, int32_t p_nColumn);
     void DragHeader(listview::ListView& p_lv, int32_t p_nColumn, int16_t p_nPosition);
     void ClickHeader(listview::ListView& p_lv, int32_t p_nColumn);
     void RightClickHeader(listview::ListView& p_lv, int32_t p_nColumn);

@@ -29,6 +29,17 @@ std::shared_ptr<ListItem> ListItems::Add(const std::string& p_sKey, std::string 
     return item;
 }
 
+void ListItems::Clear() {
+    for (const auto& i : m_aItems) {
+        i->m_pOwner = nullptr;
+    }
+    m_aItems.clear();
+    m_mByKey.clear();
+    if (m_pList != nullptr) {
+        m_pList->ItemsReplaced();
+    }
+}
+
 std::shared_ptr<ListItem> ListItems::Item(int32_t p_nIndex) const {
     if (p_nIndex < 1 || p_nIndex > Count()) {
         RaiseRunTime(rteSubscript);

@@ -28,6 +28,8 @@ public:
 
     // Appends a row; a key in use raises 35602 "Key is not unique in collection".
     std::shared_ptr<ListItem> Add(const std::string& p_sKey, std::string p_sText);
+    // Takes every row off; rows still held elsewhere belong to no list from then on.
+    void Clear();
     int32_t Count() const { return static_cast<int32_t>(m_aItems.size()); }
     // By position 1 to Count (else 9), or by key (none raises 35601).
     std::shared_ptr<ListItem> Item(int32_t p_nIndex) const;

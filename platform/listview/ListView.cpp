@@ -90,6 +90,12 @@ void ListView::ItemChanged(int32_t p_nRow) {
     Changed("ListItems");
 }
 
+void ListView::ItemsReplaced() {
+    m_oChanges.bItemsAll = true;
+    m_oChanges.aItems.clear();
+    Changed("ListItems");
+}
+
 void ListView::SelectionChanged() {
     m_oChanges.bSelection = true;
     Changed("ListItems");
@@ -122,6 +128,8 @@ void ListView::UserHeaderAction(const HeaderAction& p_oAction) {
         h->SetPosition(p_oAction.nPosition);
         break;
     case EHeaderAction::haRightClick:
+        m_nRightClicked = h ? h->Index() : 0;
+        break;
     case EHeaderAction::haLeftDown:
         break;
     }
@@ -151,7 +159,11 @@ void ListView::UserTickItem(int32_t p_nIndex, bool p_bChecked) {
     if (Enabled() == 0 || m_bCheckboxes == 0 || p_nIndex < 1 || p_nIndex > m_oItems->Count()) {
         return;
     }
-    m_oItems->Item(p_nIndex)->SetChecked(ToVBool(p_bChecked));
+    std::shared_ptr<ListItem> item = m_oItems->Item(p_nIndex);
+    item->SetChecked(ToVBool(p_bChecked));
+    if (OnItemCheck) {
+        OnItemCheck(item);
+    }
 }
 
 void ListView::KeyPress(int16_t& p_nKeyAscii) {
@@ -159,6 +171,9 @@ void ListView::KeyPress(int16_t& p_nKeyAscii) {
     if (p_nKeyAscii == 32 && m_bCheckboxes != 0) {
         if (auto item = SelectedItem()) {
             item->SetChecked(ToVBool(item->Checked() == 0));
+            if (OnItemCheck) {
+                OnItemCheck(item);
+            }
         }
     }
 }

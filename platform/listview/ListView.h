@@ -69,19 +69,24 @@ public:
     int32_t ContextMenuColumn() const;
 
     std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemClick;
+    // The user ticked or unticked a row (a click on its box, Space); the row has its new tick.
+    std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemCheck;
 
     // What the list's own window procedure has seen of its header's notifications.
     int32_t NotificationsHandled() const { return m_nNotificationsHandled; }
     std::optional<EHeaderAction> LastNotification() const { return m_eLastNotification; }
+    // The header (Index) the user's last right click on the header was on; 0 beside them.
+    int32_t RightClickedColumn() const { return m_nRightClicked; }
 
     bool CanFocus() const override { return true; }
 
     // The headers or the rows changed (their collections tell the list): all of them, or
-    // one header (by Index), the display order, one row (by position) or the selection.
+    // one header (by Index), the display order, one row (by position), every row, or the selection.
     void HeadersChanged();
     void HeaderChanged(int32_t p_nIndex);
     void HeaderMoved(int32_t p_nIndex);
     void ItemChanged(int32_t p_nRow);
+    void ItemsReplaced();
     void SelectionChanged();
     // What changed since the last call (the peer's), which leaves nothing to take; until
     // the first call, everything.
@@ -105,6 +110,7 @@ private:
     int32_t m_nRefreshCount = 0;
     int32_t m_nNotificationsHandled = 0;
     std::optional<EHeaderAction> m_eLastNotification;
+    int32_t m_nRightClicked = 0;
     ListChanges m_oChanges;
 };
 

@@ -186,6 +186,17 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         bag.WriteProperty("ListName", std::string(kListName));
         bag.WriteProperty("FileKey", p_oOptions.nLayoutKey);
         bag.WriteProperty("PathFromReg", Variant::Boolean(p_oOptions.bPathFromReg ? vbTrue : vbFalse));
+        for (const auto& [name, on] : {std::pair{"PopupColumnItems", p_oOptions.bPopupColumnItems},
+                                       std::pair{"PopupStaysOpen", p_oOptions.bPopupStaysOpen},
+                                       std::pair{"PopupSizeItems", p_oOptions.bPopupSizeItems},
+                                       std::pair{"ChooserSearch", p_oOptions.bChooserSearch}}) {
+            if (on) {
+                bag.WriteProperty(name, Variant::Boolean(vbTrue));
+            }
+        }
+        if (!p_oOptions.aAlwaysShown.isEmpty()) {
+            bag.WriteProperty("AlwaysShown", FromQString(p_oOptions.aAlwaysShown.join(';')));
+        }
         addon->RaiseReadProperties(bag);
         addon->ClearDirty();
         for (const auto& [name, text] : {std::pair{"PopupCaption", &p_oOptions.sPopupCaption},

@@ -92,6 +92,16 @@ struct HeaderAddonOptions {
     // The hidden form's name, which reports of the add-on name ("QzListAddon1 on NAME");
     // empty: the view's object name, else "frmQtView".
     std::string sFormName;
+    // The add-on's opt-in settings, all off unless set (see docs/stored-forms.md): the menu
+    // lists the columns (bPopupColumnItems) and stays open while the user ticks them
+    // (bPopupStaysOpen); "Size Column to Fit" and "Size All Columns to Fit" (bPopupSizeItems);
+    // a search box in the field chooser (bChooserSearch); the columns of these keys can
+    // never be hidden by the user (aAlwaysShown; a key holding ";" cannot be named).
+    bool bPopupColumnItems = false;
+    bool bPopupStaysOpen = false;
+    bool bPopupSizeItems = false;
+    bool bChooserSearch = false;
+    QStringList aAlwaysShown;
 };
 
 class HeaderAddon {

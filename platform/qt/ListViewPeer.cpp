@@ -116,7 +116,26 @@ void ListViewPeer::HeaderAction(const listview::HeaderAction& p_oAction) {
     User([&lv, p_oAction] { lv.UserHeaderAction(p_oAction); });
 }
 
+bool ListViewPeer::SizedToFit(const QMouseEvent& p_oEvent) {
+    const int section = p_oEvent.button() == Qt::LeftButton && !Applying()
+                            ? DividerAt(*m_wHeader, p_oEvent.position().toPoint().x())
+                            : -1;
+    const float fit = section >= 0 ? Backend().ColumnFitWidth(m_lv, section + 1) : -1.0f;
+    if (fit < 0.0f) {
+        return false;
+    }
+    m_bButtonDown = false;
+    m_nGrabbed = -1;
+    m_nResizing = -1;
+    HeaderAction({EHeaderAction::haResizing, section + 1, fit});
+    HeaderAction({EHeaderAction::haResized, section + 1, fit});
+    return true;
+}
+
 bool ListViewPeer::HeaderViewportEvent(QEvent* p_pEvent) {
+    if (p_pEvent->type() == QEvent::MouseButtonDblClick && SizedToFit(*static_cast<QMouseEvent*>(p_pEvent))) {
+        return true;
+    }
     switch (p_pEvent->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {

@@ -51,6 +51,7 @@
 #include "platform/qt/internal/ImagePeer.h"
 #include "platform/qt/internal/LabelPeer.h"
 #include "platform/qt/internal/ListViewPeer.h"
+#include "platform/qt/internal/MenuKeepOpen.h"
 #include "platform/qt/internal/OptionPeer.h"
 #include "platform/qt/internal/QtConvert.h"
 #include "platform/qt/internal/QtTimerDriver.h"
@@ -671,6 +672,10 @@ void QtBackend::PopupMenu(forms::Form& p_frm, forms::Menu& p_mn) {
         }
     };
     build(*menu, p_mn);
+    const MenuKeepOpen keepOpen(*this, *menu, [&items](QAction* p_a) {
+        auto it = items.find(p_a);
+        return it != items.end() ? it->second : nullptr;
+    });
     struct Close {
         std::map<const forms::Menu*, QPointer<QAction>>& m;
         ~Close() { m.clear(); }

@@ -105,6 +105,9 @@ public:
     void ControlChanged(forms::Control& p_ctl, std::string_view p_sSetting) override;
     void FormChanged(forms::Form& p_frm, std::string_view p_sSetting) override;
     void MenuChanged(forms::Menu& p_mn, std::string_view p_sSetting) override;
+    // The view's own measure (ColumnFit.cpp): its size hint for the column's texts, or the
+    // header's for the caption, whichever is wider.
+    float ColumnFitWidth(forms::Control& p_oList, int32_t p_nColumn) override;
 
 private:
     FormPeer* EnsurePeers(forms::Form& p_frm);

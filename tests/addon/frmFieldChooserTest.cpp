@@ -271,11 +271,12 @@ TEST(frmFieldChooser, ShownAgainItListsTheModelAfresh) {
         ui.ExpectModal("frmFieldChooser", [&](Form&, ScriptedUser& user) {
             seen.push_back(Entries(*dlg->lvColumns));
             user.Tick(*dlg->lvColumns, 1, false);
+            user.Tick(*dlg->lvColumns, 2, true);
             user.Click(*dlg->btOk);
         });
         dlg->Show(kx::forms::vbModal);
     }
     ui.Verify();
     EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"A x", "B x"}, {"B x", "A -"}}));
-    EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"A:0:1", "B:0:1"}));
+    EXPECT_EQ(StateOf(*model), (std::vector<std::string>{"A:-1:1", "B:0:1"}));
 }

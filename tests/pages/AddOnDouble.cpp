@@ -55,6 +55,34 @@ const kx::MemberTable& AddOnDouble::Members() const {
                     self(o).aLog.push_back("PopupColumnItems:=" + std::to_string(self(o).bPopupColumnItems));
                     return Variant();
                 }),
+            B::Raw(
+                "ChooserSearch", [self](Object& o, Args) { return Variant::Boolean(self(o).bChooserSearch); },
+                [self](Object& o, Args a) {
+                    self(o).bChooserSearch = a[0].ToBool();
+                    self(o).aLog.push_back("ChooserSearch:=" + std::to_string(self(o).bChooserSearch));
+                    return Variant();
+                }),
+            B::Raw(
+                "PopupStaysOpen", [self](Object& o, Args) { return Variant::Boolean(self(o).bPopupStaysOpen); },
+                [self](Object& o, Args a) {
+                    self(o).bPopupStaysOpen = a[0].ToBool();
+                    self(o).aLog.push_back("PopupStaysOpen:=" + std::to_string(self(o).bPopupStaysOpen));
+                    return Variant();
+                }),
+            B::Raw(
+                "PopupSizeItems", [self](Object& o, Args) { return Variant::Boolean(self(o).bPopupSizeItems); },
+                [self](Object& o, Args a) {
+                    self(o).bPopupSizeItems = a[0].ToBool();
+                    self(o).aLog.push_back("PopupSizeItems:=" + std::to_string(self(o).bPopupSizeItems));
+                    return Variant();
+                }),
+            B::Raw(
+                "AlwaysShown", [self](Object& o, Args) { return Variant(self(o).sAlwaysShown); },
+                [self](Object& o, Args a) {
+                    self(o).sAlwaysShown = a[0].ToString();
+                    self(o).aLog.push_back("AlwaysShown:=" + self(o).sAlwaysShown);
+                    return Variant();
+                }),
             B::Get("MyParent", [](AddOnDouble& a) { return Variant(a.Parent()); }),
             B::Method(
                 "MyParentControls",

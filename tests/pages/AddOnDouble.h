@@ -19,6 +19,10 @@ public:
     kx::VBool bPathFromReg = kx::vbFalse;
     kx::VBool bPopupResetItem = kx::vbFalse;
     kx::VBool bPopupColumnItems = kx::vbFalse;
+    kx::VBool bChooserSearch = kx::vbFalse;
+    kx::VBool bPopupStaysOpen = kx::vbFalse;
+    kx::VBool bPopupSizeItems = kx::vbFalse;
+    std::string sAlwaysShown;
     kx::ObjectRef oColumns;
     // The model that building from the list gives: BuildColumnsfromList installs it, and so
     // does setting ListName while there is no model.

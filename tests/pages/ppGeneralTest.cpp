@@ -77,7 +77,7 @@ TEST(GeneralPageLayout, ControlsStandWhereTheyWereDesigned) {
     ppGeneral page;
     EXPECT_EQ(page.Caption(), "General");
     EXPECT_EQ(page.ClientWidth(), 5115);
-    EXPECT_EQ(page.ClientHeight(), 3495);
+    EXPECT_EQ(page.ClientHeight(), 4620);
     struct Row {
         const char* sName;
         const char* sType;
@@ -95,6 +95,11 @@ TEST(GeneralPageLayout, ControlsStandWhereTheyWereDesigned) {
         {"btReload", "CommandButton", "ReloadColumns", 3480, 3000, 1455, 375},
         {"chkResetItem", "CheckBox", "Menu: Reset Columns", 1080, 2040, 2415, 315},
         {"chkColumnItems", "CheckBox", "Menu: column items", 1080, 2460, 2415, 315},
+        {"chkChooserSearch", "CheckBox", "Chooser: search box", 1080, 2880, 2415, 315},
+        {"chkStaysOpen", "CheckBox", "Menu: stays open", 1080, 3300, 2415, 315},
+        {"chkSizeItems", "CheckBox", "Menu: size to fit", 1080, 3720, 2415, 315},
+        {"lblAlwaysShown", "Label", "Always shown:", 120, 4200, 915, 255},
+        {"txtAlwaysShown", "TextBox", nullptr, 1080, 4140, 3375, 330},
     };
     ASSERT_EQ(page.Controls().size(), std::size(rows) + 1); // and the file dialog
     for (size_t i = 0; i < std::size(rows); ++i) {

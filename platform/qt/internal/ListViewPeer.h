@@ -19,6 +19,7 @@
 // select the row too).
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include "platform/listview/ListView.h"
@@ -52,6 +53,9 @@ private:
     void ApplySelection();
     void HeaderAction(const listview::HeaderAction& p_oAction);
     bool HeaderViewportEvent(QEvent* p_pEvent);
+    // A double click on a divider: the column takes the width that fits it, told as the
+    // user's resize. False when the click was on no divider.
+    bool SizedToFit(const QMouseEvent& p_oEvent);
     bool TreeViewportEvent(QEvent* p_pEvent);
     int RowOf(QTreeWidgetItem* p_pItem) const;
 
