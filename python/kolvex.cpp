@@ -117,6 +117,11 @@ const std::map<std::string_view, OptionSetter>& Options() {
         Option<&HeaderAddonOptions::sPopupCancelButton>("popup_cancel_button"),
         Option<&HeaderAddonOptions::sFormName>("form_name"),
         Option<&HeaderAddonOptions::aHeaderState>("save_state"),
+        Option<&HeaderAddonOptions::bPopupColumnItems>("popup_column_items"),
+        Option<&HeaderAddonOptions::bPopupStaysOpen>("popup_stays_open"),
+        Option<&HeaderAddonOptions::bPopupSizeItems>("popup_size_items"),
+        Option<&HeaderAddonOptions::bChooserSearch>("chooser_search"),
+        Option<&HeaderAddonOptions::aAlwaysShown>("always_shown"),
     };
     return s_mOptions;
 }
@@ -126,7 +131,6 @@ const std::map<std::string_view, OptionSetter>& Options() {
 const std::map<std::string_view, std::string_view>& Settings() {
     static const std::map<std::string_view, std::string_view> s_mSettings = {
         {"popup_reset_item", "PopupResetItem"},
-        {"popup_column_items", "PopupColumnItems"},
     };
     return s_mSettings;
 }
@@ -269,7 +273,9 @@ PYBIND11_MODULE(kolvex, m) {
 
 HeaderAddon(header, *, layout_file, from_registry=False, key=0, key_role=-1, keys=(),
             popup_caption="", popup_ok_button="", popup_cancel_button="", form_name="",
-            save_state=b"", popup_reset_item=False, popup_column_items=False, on_layout_key=None)
+            save_state=b"", popup_reset_item=False, popup_column_items=False,
+            popup_stays_open=False, popup_size_items=False, chooser_search=False, always_shown=(),
+            on_layout_key=None)
 
 The add-on stays until the header goes or close() is called, and then saves; dropping this
 object leaves it attached. save_state takes the bytes of the program's own

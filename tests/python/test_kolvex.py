@@ -253,15 +253,19 @@ class UserTest(Case):
         view.setModel(model)
         view.setGeometry(20, 20, 640, 240)
         kolvex.HeaderAddon(view.header(), layout_file=self.layout, key=2, keys=["a", "b", "c", "d", "e", "f"],
-                           popup_caption="Columns...", popup_column_items=True)
+                           popup_caption="Columns...", popup_column_items=True, popup_size_items=True,
+                           always_shown=["a"])
         gc.collect()
         view.show()
         self.assertTrue(QTest.qWaitForWindowActive(view))
         later = Later()
         texts = []
 
+        enabled = {}
+
         def read_and_leave():
             texts.extend(a.text() for a in popup().actions() if not a.isSeparator())
+            enabled.update({a.text(): a.isEnabled() for a in popup().actions() if not a.isSeparator()})
             popup().close()
         later.when("the header's popup menu", lambda: popup() is not None, read_and_leave)
         mouse("Click", view.header().viewport(), middle(view.header(), 0), Qt.MouseButton.RightButton)
@@ -269,6 +273,9 @@ class UserTest(Case):
         self.assertIn("Columns...", texts)
         self.assertNotIn("Field Chooser...", texts)
         self.assertIn("Customer", texts)  # the column items
+        self.assertIn("Size Column to Fit", texts)
+        self.assertFalse(enabled["Order"])  # always shown: its item cannot hide it
+        self.assertTrue(enabled["Customer"])
         sip.delete(view)
 
 
