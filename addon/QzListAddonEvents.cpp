@@ -172,8 +172,9 @@ void QzListAddon::HideColumnsDraggedToZero() {
     }
     for (const auto& [col, width] : closed) {
         col->SetWidth(width);
+        const std::shared_ptr<LColumn>& closing = col; // a lambda may not name a structured binding (clang 14)
         const auto others = std::count_if(shown.begin(), shown.end(), [&](const auto& p_c) {
-            return p_c != col && p_c->Visible() != kx::vbFalse;
+            return p_c != closing && p_c->Visible() != kx::vbFalse;
         });
         // The last shown column stays, at its width: a header needs a column to right-click.
         col->SetVisible(others > 0 && !IsAlwaysShown(*col) ? kx::vbFalse : kx::vbTrue);
