@@ -74,10 +74,13 @@ HeaderFollowing FollowHeaders(std::shared_ptr<LColumns>& p_oColumns, const std::
     auto hasKey = [](const std::vector<std::string>& p_a) {
         return std::any_of(p_a.begin(), p_a.end(), [](const std::string& p_s) { return !p_s.empty(); });
     };
-    if (!hasKey(headerKeys) || !hasKey(columnKeys)) {
+    // Neither side keyed: the stored columns stay by Index, and a header none of them names
+    // (the list has more columns than the layout) comes as a new column.
+    const bool keyless = !hasKey(headerKeys) && !hasKey(columnKeys);
+    if (!keyless && (!hasKey(headerKeys) || !hasKey(columnKeys))) {
         return result; // nothing to follow: by Index, as stored
     }
-    result.bByKey = true;
+    result.bByKey = !keyless;
 
     // The first header with a key is the key's header; one repeating it is left alone, as a
     // model built from the list leaves it out.
@@ -124,7 +127,7 @@ HeaderFollowing FollowHeaders(std::shared_ptr<LColumns>& p_oColumns, const std::
         }
         if (headerKeys[at - 1].empty() && !placedAt[at]) {
             placedAt[at] = fate.oColumn.get();
-        } else {
+        } else if (!keyless) {
             fate.eFate = EColumnFate::ecfGone; // its Index now names another column's header
         }
     }
@@ -139,7 +142,9 @@ HeaderFollowing FollowHeaders(std::shared_ptr<LColumns>& p_oColumns, const std::
     std::vector<ColumnFate> added;
     for (int32_t h = 1; h <= count; ++h) {
         const std::string& key = headerKeys[h - 1];
-        if (key.empty() || headerOfKey[key] != h || storedKeys.contains(key)) {
+        const bool isNew = keyless ? placedAt[h] == nullptr
+                                   : !key.empty() && headerOfKey[key] == h && !storedKeys.contains(key);
+        if (!isNew) {
             continue;
         }
         const ListHeader& header = p_aHeaders[static_cast<size_t>(h - 1)];

@@ -223,31 +223,24 @@ private slots:
         QCOMPARE(items, QStringList{"Field Chooser..."});
     }
     void aNewModelIsFollowed() {
-        QStandardItemModel other; // another folder
+        QStandardItemModel other; // another folder, whose files have tags too
         FillFiles(other);
-        other.removeRows(0, 2);
+        other.setHorizontalHeaderItem(5, new QStandardItem("Tags"));
         QSortFilterProxyModel sorted;
         sorted.setSourceModel(&other);
         auto w = Start();
         w->view->setModel(&sorted);
-        QCOMPARE(Shown(*w), kUsersLayout);
+        QCOMPARE(Shown(*w), "[Type] Name Modified Size Owner Tags, Name 240");
         QString entries;
         QVERIFY2(InChooser(*w,
                            [&](QWidget* p_w) {
                                entries = Entries(p_w);
-                               Tick(p_w, "Owner");
+                               Tick(p_w, "Tags");
                                QTest::mouseClick(p_w->findChild<QWidget*>("btOk"), Qt::LeftButton);
                            }),
                  "the field chooser did not open");
-        QCOMPARE(entries, "Name Modified Size Owner [Type]");
-        QCOMPARE(Shown(*w), "[Owner] [Type] Name Modified Size, Name 240");
-        QVERIFY2(InChooser(*w,
-                           [&](QWidget* p_w) {
-                               Tick(p_w, "Owner");
-                               QTest::mouseClick(p_w->findChild<QWidget*>("btOk"), Qt::LeftButton);
-                           }),
-                 "the field chooser did not open");
-        QCOMPARE(Shown(*w), kUsersLayout);
+        QCOMPARE(entries, "Name Modified Size Owner Tags [Type]");
+        QCOMPARE(Shown(*w), "[Tags] [Type] Name Modified Size Owner, Name 240");
     }
     void theViewAndTheAddonDeletedWithTheChooserOpenLeaveTheLayoutAsItWas_data() {
         QTest::addColumn<bool>("viewFirst");

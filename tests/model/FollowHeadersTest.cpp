@@ -96,6 +96,14 @@ TEST(FollowHeaders, WhatBecomesOfEachColumn) {
         {"a keyless list", abc, {"", "", "", ""}, false,
          {"A by index 1 -1 2", "B by index 2 0 1", "C by index 3 -1 1"}},
         {"a keyless layout", {{"", 2, -1, 1}}, {"A", "B"}, false, {" by index 2 -1 1"}},
+        // Neither side keyed: by Index, and the headers beyond the layout come as new columns.
+        {"a keyless list of as many or fewer columns", {{"", 1, -1, 2}, {"", 2, 0, 1}, {"", 3, -1, 1}}, {"", ""},
+         false, {" by index 1 -1 2", " by index 2 0 1", " by index 3 -1 1"}},
+        {"a keyless list of more columns",
+         {{"", 1, -1, 2}, {"", 2, 0, 1}, {"", 3, -1, 1}},
+         {"", "", "", "", ""},
+         true,
+         {" by index 1 -1 4", " by index 2 0 1", " by index 3 -1 1", " new 4 -1 2 +3", " new 5 -1 3 +4"}},
         // A header repeating a key is not the key's header and is no new column.
         {"a repeated header key", {{"A", 1, -1, 1}, {"B", 3, -1, 2}}, {"A", "a", "B"}, false,
          {"A kept 1 -1 1", "B kept 3 -1 2"}},
