@@ -3,7 +3,8 @@
 // the columns the version before kept in QSettings; every column is in the field chooser; the
 // last section goes on stretching after a divider drag; Shift+F10 opens the header's menu; a
 // new model is followed; the view and the add-on deleted with the chooser open leave the
-// program running and the layout as it was.
+// program running and the layout as it was. The tests are runs of the program one after the
+// other, in this order: each starts with the layout the one before left in the file.
 //   qt-tree-test [QtTest options]
 #define QTEST_QPA_MOUSE_HANDLING
 #include <cstring>
@@ -202,10 +203,7 @@ private slots:
                                QTest::mouseClick(p_w->findChild<QWidget*>("btCancel"), Qt::LeftButton);
                            }),
                  "the field chooser did not open");
-        QCOMPARE(entries.split(' ').size(), 5);
-        for (const char* caption : {"Name", "Modified", "Size", "[Type]", "Owner"}) {
-            QVERIFY2(entries.split(' ').contains(caption), qPrintable(entries));
-        }
+        QCOMPARE(entries, "Name Modified Size Owner [Type]");
     }
     void shiftF10InTheViewOpensTheHeadersMenu() {
         auto w = Start();
