@@ -41,7 +41,9 @@ struct ColumnFate {
 };
 
 struct HeaderFollowing {
-    bool bByKey = false;  // false: the list or the layout carries no keys; nothing was touched
+    // false: the list or the layout carries no keys; nothing was touched but for the headers
+    // beyond a keyless layout on a keyless list, which come as new columns
+    bool bByKey = false;
     bool bChanged = false; // some column moved, came, went or was dropped
     // The model's columns in model order (a new one at the end, where it was added), then
     // the dropped ones.

@@ -104,6 +104,14 @@ TEST(FollowHeaders, WhatBecomesOfEachColumn) {
          {" by index 1 -1 1", " new 2 -1 2 +1", " new 3 -1 3 +2", " new 4 -1 4 +3"}},
         {"a keyless list that grew in the middle", {{"", 1, 0, 1}, {"", 3, -1, 1}}, {"", "", ""}, true,
          {" by index 1 0 1", " by index 3 -1 2", " new 2 -1 1 +0"}},
+        // Fewer headers than the layout: nothing new; more: the further ones are new.
+        {"a keyless list of as many or fewer columns", {{"", 1, -1, 2}, {"", 2, 0, 1}, {"", 3, -1, 1}}, {"", ""},
+         false, {" by index 1 -1 2", " by index 2 0 1", " by index 3 -1 1"}},
+        {"a keyless list of more columns",
+         {{"", 1, -1, 2}, {"", 2, 0, 1}, {"", 3, -1, 1}},
+         {"", "", "", "", ""},
+         true,
+         {" by index 1 -1 4", " by index 2 0 1", " by index 3 -1 1", " new 4 -1 2 +3", " new 5 -1 3 +4"}},
         // A header repeating a key is not the key's header and is no new column.
         {"a repeated header key", {{"A", 1, -1, 1}, {"B", 3, -1, 2}}, {"A", "a", "B"}, false,
          {"A kept 1 -1 1", "B kept 3 -1 2"}},

@@ -22,6 +22,11 @@ std::vector<std::string> SplitHeaderKeys(const std::string& p_sList) {
 
 namespace {
 
+// A header by its key, or by its number where it has none.
+std::string HeaderName(const std::string& p_sKey, int32_t p_nIndex) {
+    return p_sKey.empty() ? "header " + std::to_string(p_nIndex) : p_sKey;
+}
+
 // How a column meets the list, in words: "kept", "moved from 3", "new, after B", ...
 std::string MatchText(const ColumnFate& p_oFate, const std::vector<std::string>& p_aKeys) {
     switch (p_oFate.eFate) {
@@ -30,7 +35,8 @@ std::string MatchText(const ColumnFate& p_oFate, const std::vector<std::string>&
     case EColumnFate::ecfNew:
         return p_oFate.nAfterHeader == 0
                    ? std::string("new, shown first")
-                   : "new, shown after " + p_aKeys[static_cast<size_t>(p_oFate.nAfterHeader - 1)];
+                   : "new, shown after " + HeaderName(p_aKeys[static_cast<size_t>(p_oFate.nAfterHeader - 1)],
+                                                      p_oFate.nAfterHeader);
     case EColumnFate::ecfGone:
         return "gone (was index " + std::to_string(p_oFate.nStoredIndex) + "), kept for its return";
     case EColumnFate::ecfDropped:
@@ -85,7 +91,10 @@ void PrintFollowing(std::ostream& p_os, int32_t p_nKey, std::shared_ptr<LColumns
         return;
     }
     p_os << "key " << p_nKey << " on " << list << ": ";
-    if (!followed.bByKey) {
+    if (!followed.bByKey && followed.bChanged) {
+        p_os << "neither the list nor the layout carries keys, so the layout applies by Index and the "
+                "headers beyond it come as new columns\n";
+    } else if (!followed.bByKey) {
         p_os << "the list or the layout carries no keys, so the layout applies by Index as stored\n";
     } else if (!followed.bChanged) {
         p_os << "every stored column meets its header; the layout applies as stored\n";
@@ -103,14 +112,14 @@ void PrintFollowing(std::ostream& p_os, int32_t p_nKey, std::shared_ptr<LColumns
         if (c.Visible() == kx::vbTrue) {
             shown.push_back(&c);
         } else if (c.Visible() == kx::vbFalse) {
-            hidden += (hidden.empty() ? "" : " ") + c.Key();
+            hidden += (hidden.empty() ? "" : " ") + HeaderName(c.Key(), c.Index());
         }
     }
     std::stable_sort(shown.begin(), shown.end(),
                      [](const LColumn* p_a, const LColumn* p_b) { return p_a->Position() < p_b->Position(); });
     p_os << "shown:";
     for (const LColumn* c : shown) {
-        p_os << ' ' << c->Key();
+        p_os << ' ' << HeaderName(c->Key(), c->Index());
     }
     p_os << (hidden.empty() ? "" : "; hidden: " + hidden) << '\n';
     p_os << "Key\tText\tTag\tIndex\tWidth\tVisible\tPosition\tMatch\n";

@@ -353,7 +353,7 @@ CommandLine::CommandLine() {
                  "has another Index now), gone (no header has its key: it stays in the file, applied to\n"
                  "nothing) or new (a header no stored column names: shown after the nearest shown column to\n"
                  "its left in the list's order, with the list's caption and width). A list or layout without\n"
-                 "keys applies by Index. Example:\n"
+                 "keys applies by Index; with neither keyed, the headers beyond the layout are new. Example:\n"
                  "  kolvex-layout show layouts.dat 1 --headers Name,Street,Zip,City\n\n" +
                  footer);
 
