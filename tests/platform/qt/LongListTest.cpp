@@ -226,11 +226,11 @@ TEST(QtLongList, SizeColumnToFitAndADoubleClickOnADividerMakeAColumnAsWideAsItsW
 }
 
 TEST(QtLongList, TickingFiveColumnsFromTheMenuKeepsItOpenAndSavesOnceWhenItCloses) {
+    int saves = 0; // before the add-on, whose end still counts
     AddonOnQt t(8, [](kx::container::PropertyBag& p_bag) {
         p_bag.WriteProperty("PopupColumnItems", true);
         p_bag.WriteProperty("PopupStaysOpen", true);
     });
-    int saves = 0;
     t.addon->OnPropertyChanged = [&saves](kx::container::UserControl&, const std::string& p_sName) {
         saves += p_sName == "FileKey" ? 1 : 0;
     };
