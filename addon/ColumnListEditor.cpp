@@ -44,7 +44,7 @@ void ColumnListEditor::AddEntry(const Row& p_oRow, bool p_bTicked) {
     }
     std::shared_ptr<kx::listview::ListItem> item = m_lvColumns.ListItems()->Add(key, p_oRow.HeaderName);
     m_mColumnOfKey.emplace(key, p_oRow.oColumn);
-    item->SetChecked(p_bTicked || IsLocked(key) ? kx::vbTrue : kx::vbFalse);
+    item->SetChecked(kx::ToVBool(p_bTicked || IsLocked(key)));
 }
 
 void ColumnListEditor::SetLockedKeys(std::vector<std::string> p_aKeys) {
@@ -146,7 +146,7 @@ void ColumnListEditor::SetFilter(const std::string& p_sText) {
             continue;
         }
         std::shared_ptr<kx::listview::ListItem> item = m_lvColumns.ListItems()->Add(entry.sKey, entry.sText);
-        item->SetChecked(entry.bTicked ? kx::vbTrue : kx::vbFalse);
+        item->SetChecked(kx::ToVBool(entry.bTicked));
         if (!selectedKey.empty() && entry.sKey == selectedKey) {
             item->SetSelected(kx::vbTrue);
         }
@@ -156,7 +156,7 @@ void ColumnListEditor::SetFilter(const std::string& p_sText) {
 
 void ColumnListEditor::TickShown(bool p_bTicked) {
     for (const std::shared_ptr<kx::listview::ListItem>& item : *m_lvColumns.ListItems()) {
-        item->SetChecked(p_bTicked || IsLocked(item->Key()) ? kx::vbTrue : kx::vbFalse);
+        item->SetChecked(kx::ToVBool(p_bTicked || IsLocked(item->Key())));
     }
     if (p_bTicked || TickedCount() > 0 || m_lvColumns.ListItems()->Count() == 0) {
         return;
@@ -181,7 +181,7 @@ void ColumnListEditor::ApplyColumnList() const {
             continue; // an entry the editor did not make
         }
         LColumn& col = *found->second;
-        col.SetVisible(entry.bTicked ? kx::vbTrue : kx::vbFalse);
+        col.SetVisible(kx::ToVBool(entry.bTicked));
         if (col.Visible() != kx::vbFalse) {
             col.SetPosition(counter);
             ++counter;

@@ -110,17 +110,17 @@ void QzListAddon::SetPopupColumnItems(kx::VBool p_b) {
 }
 
 void QzListAddon::SetChooserSearch(kx::VBool p_b) {
-    m_bChooserSearch = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bChooserSearch = kx::ToVBool(p_b != kx::vbFalse);
     PropertyChanged("ChooserSearch");
 }
 
 void QzListAddon::SetPopupStaysOpen(kx::VBool p_b) {
-    m_bPopupStaysOpen = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupStaysOpen = kx::ToVBool(p_b != kx::vbFalse);
     PropertyChanged("PopupStaysOpen");
 }
 
 void QzListAddon::SetPopupSizeItems(kx::VBool p_b) {
-    m_bPopupSizeItems = p_b != kx::vbFalse ? kx::vbTrue : kx::vbFalse;
+    m_bPopupSizeItems = kx::ToVBool(p_b != kx::vbFalse);
     PropertyChanged("PopupSizeItems");
 }
 
@@ -168,7 +168,7 @@ kx::VBool QzListAddon::IsKxControlInRunMode() const {
         }
     } catch (const std::exception&) {
     }
-    return UserMode() ? kx::vbTrue : kx::vbFalse;
+    return kx::ToVBool(UserMode());
 }
 
 bool QzListAddon::FindListView() {
@@ -438,7 +438,7 @@ const kx::MemberTable& QzListAddon::ClassMembers() {
                 .Help("The list's column headers changed: the columns follow them by key and are applied."),
             B::Method("HasStoredLayout",
                       [](QzListAddon& self) {
-                          return kx::Variant::Boolean(self.HasStoredLayout() ? kx::vbTrue : kx::vbFalse);
+                          return kx::Variant::Boolean(kx::ToVBool(self.HasStoredLayout()));
                       })
                 .Params("() As Boolean")
                 .Help("Whether the last load found a layout stored under the key."),

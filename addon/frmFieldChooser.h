@@ -30,7 +30,7 @@ public:
     // the dialog grows by the box's height. Set before the dialog is shown; off unless set.
     // Keys of columns the user may not hide: their entries stay ticked. Set before the load.
     void SetAlwaysShown(std::vector<std::string> p_aKeys) { m_aAlwaysShown = std::move(p_aKeys); }
-    kx::VBool SearchBox() const { return txtSearch ? kx::vbTrue : kx::vbFalse; }
+    kx::VBool SearchBox() const { return kx::ToVBool(txtSearch != nullptr); }
     void SetSearchBox(kx::VBool p_b);
 
     std::shared_ptr<kx::listview::ListView> lvColumns;

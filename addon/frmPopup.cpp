@@ -106,9 +106,9 @@ void frmPopup::UpdateColumnItems() {
     for (const auto& [item, weak] : m_aColumnItems) {
         const std::shared_ptr<LColumn> col = weak.lock();
         const bool isShown = col && col->Visible() != kx::vbFalse;
-        item->SetChecked(isShown ? kx::vbTrue : kx::vbFalse);
+        item->SetChecked(kx::ToVBool(isShown));
         // A header with no shown column would leave nothing to right-click.
-        item->SetEnabled(col && !(isShown && (shown == 1 || IsAlwaysShown(*col))) ? kx::vbTrue : kx::vbFalse);
+        item->SetEnabled(kx::ToVBool(col && !(isShown && (shown == 1 || IsAlwaysShown(*col)))));
     }
 }
 
@@ -131,7 +131,7 @@ void frmPopup::ToggleColumn(const std::shared_ptr<LColumn>& p_oColumn) {
         col->SetPosition(position++);
     }
     // As the field chooser's OK gives them: a column shown comes last, a hidden one gets 1.
-    p_oColumn->SetVisible(show ? kx::vbTrue : kx::vbFalse);
+    p_oColumn->SetVisible(kx::ToVBool(show));
     p_oColumn->SetPosition(show ? position : 1);
     if (m_bStaysOpen != kx::vbFalse) {
         m_bToggled = true;

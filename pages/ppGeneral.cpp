@@ -165,7 +165,7 @@ void ppGeneral::ApplyChanges() {
     for (const auto& [chk, name] : Settings()) {
         const bool ticked = chk->Value() == kx::forms::vbChecked;
         if ((kx::GetProperty(addOn, name).ToBool() != 0) != ticked) {
-            kx::LetProperty(addOn, name, kx::Variant::Boolean(ticked ? kx::vbTrue : kx::vbFalse));
+            kx::LetProperty(addOn, name, kx::Variant::Boolean(kx::ToVBool(ticked)));
         }
     }
     if (kx::GetProperty(addOn, "AlwaysShown").ToString() != txtAlwaysShown->Text()) {

@@ -185,7 +185,7 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         bag.WriteProperty("IniFile", p_oOptions.sLayoutFile);
         bag.WriteProperty("ListName", std::string(kListName));
         bag.WriteProperty("FileKey", p_oOptions.nLayoutKey);
-        bag.WriteProperty("PathFromReg", Variant::Boolean(p_oOptions.bPathFromReg ? vbTrue : vbFalse));
+        bag.WriteProperty("PathFromReg", Variant::Boolean(ToVBool(p_oOptions.bPathFromReg)));
         for (const auto& [name, on] : {std::pair{"PopupColumnItems", p_oOptions.bPopupColumnItems},
                                        std::pair{"PopupStaysOpen", p_oOptions.bPopupStaysOpen},
                                        std::pair{"PopupSizeItems", p_oOptions.bPopupSizeItems},
