@@ -46,12 +46,13 @@ std::string Layout(const std::filesystem::path& p_dir) {
 
 const std::string kDesigned = "Column1:-1:1 Column2:-1:2 Column3:-1:3 ";
 
-// The stored form without the menu's two settings: the one-item menu.
+// The stored form without the menu's settings: the one-item menu.
 std::filesystem::path WithoutTheSettings(const Harnix& p_h) {
     nlohmann::ordered_json form = nlohmann::ordered_json::parse(std::ifstream(Harnix::BuiltInForm()));
     auto& props = form.at("controls").at(1).at("properties");
-    props.erase("PopupResetItem");
-    props.erase("PopupColumnItems");
+    for (const char* name : {"PopupResetItem", "PopupColumnItems", "PopupSizeItems", "PopupStaysOpen", "ChooserSearch"}) {
+        props.erase(name);
+    }
     const auto path = p_h.Dir() / "Plain.kxform";
     std::ofstream(path) << form.dump(2);
     return path;
