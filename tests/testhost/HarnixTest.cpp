@@ -543,7 +543,8 @@ TEST_P(HarnixScripts, TheGeneralPageByOptionButtonsComboBoxAndTheEnterKey) {
         stored.at("controls").at(1).at("properties"),
         nlohmann::json(
             {{"FileKey", 1}, {"IniFile", "Disk.dat"}, {"ListName", "ListView1"}, {"PathFromReg", false},
-             {"PopupResetItem", true}, {"PopupColumnItems", true}}));
+             {"PopupResetItem", true}, {"PopupColumnItems", true}, {"ChooserSearch", true},
+             {"PopupSizeItems", true}, {"PopupStaysOpen", true}}));
     EXPECT_EQ(std::filesystem::file_size(Dir() / "Disk.dat"), 10616u);
 }
 

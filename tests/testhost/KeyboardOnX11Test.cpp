@@ -1,8 +1,9 @@
 // Harnix on a real X display with the keyboard alone, the keys sent by xdotool through the X
 // server: the list has the focus, Shift+F10 or the context-menu key opens the header's menu,
 // the field chooser is worked by arrows, Space and Enter, "Reset Columns" brings the designed
-// columns back, a column item hides and shows its column. The layout file after each step
-// holds what the step did. A stored form without the menu's settings shows its one item.
+// columns back, a column item hides and shows its column in a menu that stays open until
+// Escape. The layout file after each step holds what the step did. A stored form without the
+// menu's settings shows its one item.
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,13 @@ std::string Layout(const std::filesystem::path& p_dir) {
 
 const std::string kDesigned = "Column1:-1:1 Column2:-1:2 Column3:-1:3 ";
 
-// The stored form without the menu's two settings: the one-item menu.
+// The stored form without the menu's settings: the one-item menu.
 std::filesystem::path WithoutTheSettings(const Harnix& p_h) {
     nlohmann::ordered_json form = nlohmann::ordered_json::parse(std::ifstream(Harnix::BuiltInForm()));
     auto& props = form.at("controls").at(1).at("properties");
-    props.erase("PopupResetItem");
-    props.erase("PopupColumnItems");
+    for (const char* name : {"PopupResetItem", "PopupColumnItems", "PopupSizeItems", "PopupStaysOpen", "ChooserSearch"}) {
+        props.erase(name);
+    }
     const auto path = p_h.Dir() / "Plain.kxform";
     std::ofstream(path) << form.dump(2);
     return path;
@@ -141,16 +143,22 @@ TEST(HarnixKeyboard, TheMenuAndTheChooserByKeysAloneOnX11) {
             const bool reached = Eventually([&] { return Layout(h.Dir()) == p_sLayout; });
             steps.push_back(std::string(p_sWhat) + ": " + (reached ? "ok" : Layout(h.Dir()) + "!= " + p_sLayout));
         };
-        // The menu: Column1 Column2 Column3, a line, Field Chooser..., Reset Columns. Up from
-        // none goes to the last. In the chooser the focus stands on the first entry: Down
-        // selects Column2, Space unticks it, Enter is OK.
+        // The menu: Column1 Column2 Column3, a line, Field Chooser..., Reset Columns, Size
+        // Column to Fit, Size All Columns to Fit. Up from none goes to the last. In the chooser
+        // the focus stands on the first entry, not in the search box: Down selects Column2,
+        // Space unticks it, Enter is OK. A column item leaves the menu open: Escape closes it,
+        // and only then is the layout saved.
         step("chooser",
-             {{{"shift+F10"}, EOpens::eoMenu}, {{"Up", "Up", "Return"}, EOpens::eoChooser}, {{"Down", "space", "Return"}}},
+             {{{"shift+F10"}, EOpens::eoMenu},
+              {{"Up", "Up", "Up", "Up", "Return"}, EOpens::eoChooser},
+              {{"Down", "space", "Return"}}},
              "Column1:-1:1 Column2:0:1 Column3:-1:2 ");
-        step("reset", {{{"Menu"}, EOpens::eoMenu}, {{"Up", "Return"}}}, kDesigned);
-        step("hide from the menu", {{{"shift+F10"}, EOpens::eoMenu}, {{"Down", "Down", "Return"}}},
+        step("reset", {{{"Menu"}, EOpens::eoMenu}, {{"Up", "Up", "Up", "Return"}}}, kDesigned);
+        step("hide from the menu",
+             {{{"shift+F10"}, EOpens::eoMenu}, {{"Down", "Down", "Return"}, EOpens::eoMenu}, {{"Escape"}}},
              "Column1:-1:1 Column2:0:1 Column3:-1:2 ");
-        step("show from the menu", {{{"Menu"}, EOpens::eoMenu}, {{"Down", "Down", "Return"}}},
+        step("show from the menu",
+             {{{"Menu"}, EOpens::eoMenu}, {{"Down", "Down", "Return"}, EOpens::eoMenu}, {{"Escape"}}},
              "Column1:-1:1 Column2:-1:3 Column3:-1:2 ");
         // After a step that went wrong a dialog may still be open over the window, which its
         // close box then cannot close: SIGTERM ends Harnix anyway.
