@@ -53,9 +53,9 @@ ppGeneral::ppGeneral() : PropertyPage("ppGeneral") {
     chkStaysOpen->SetCaption("Menu: stays open");
     chkSizeItems = PlaceControl<CheckBox>(*this, "chkSizeItems", 1080, 3720, 2415, 315);
     chkSizeItems->SetCaption("Menu: size to fit");
-    lblAlwaysShown = PlaceControl<Label>(*this, "lblAlwaysShown", 120, 4200, 915, 255);
+    lblAlwaysShown = PlaceControl<Label>(*this, "lblAlwaysShown", 120, 4200, 1335, 255);
     lblAlwaysShown->SetCaption("Always shown:");
-    txtAlwaysShown = PlaceControl<TextBox>(*this, "txtAlwaysShown", 1080, 4140, 3375, 330);
+    txtAlwaysShown = PlaceControl<TextBox>(*this, "txtAlwaysShown", 1500, 4140, 2955, 330);
     txtAlwaysShown->SetAccessibleName("Keys of the columns always shown, separated by semicolons");
     ccOpen = AddControl<FileDialog>("ccOpen");
     ccOpen->SetVisible(kx::vbFalse);

@@ -98,8 +98,8 @@ TEST(GeneralPageLayout, ControlsStandWhereTheyWereDesigned) {
         {"chkChooserSearch", "CheckBox", "Chooser: search box", 1080, 2880, 2415, 315},
         {"chkStaysOpen", "CheckBox", "Menu: stays open", 1080, 3300, 2415, 315},
         {"chkSizeItems", "CheckBox", "Menu: size to fit", 1080, 3720, 2415, 315},
-        {"lblAlwaysShown", "Label", "Always shown:", 120, 4200, 915, 255},
-        {"txtAlwaysShown", "TextBox", nullptr, 1080, 4140, 3375, 330},
+        {"lblAlwaysShown", "Label", "Always shown:", 120, 4200, 1335, 255},
+        {"txtAlwaysShown", "TextBox", nullptr, 1500, 4140, 2955, 330},
     };
     ASSERT_EQ(page.Controls().size(), std::size(rows) + 1); // and the file dialog
     for (size_t i = 0; i < std::size(rows); ++i) {
