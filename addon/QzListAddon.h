@@ -126,7 +126,8 @@ protected:
     // stored layout, and applies the model.
     void ReadProperties(kx::container::PropertyBag& p_oBag) override;
     void Show() override;
-    // Saves the layout first, then stores the six properties; the header is unhooked.
+    // Saves the layout first, then stores its properties (the four it always writes, the
+    // menu's and the chooser's settings only when set); the header is unhooked.
     void WriteProperties(kx::container::PropertyBag& p_oBag) override;
     void Terminate() override;
     const kx::MemberTable& Members() const override { return ClassMembers(); }
