@@ -20,6 +20,7 @@
 
 #include "platform/qt/HeaderAddon.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
 
 namespace {
@@ -66,16 +67,12 @@ struct Tree {
     QTreeView view;
 };
 
-class KeylessHeader : public ::testing::TestWithParam<KeyCase> {
+class KeylessHeader : public kxtest::AdoptedFixture<::testing::TestWithParam<KeyCase>> {
 protected:
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // The fixture's layout under key 1, keyed by the case's keys alone.
     kx::qt::HeaderAddonOptions Options() const {
-        kx::qt::HeaderAddonOptions o;
-        o.sLayoutFile = LayoutPath();
-        o.nLayoutKey = 1;
+        kx::qt::HeaderAddonOptions o = AdoptedFixture::Options();
+        o.nKeyRole = -1;
         o.aKeys = GetParam().aKeys;
         return o;
     }
@@ -93,8 +90,6 @@ protected:
         }
         return static_cast<int32_t>(n);
     }
-
-    kxtest::TempRegistry reg;
 };
 
 } // namespace
