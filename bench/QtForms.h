@@ -121,6 +121,13 @@ inline PairResult Pairs(int p_nPairs, const std::function<double()>& p_fnOurs, c
     return {Median(ratios), Median(ours), Median(peer)};
 }
 
+// The Qt benchmarks run offscreen unless told otherwise, on a registry store of their own.
+inline void OffscreenWithOwnRegistry() {
+    ::setenv("QT_QPA_PLATFORM",
+             std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+    ::setenv("KOLVEX_REGISTRY", (Folder() / "registry.db").c_str(), 1);
+}
+
 // --pairs N on the command line, else the default.
 inline int PairsArg(int argc, char** argv, int p_nDefault) {
     for (int i = 1; i + 1 < argc; ++i) {

@@ -135,9 +135,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM",
-             std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
-    ::setenv("KOLVEX_REGISTRY", (kxbench::Folder() / "registry.db").c_str(), 1);
+    kxbench::OffscreenWithOwnRegistry();
     ::unsetenv("KOLVEX_SYNC");
     const int pairs = kxbench::PairsArg(argc, argv, 21);
     int qtArgc = 1;

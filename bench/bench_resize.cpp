@@ -130,9 +130,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM",
-             std::getenv("QT_QPA_PLATFORM") != nullptr ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
-    ::setenv("KOLVEX_REGISTRY", (kxbench::Folder() / "registry.db").c_str(), 1);
+    kxbench::OffscreenWithOwnRegistry();
     const int pairs = kxbench::PairsArg(argc, argv, 31);
     int qtArgc = 1;
     kx::qt::QtBackend ui(qtArgc, argv);
