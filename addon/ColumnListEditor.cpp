@@ -61,10 +61,7 @@ void ColumnListEditor::SetLockedKeys(std::vector<std::string> p_aKeys) {
 
 bool ColumnListEditor::IsLocked(const std::string& p_sEntryKey) const {
     auto found = m_mColumnOfKey.find(p_sEntryKey);
-    return found != m_mColumnOfKey.end() &&
-           std::any_of(m_aLockedKeys.begin(), m_aLockedKeys.end(), [&found](const std::string& p_sKey) {
-               return kx::text::EqualsNoCase(p_sKey, found->second->Key());
-           });
+    return found != m_mColumnOfKey.end() && kx::text::HoldsNoCase(m_aLockedKeys, found->second->Key());
 }
 
 void ColumnListEditor::SwapItems(int32_t p_nSource, int32_t p_nTarget) {
@@ -140,9 +137,10 @@ void ColumnListEditor::SetFilter(const std::string& p_sText) {
     const std::string selectedKey = selected ? selected->Key() : std::string();
     m_lvColumns.ListItems()->Clear();
     m_aShownAt.clear();
+    const std::string part = kx::text::FoldForSearch(p_sText); // once, not for every entry
     for (size_t i = 0; i < m_aEntries.size(); ++i) {
         const Entry& entry = m_aEntries[i];
-        if (!kx::text::ContainsForSearch(entry.sText, p_sText)) {
+        if (kx::text::FoldForSearch(entry.sText).find(part) == std::string::npos) {
             continue;
         }
         std::shared_ptr<kx::listview::ListItem> item = m_lvColumns.ListItems()->Add(entry.sKey, entry.sText);

@@ -142,9 +142,7 @@ std::vector<std::string> QzListAddon::AlwaysShownKeys() const {
 }
 
 bool QzListAddon::IsAlwaysShown(const LColumn& p_oCol) const {
-    const std::vector<std::string> keys = AlwaysShownKeys();
-    return std::any_of(keys.begin(), keys.end(),
-                       [&p_oCol](const std::string& p_sKey) { return kx::text::EqualsNoCase(p_sKey, p_oCol.Key()); });
+    return kx::text::HoldsNoCase(AlwaysShownKeys(), p_oCol.Key());
 }
 
 kx::Variant QzListAddon::MyParent() const {

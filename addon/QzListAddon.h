@@ -195,10 +195,8 @@ private:
     std::string m_sPopupCancelButton;
     int32_t m_nHiddenCount = 0;
     kx::VBool m_bResizing = kx::vbFalse; // a resize is under way: its later steps only keep hidden columns closed
-    // The model's widths as the resize under way began: a width it cannot read back puts them
-    // back, so that a failed resize saves the widths it started from.
-    std::vector<std::pair<std::shared_ptr<LColumn>, int32_t>> m_aWidthsBeforeResize;
-    // The model's widths as the resize under way began, taken before its first step.
+    // The model's widths as the resize under way began, taken before its first step: a
+    // failed resize puts them back, and a column dragged to 0 keeps its width from them.
     std::vector<std::pair<std::weak_ptr<LColumn>, int32_t>> m_aDragStartWidths;
     // The columns the last apply hid: one shown again at width 0 gets its designed width.
     std::vector<std::weak_ptr<LColumn>> m_aHiddenApplied;

@@ -93,12 +93,6 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     }
     if (resizing) {
         m_bResizing = kx::vbTrue;
-        m_aWidthsBeforeResize.clear();
-        if (m_oColumns) {
-            for (const std::shared_ptr<LColumn>& col : *m_oColumns) {
-                m_aWidthsBeforeResize.emplace_back(col, col->Width());
-            }
-        }
     }
     UserChangedLayout();
     const EventLock lock(m_oCatcher.get());
@@ -131,8 +125,10 @@ void QzListAddon::ColumnResize(kx::VBool& p_bResizing) {
     }
     if (failure) {
         if (m_bResizing != kx::vbFalse) {
-            for (const auto& [col, width] : m_aWidthsBeforeResize) {
-                col->SetWidth(width);
+            for (const auto& [weak, width] : m_aDragStartWidths) {
+                if (const std::shared_ptr<LColumn> col = weak.lock()) {
+                    col->SetWidth(width);
+                }
             }
         }
         for (const auto& [col, header] : unread) {
@@ -204,7 +200,6 @@ void QzListAddon::CloseHeaderOf(const LColumn& p_oCol) const {
 
 void QzListAddon::LeftMouseDown() {
     m_bResizing = kx::vbFalse;
-    m_aWidthsBeforeResize.clear();
     m_aDragStartWidths.clear();
 }
 

@@ -48,8 +48,7 @@ std::vector<std::shared_ptr<LColumn>> frmPopup::ListedColumns() const {
 }
 
 bool frmPopup::IsAlwaysShown(const LColumn& p_oColumn) const {
-    return std::any_of(m_aAlwaysShown.begin(), m_aAlwaysShown.end(),
-                       [&p_oColumn](const std::string& p_sKey) { return kx::text::EqualsNoCase(p_sKey, p_oColumn.Key()); });
+    return kx::text::HoldsNoCase(m_aAlwaysShown, p_oColumn.Key());
 }
 
 void frmPopup::Popup() {

@@ -91,6 +91,11 @@ bool EqualsNoCase(std::string_view p_sA, std::string_view p_sB) {
     return FoldCase(p_sA) == FoldCase(p_sB);
 }
 
+bool HoldsNoCase(const std::vector<std::string>& p_aKeys, std::string_view p_sKey) {
+    return std::any_of(p_aKeys.begin(), p_aKeys.end(),
+                       [p_sKey](const std::string& p_s) { return EqualsNoCase(p_s, p_sKey); });
+}
+
 std::string ToUpper(std::string_view p_sUtf8) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(p_sUtf8.data(), static_cast<int32_t>(p_sUtf8.size())));

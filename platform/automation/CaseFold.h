@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #pragma GCC visibility push(default)
 
@@ -13,6 +14,8 @@ std::string FoldCase(std::string_view p_sUtf8);
 // Appends the folded text to p_sOut: the same bytes FoldCase gives, without a string of its own.
 void AppendFolded(std::string_view p_sUtf8, std::string& p_sOut);
 bool EqualsNoCase(std::string_view p_sA, std::string_view p_sB);
+// Whether p_aKeys holds p_sKey, compared as EqualsNoCase does.
+bool HoldsNoCase(const std::vector<std::string>& p_aKeys, std::string_view p_sKey);
 std::string ToUpper(std::string_view p_sUtf8);   // locale-independent capitals
 // The text as a search compares it: case folded and without accents (canonically decomposed,
 // combining marks dropped), so that "resume" finds "Résumé" and "STRASSE" finds "Straße".
