@@ -38,9 +38,8 @@ RecordFile OpenLayoutFile(const std::string& p_sPath, EOpenMode p_eMode) {
 // zero bytes and load as something nobody saved.
 TLayoutRecord ReadRecord(const RecordFile& p_oFile, int32_t p_nRecord, int32_t p_nKey) {
     TLayoutRecord record;
-    size_t held = p_oFile.Read(p_nRecord, record.Bytes());
-    if (held != 0 && held != TLayoutRecord::kSize) {
-        Raise(LayoutDamage::CutShort(p_nRecord, p_nKey, held), p_oFile.Path());
+    if (auto damage = LayoutDamage::OfRead(p_nRecord, p_nKey, p_oFile.Read(p_nRecord, record.Bytes()))) {
+        Raise(*damage, p_oFile.Path());
     }
     return record;
 }

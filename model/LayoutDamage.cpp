@@ -87,6 +87,13 @@ std::vector<TLayoutDamage> LayoutDamage::OfDirectory(const TLayoutRecord& p_oDir
     return damage;
 }
 
+std::optional<TLayoutDamage> LayoutDamage::OfRead(int32_t p_nRecord, int32_t p_nKey, size_t p_nHeld) {
+    if (p_nHeld == 0 || p_nHeld == TLayoutRecord::kSize) {
+        return std::nullopt;
+    }
+    return CutShort(p_nRecord, p_nKey, p_nHeld);
+}
+
 TLayoutDamage LayoutDamage::CutShort(int32_t p_nRecord, int32_t p_nKey, size_t p_nHeld) {
     TLayoutDamage d;
     d.eWhat = EDamage::edCutShort;

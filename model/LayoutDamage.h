@@ -40,6 +40,9 @@ public:
     // A record of which the file holds only p_nHeld bytes: the directory (record 1), or the
     // layout record of the key.
     static TLayoutDamage CutShort(int32_t p_nRecord, int32_t p_nKey, size_t p_nHeld);
+    // A record read with p_nHeld bytes from the file: none (wholly past the end, which reads
+    // as zero bytes) or all is no damage, a part is a record cut short.
+    static std::optional<TLayoutDamage> OfRead(int32_t p_nRecord, int32_t p_nKey, size_t p_nHeld);
     // A layout's count outside 0 to 51; a record of 0 is one read from no file.
     static std::optional<TLayoutDamage> OfLayout(const TLayoutRecord& p_oLayout, int32_t p_nRecord,
                                                  int32_t p_nKey);

@@ -85,9 +85,8 @@ struct ShowReport {
 // A record the file's end cuts short is damage; one wholly past the end reads as zero bytes.
 bool ReadWhole(const kx::files::RecordFile& p_oFile, int32_t p_nRecord, int32_t p_nKey, TLayoutRecord& p_oRecord,
                ShowReport& p_oReport) {
-    const size_t held = p_oFile.Read(p_nRecord, p_oRecord.Bytes());
-    if (held != 0 && held != TLayoutRecord::kSize) {
-        p_oReport.aDamage.push_back(LayoutDamage::CutShort(p_nRecord, p_nKey, held).sMessage);
+    if (auto damage = LayoutDamage::OfRead(p_nRecord, p_nKey, p_oFile.Read(p_nRecord, p_oRecord.Bytes()))) {
+        p_oReport.aDamage.push_back(damage->sMessage);
         p_oReport.bCutShort = true;
         return false;
     }
