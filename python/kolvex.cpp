@@ -213,7 +213,7 @@ public:
                 std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_pKey);
             for (const auto& [property, on] : settings) {
                 kx::LetProperty(attached->Addon().Addon(), property,
-                                kx::Variant::Boolean(on ? kx::vbTrue : kx::vbFalse));
+                                kx::Variant::Boolean(kx::ToVBool(on)));
             }
             if (!errors.Any()) {
                 m_pAttached = attached.release(); // the header's child now

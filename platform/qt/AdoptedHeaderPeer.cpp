@@ -404,16 +404,7 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
             return true;
         }
         const int logical = m_wHeader.logicalIndexAt(static_cast<QContextMenuEvent*>(p_pEvent)->pos());
-        // The menu's loop runs from the event loop, not inside the delivery of this event:
-        // the program may delete the view, its window with it, while the menu is open.
-        QMetaObject::invokeMethod(
-            Context(),
-            [this, logical] {
-                if (m_wAlive) {
-                    HeaderAction({EHeaderAction::haRightClick, logical < 0 ? 0 : logical + 1});
-                }
-            },
-            Qt::QueuedConnection);
+        QueueRightClick(logical + 1); // -1 beside the sections: column 0
         return true;
     }
     default:
@@ -442,16 +433,21 @@ bool AdoptedHeaderPeer::ViewEvent(QEvent* p_pEvent) {
     }
     const int x = logical >= 0 ? std::max(0, m_wHeader.sectionViewportPosition(logical)) : 0;
     Backend().SetNextPopupAt(m_wHeader.viewport()->mapToGlobal(QPoint(x, m_wHeader.height())));
-    // From the event loop, as the right click: the program may delete the view meanwhile.
+    QueueRightClick(logical + 1);
+    return true;
+}
+
+void AdoptedHeaderPeer::QueueRightClick(int p_nColumn) {
+    // The menu's loop runs from the event loop, not inside the delivery of the event that
+    // asked for it: the program may delete the view, its window with it, while it is open.
     QMetaObject::invokeMethod(
         Context(),
-        [this, logical] {
+        [this, p_nColumn] {
             if (m_wAlive) {
-                HeaderAction({EHeaderAction::haRightClick, logical + 1});
+                HeaderAction({EHeaderAction::haRightClick, p_nColumn});
             }
         },
         Qt::QueuedConnection);
-    return true;
 }
 
 void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
@@ -585,11 +581,7 @@ bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
 }
 
 void AdoptedHeaderPeer::ApplyOrder() {
-    std::vector<int> order;
-    for (const auto& h : m_lv.ColumnHeaders()->InDisplayOrder()) {
-        order.push_back(h->Index() - 1);
-    }
-    MoveSectionsInto(m_wHeader, order);
+    MoveSectionsInto(m_wHeader, *m_lv.ColumnHeaders());
 }
 
 } // namespace kx::qt

@@ -281,7 +281,7 @@ void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray
             }
             const SavedSection& s = (*sections)[static_cast<size_t>(index - 1)];
             LetProperty(col, "Width", RoundToLong(s.fWidth));
-            LetProperty(col, "Visible", Variant::Boolean(s.bHidden ? vbFalse : vbTrue));
+            LetProperty(col, "Visible", Variant::Boolean(ToVBool(!s.bHidden)));
             LetProperty(col, "Position", s.bHidden ? 1 : s.nPlace);
         }
         CallMethod(m->oAddon, "FollowColumnHeaders");

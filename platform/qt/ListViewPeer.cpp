@@ -336,11 +336,7 @@ void ListViewPeer::ApplyHeader(const listview::ColumnHeader& p_oHeader) {
 }
 
 void ListViewPeer::ApplyOrder() {
-    std::vector<int> order;
-    for (const auto& h : m_lv.ColumnHeaders()->InDisplayOrder()) {
-        order.push_back(h->Index() - 1);
-    }
-    MoveSectionsInto(*m_wHeader, order);
+    MoveSectionsInto(*m_wHeader, *m_lv.ColumnHeaders());
 }
 
 void ListViewPeer::ApplyItems() {

@@ -547,6 +547,9 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
         w->setWindowModality(Qt::ApplicationModal);
     }
     fp->PlaceOnce();
+    const int16_t border = p_frm.BorderStyle();
+    const bool sizable = border == forms::vbSizable || border == forms::vbSizableToolWindow;
+    const bool box = p_frm.ControlBox() != 0;
     if (w->isWindow() && (p_bModal || fp->IsDialog())) {
         // Transient for the window it opens over (not Qt's hidden leader), so that a window
         // manager keeps it over that one and minimizes it with it. Not a Qt parent: the
@@ -555,16 +558,11 @@ void QtBackend::ShowWindow(forms::Form& p_frm, bool p_bModal) {
             w->winId();
             w->windowHandle()->setTransientParent(owner->windowHandle());
         }
-        const int16_t border = p_frm.BorderStyle();
-        const bool sizable = border == forms::vbSizable || border == forms::vbSizableToolWindow;
         if (border != forms::vbBSNone) {
-            HintFrame(*w, sizable, false, sizable && p_frm.MaxButton() != 0, p_frm.ControlBox() != 0);
+            HintFrame(*w, sizable, false, sizable && p_frm.MaxButton() != 0, box);
         }
-    } else if (w->isWindow() && p_frm.BorderStyle() != forms::vbBSNone) {
+    } else if (w->isWindow() && border != forms::vbBSNone) {
         // A main window keeps the buttons its form asks for, and no others.
-        const int16_t border = p_frm.BorderStyle();
-        const bool sizable = border == forms::vbSizable || border == forms::vbSizableToolWindow;
-        const bool box = p_frm.ControlBox() != 0;
         w->winId();
         HintFrame(*w, sizable, box && p_frm.MinButton() != 0, box && sizable && p_frm.MaxButton() != 0, box);
     }

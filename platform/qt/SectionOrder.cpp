@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/listview/ColumnHeaders.h"
+
 namespace kx::qt {
 
 namespace {
@@ -59,6 +61,14 @@ int MoveSectionsInto(QHeaderView& p_h, const std::vector<int>& p_aOrder) {
         p_h.moveSection(from, to);
     }
     return static_cast<int>(moves.size());
+}
+
+int MoveSectionsInto(QHeaderView& p_h, const listview::ColumnHeaders& p_oHeaders) {
+    std::vector<int> order;
+    for (const auto& h : p_oHeaders.InDisplayOrder()) {
+        order.push_back(h->Index() - 1);
+    }
+    return MoveSectionsInto(p_h, order);
 }
 
 } // namespace kx::qt

@@ -9,12 +9,18 @@
 
 #pragma GCC visibility push(default)
 
+namespace kx::listview {
+class ColumnHeaders;
+}
+
 namespace kx::qt {
 
 // Moves the sections so that slot i shows p_aOrder[i] (logical indices; slots past the list's
 // end, and entries that are no section of the header, are left as they are). From the left
 // or from the right, whichever takes fewer moves; answers the number of moves.
 int MoveSectionsInto(QHeaderView& p_h, const std::vector<int>& p_aOrder);
+// The same for the display order of a list's column headers.
+int MoveSectionsInto(QHeaderView& p_h, const listview::ColumnHeaders& p_oHeaders);
 
 } // namespace kx::qt
 

@@ -73,6 +73,8 @@ private:
     bool HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
     bool ViewEvent(QEvent* p_pEvent);
+    // The right click on column p_nColumn (0: beside the sections), from the event loop.
+    void QueueRightClick(int p_nColumn);
     void Quietly(const std::function<void()>& p_fn);
     void ModelChanged();
     QString KeyOf(int p_nLogical) const;
