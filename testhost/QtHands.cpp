@@ -33,7 +33,6 @@
 #include "platform/container/PropertyPages.h"
 #include "platform/listview/ColumnHeader.h"
 #include "platform/listview/ColumnHeaders.h"
-#include "platform/qt/FormWindow.h"
 #include "platform/qt/ItemGeometry.h"
 #include "testhost/EndSignals.h"
 
@@ -321,8 +320,8 @@ void QtHands::Waiting(const std::string& p_sFor) {
 }
 
 std::string QtHands::NameOf(QWidget* p_w) const {
-    if (auto* w = dynamic_cast<kx::qt::FormWindow*>(p_w); w != nullptr && w->GetForm() != nullptr) {
-        return w->GetForm()->Name();
+    if (const kx::forms::Form* f = m_oUi.FormOf(p_w)) {
+        return f->Name();
     }
     if (qobject_cast<QFileDialog*>(p_w) != nullptr) {
         return "the file dialog";
@@ -390,8 +389,7 @@ void QtHands::CancelFile() {
 }
 
 Form* QtHands::TopModal() const {
-    auto* w = dynamic_cast<kx::qt::FormWindow*>(QApplication::activeModalWidget());
-    return w != nullptr ? w->GetForm() : nullptr;
+    return m_oUi.FormOf(QApplication::activeModalWidget());
 }
 
 QWidget* QtHands::WidgetOf(const kx::forms::Control& p_ctl) const {

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "platform/qt/ItemGeometry.h"
-#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtBackendImpl.h"
 #include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 

@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtBackendImpl.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 
-float QtBackend::ColumnFitWidth(forms::Control& p_oList, int32_t p_nColumn) {
+float QtBackend::Impl::ColumnFitWidth(forms::Control& p_oList, int32_t p_nColumn) const {
     QWidget* w = WidgetOf(p_oList);
     // An adopted header is the list's widget, inside the program's view; the run time's own
     // list is a tree whose header is its own.

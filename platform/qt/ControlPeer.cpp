@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QHash>
 
-#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtBackendImpl.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -116,6 +116,10 @@ bool ControlPeer::TypedKey(int16_t p_nKeyAscii) {
     forms::Control& ctl = m_ctl;
     bool alive = User([&] { ctl.KeyPress(key); });
     return !alive || key != p_nKeyAscii;
+}
+
+QtBackend::Impl& ControlPeer::Backend() const {
+    return QtBackend::Impl::Of(m_oBackend);
 }
 
 bool ControlPeer::User(const std::function<void()>& p_fn) {

@@ -1,4 +1,4 @@
-#include "platform/qt/FormWindow.h"
+#include "platform/qt/internal/FormWindow.h"
 
 #include <QCloseEvent>
 

@@ -16,10 +16,10 @@
 #include "platform/forms/ErrorReporter.h"
 #include "platform/forms/Form.h"
 #include "platform/listview/ListView.h"
-#include "platform/qt/EventHook.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
 #include "platform/qt/internal/AdoptedHeaderPeer.h"
+#include "platform/qt/internal/EventHook.h"
+#include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
 
@@ -91,6 +91,25 @@ std::optional<std::vector<SavedSection>> SavedSections(const QHeaderView& p_wHea
     return sections;
 }
 
+// The add-on's properties as a stored form would hold them.
+void WriteStoredProperties(container::PropertyBag& p_oBag, const HeaderAddonOptions& p_oOptions) {
+    p_oBag.WriteProperty("IniFile", p_oOptions.sLayoutFile);
+    p_oBag.WriteProperty("ListName", std::string(kListName));
+    p_oBag.WriteProperty("FileKey", p_oOptions.nLayoutKey);
+    p_oBag.WriteProperty("PathFromReg", Variant::Boolean(ToVBool(p_oOptions.bPathFromReg)));
+    for (const auto& [name, on] : {std::pair{"PopupColumnItems", p_oOptions.bPopupColumnItems},
+                                   std::pair{"PopupStaysOpen", p_oOptions.bPopupStaysOpen},
+                                   std::pair{"PopupSizeItems", p_oOptions.bPopupSizeItems},
+                                   std::pair{"ChooserSearch", p_oOptions.bChooserSearch}}) {
+        if (on) {
+            p_oBag.WriteProperty(name, Variant::Boolean(vbTrue));
+        }
+    }
+    if (!p_oOptions.aAlwaysShown.isEmpty()) {
+        p_oBag.WriteProperty("AlwaysShown", FromQString(p_oOptions.aAlwaysShown.join(';')));
+    }
+}
+
 } // namespace
 
 struct HeaderAddon::State {
@@ -104,7 +123,7 @@ struct HeaderAddon::State {
     bool bFreshKey = false;
     bool bEnding = false; // the end waits for the user's action to return
     QObject oContext;     // the watch on the view's end goes with this
-    std::unique_ptr<EventHook> pHeaderHook;
+    std::unique_ptr<EventHook> oHeaderHook;
 
     AdoptedHeaderPeer* Peer() const { return oList ? dynamic_cast<AdoptedHeaderPeer*>(oList->GetPeer()) : nullptr; }
     // The add-on ends (saving) now, or once the user's action on the header has returned.
@@ -128,7 +147,20 @@ void HeaderAddon::State::End(const std::shared_ptr<State>& p_oState) {
     peer->WhenIdle([keep = p_oState] { keep->Unload(); });
 }
 
-HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) : m(std::make_shared<State>()) {
+HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions)
+    : m(std::make_shared<State>()) {
+    RefuseUnfit(p_wHeader);
+    QWidget* view = p_wHeader->parentWidget();
+    TakeBackend(p_oOptions);
+    AdoptHeader(*p_wHeader, view, p_oOptions);
+    LoadAddon(p_oOptions);
+    if (!p_oOptions.aHeaderState.isEmpty()) {
+        TakeHeaderState(*p_wHeader, p_oOptions.aHeaderState);
+    }
+    EndWithTheView(*p_wHeader, view);
+}
+
+void HeaderAddon::RefuseUnfit(const QHeaderView* p_wHeader) {
     if (p_wHeader == nullptr) {
         Refuse("was given no header");
     }
@@ -141,22 +173,27 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         Refuse("needs the program's QApplication first");
     }
+}
+
+void HeaderAddon::TakeBackend(const HeaderAddonOptions& p_oOptions) {
     m->oSharedBackend = SharedBackend(m->pBackend);
     m->pOwner = this;
     m->nKey = p_oOptions.nLayoutKey;
     m->bFreshKey = p_oOptions.nLayoutKey == 0;
+}
 
-    QWidget* view = p_wHeader->parentWidget();
+void HeaderAddon::AdoptHeader(QHeaderView& p_wHeader, const QWidget* p_wView,
+                              const HeaderAddonOptions& p_oOptions) {
     std::string formName = p_oOptions.sFormName;
     if (formName.empty()) {
-        formName = view != nullptr && !view->objectName().isEmpty() ? FromQString(view->objectName()) : "frmQtView";
+        formName = p_wView != nullptr && !p_wView->objectName().isEmpty() ? FromQString(p_wView->objectName())
+                                                                          : "frmQtView";
     }
     m->oForm = std::make_shared<forms::Form>(formName);
     m->oList = m->oForm->AddControl<listview::ListView>(kListName);
     m->oList->SetView(listview::lvwReport);
     auto peer = std::make_unique<AdoptedHeaderPeer>(
-        *m->pBackend, *m->oList, *p_wHeader,
-        AdoptedHeaderPeer::Keys{p_oOptions.aKeys, p_oOptions.nKeyRole},
+        *m->pBackend, *m->oList, p_wHeader, AdoptedHeaderPeer::Keys{p_oOptions.aKeys, p_oOptions.nKeyRole},
         // Columns came or went: the add-on, reached late-bound as any host reaches it,
         // follows them by key.
         [state = m.get()] {
@@ -166,7 +203,9 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         });
     peer->ReadSections();
     m->oList->SetPeer(std::move(peer));
+}
 
+void HeaderAddon::LoadAddon(const HeaderAddonOptions& p_oOptions) {
     // As a stored form creates and loads a user control: by class name, then Initialize and
     // ReadProperties with what the form would store.
     container::ClassLoader loader;
@@ -182,21 +221,7 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
     try {
         addon->RaiseInitialize();
         container::PropertyBag bag;
-        bag.WriteProperty("IniFile", p_oOptions.sLayoutFile);
-        bag.WriteProperty("ListName", std::string(kListName));
-        bag.WriteProperty("FileKey", p_oOptions.nLayoutKey);
-        bag.WriteProperty("PathFromReg", Variant::Boolean(ToVBool(p_oOptions.bPathFromReg)));
-        for (const auto& [name, on] : {std::pair{"PopupColumnItems", p_oOptions.bPopupColumnItems},
-                                       std::pair{"PopupStaysOpen", p_oOptions.bPopupStaysOpen},
-                                       std::pair{"PopupSizeItems", p_oOptions.bPopupSizeItems},
-                                       std::pair{"ChooserSearch", p_oOptions.bChooserSearch}}) {
-            if (on) {
-                bag.WriteProperty(name, Variant::Boolean(vbTrue));
-            }
-        }
-        if (!p_oOptions.aAlwaysShown.isEmpty()) {
-            bag.WriteProperty("AlwaysShown", FromQString(p_oOptions.aAlwaysShown.join(';')));
-        }
+        WriteStoredProperties(bag, p_oOptions);
         addon->RaiseReadProperties(bag);
         addon->ClearDirty();
         for (const auto& [name, text] : {std::pair{"PopupCaption", &p_oOptions.sPopupCaption},
@@ -216,38 +241,36 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         m->oForm.reset();
         throw;
     }
+}
 
-    if (!p_oOptions.aHeaderState.isEmpty()) {
-        TakeHeaderState(*p_wHeader, p_oOptions.aHeaderState);
-    }
-
+void HeaderAddon::EndWithTheView(QHeaderView& p_wHeader, QWidget* p_wView) {
     // Whichever goes first: the view (its header with it) or this object.
     auto ended = [state = std::weak_ptr<State>(m)] {
         if (auto s = state.lock()) {
             State::End(s);
         }
     };
-    QObject::connect(p_wHeader, &QObject::destroyed, &m->oContext, ended);
-    if (view != nullptr) {
-        QObject::connect(view, &QObject::destroyed, &m->oContext, ended);
+    QObject::connect(&p_wHeader, &QObject::destroyed, &m->oContext, ended);
+    if (p_wView != nullptr) {
+        QObject::connect(p_wView, &QObject::destroyed, &m->oContext, ended);
     }
     // A header the program takes out of its view (to give the view another) is no longer
     // the view's: the add-on goes as with the view's end.
-    m->pHeaderHook = std::make_unique<EventHook>([state = std::weak_ptr<State>(m),
-                                                  header = QPointer<QHeaderView>(p_wHeader),
-                                                  owner = QPointer<QWidget>(view)](QObject*, QEvent* p_pEvent) {
-        if (auto s = state.lock(); s && p_pEvent->type() == QEvent::ParentChange) {
-            QTimer::singleShot(0, &s->oContext, [state, header, owner] {
-                if (auto s = state.lock(); s && header && header->parentWidget() != owner) {
-                    State::End(s);
-                }
-            });
-        }
-        return false;
-    });
-    p_wHeader->installEventFilter(m->pHeaderHook.get());
+    m->oHeaderHook = std::make_unique<EventHook>(
+        [state = std::weak_ptr<State>(m), header = QPointer<QHeaderView>(&p_wHeader),
+         owner = QPointer<QWidget>(p_wView)](QObject*, QEvent* p_pEvent) {
+            if (auto s = state.lock(); s && p_pEvent->type() == QEvent::ParentChange) {
+                QTimer::singleShot(0, &s->oContext, [state, header, owner] {
+                    if (auto s = state.lock(); s && header && header->parentWidget() != owner) {
+                        State::End(s);
+                    }
+                });
+            }
+            return false;
+        });
+    p_wHeader.installEventFilter(m->oHeaderHook.get());
     // A model deleted under the view ends what the user does with its columns.
-    QObject::connect(p_wHeader->model(), &QObject::destroyed, &m->oContext, [state = m.get()] {
+    QObject::connect(p_wHeader.model(), &QObject::destroyed, &m->oContext, [state = m.get()] {
         if (AdoptedHeaderPeer* peer = state->Peer()) {
             peer->CancelUser();
         }

@@ -55,6 +55,7 @@
 #pragma GCC visibility push(default)
 
 class QHeaderView;
+class QWidget;
 
 namespace kx::listview {
 class ListView;
@@ -137,8 +138,21 @@ public:
     std::shared_ptr<listview::ListView> List() const;
 
 private:
+    // The constructor's steps, in order (hidden: they are no part of the library's interface).
+    // Raises for a header the add-on cannot take.
+    [[gnu::visibility("hidden")]] static void RefuseUnfit(const QHeaderView* p_wHeader);
+    // The program's backend, or the one the objects share, and the layout's key.
+    [[gnu::visibility("hidden")]] void TakeBackend(const HeaderAddonOptions& p_oOptions);
+    // The hidden form, its list and the list's peer on the program's header.
+    [[gnu::visibility("hidden")]] void AdoptHeader(QHeaderView& p_wHeader, const QWidget* p_wView,
+                                                   const HeaderAddonOptions& p_oOptions);
+    // The add-on created by class name and loaded with its properties, as a stored form's;
+    // on a failure the header is the program's alone again.
+    [[gnu::visibility("hidden")]] void LoadAddon(const HeaderAddonOptions& p_oOptions);
     // The program's saved header state becomes the first layout, when the file has none.
-    void TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState);
+    [[gnu::visibility("hidden")]] void TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState);
+    // The add-on ends with the view, the header, or the header's leaving the view.
+    [[gnu::visibility("hidden")]] void EndWithTheView(QHeaderView& p_wHeader, QWidget* p_wView);
 
     struct [[gnu::visibility("hidden")]] State; // not exported
     std::shared_ptr<State> m; // shared with an end that waits for the user's action

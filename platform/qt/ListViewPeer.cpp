@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "platform/qt/ItemGeometry.h"
-#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtBackendImpl.h"
 #include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 

@@ -16,10 +16,9 @@
 
 #include "platform/forms/Control.h"
 #include "platform/forms/Peer.h"
+#include "platform/qt/QtBackend.h"
 
 namespace kx::qt {
-
-class QtBackend;
 
 class [[gnu::visibility("hidden")]] ControlPeer : public forms::Peer {
 public:
@@ -62,7 +61,8 @@ protected:
     bool Applying() const { return m_nApplying > 0; }
     // The context of the peer's connections and event filters: they end with the peer.
     QObject* Context() { return &m_oContext; }
-    QtBackend& Backend() const { return m_oBackend; }
+    // The backend's side for its peers (internal/QtBackendImpl.h).
+    QtBackend::Impl& Backend() const;
 
 private:
     QtBackend& m_oBackend;

@@ -9,16 +9,15 @@
 #include <QPointer>
 
 #include "platform/forms/Peer.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/FormWindow.h"
 #include "platform/qt/internal/QtConvert.h" // WholeOn
-#include "platform/qt/FormWindow.h"
 
 namespace kx::forms {
 class Form;
 }
 
 namespace kx::qt {
-
-class QtBackend;
 
 // Where a window of that client size goes (its frame's top left corner): centred on the
 // area, then whole on the screen there.

@@ -24,7 +24,7 @@
 
 #include "platform/listview/ListView.h"
 #include "platform/qt/internal/ControlPeer.h"
-#include "platform/qt/EventHook.h"
+#include "platform/qt/internal/EventHook.h"
 
 namespace kx::qt {
 

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include "platform/qt/QtBackend.h"
+
 class QAction;
 class QMenu;
 
@@ -16,8 +18,6 @@ class Menu;
 }
 
 namespace kx::qt {
-
-class QtBackend;
 
 class MenuKeepOpen : public QObject {
 public:

@@ -25,7 +25,7 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
-#include "platform/qt/EventHook.h"
+#include "platform/qt/internal/EventHook.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/addon/ModelFixture.h"
 #include "tests/platform/qt/QtUser.h"

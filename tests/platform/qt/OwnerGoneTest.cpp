@@ -14,6 +14,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtBackendImpl.h"
 #include "tests/platform/qt/QtUser.h"
 
 namespace {
@@ -44,7 +45,8 @@ TEST(QtOwnerGone, ADialogWhoseOwnerTheProgramDeletesEndsAsCancelled) {
         window->setGeometry(40, 40, 400, 300);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.sWhat;
-        ui.UserActsIn(window.get()); // the dialog opens over the program's window
+        // The dialog opens over the program's window.
+        kx::qt::QtBackend::Impl::Of(ui).UserActsIn(window.get());
         kxqttest::Later later;
         later.When(c.sWhat, c.fnShown, [&] {
             EXPECT_EQ(QApplication::activeModalWidget()->parentWidget(), window.get()) << c.sWhat;

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#pragma GCC visibility push(default)
+#include "platform/qt/QtBackend.h"
 
 namespace kx::forms {
 class Form;
@@ -13,9 +13,7 @@ class Form;
 
 namespace kx::qt {
 
-class QtBackend;
-
-class FormWindow final : public QWidget {
+class [[gnu::visibility("hidden")]] FormWindow final : public QWidget {
 public:
     FormWindow(QtBackend& p_oBackend, forms::Form& p_frm, QWidget* p_wParent);
 
@@ -32,5 +30,3 @@ private:
 };
 
 } // namespace kx::qt
-
-#pragma GCC visibility pop

@@ -6,22 +6,18 @@
 
 #include <QObject>
 
-#pragma GCC visibility push(default)
-
 namespace kx::qt {
 
-class EventHook final : public QObject {
+class [[gnu::visibility("hidden")]] EventHook final : public QObject {
 public:
     using Fn = std::function<bool(QObject* p_pTarget, QEvent* p_pEvent)>;
     explicit EventHook(Fn p_fn) : m_fn(std::move(p_fn)) {}
 
 protected:
-    bool eventFilter(QObject* p_pTarget, QEvent* p_pEvent) override;
+    bool eventFilter(QObject* p_pTarget, QEvent* p_pEvent) override { return m_fn(p_pTarget, p_pEvent); }
 
 private:
     Fn m_fn;
 };
 
 } // namespace kx::qt
-
-#pragma GCC visibility pop

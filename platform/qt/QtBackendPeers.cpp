@@ -1,0 +1,155 @@
+// The peer factory: a peer and its widget for each form and control, made as they load or
+// are placed, dropped as their form unloads; the program's changes reach them here.
+
+#include <functional>
+#include <memory>
+
+#include "platform/container/UserControl.h"
+#include "platform/forms/CheckBox.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/TabStrip.h"
+#include "platform/forms/TextBox.h"
+#include "platform/listview/ListView.h"
+#include "platform/qt/internal/ButtonPeer.h"
+#include "platform/qt/internal/CheckBoxPeer.h"
+#include "platform/qt/internal/ComboBoxPeer.h"
+#include "platform/qt/internal/FormPeer.h"
+#include "platform/qt/internal/FramePeer.h"
+#include "platform/qt/internal/HolderPeer.h"
+#include "platform/qt/internal/ImagePeer.h"
+#include "platform/qt/internal/LabelPeer.h"
+#include "platform/qt/internal/ListViewPeer.h"
+#include "platform/qt/internal/OptionPeer.h"
+#include "platform/qt/internal/QtBackendImpl.h"
+#include "platform/qt/internal/TabStripPeer.h"
+#include "platform/qt/internal/TextBoxPeer.h"
+
+namespace kx::qt {
+
+namespace {
+
+// Every control of the form with a widget to make: the form's own (frames' included) and
+// the controls inside its user controls.
+void ForEachControl(const std::vector<std::shared_ptr<forms::Control>>& p_aControls,
+                    const std::function<void(forms::Control&)>& p_fn) {
+    for (const auto& c : p_aControls) {
+        p_fn(*c);
+        if (auto* uc = dynamic_cast<container::UserControl*>(c.get())) {
+            ForEachControl(uc->OwnControls(), p_fn);
+        }
+    }
+}
+
+} // namespace
+
+FormPeer* QtBackend::Impl::EnsurePeers(forms::Form& p_frm) {
+    FormPeer* fp = PeerOf(p_frm);
+    if (fp == nullptr) {
+        QWidget* parent = nullptr;
+        if (forms::Control* inside = p_frm.ShownInside()) {
+            if (auto* ts = dynamic_cast<TabStripPeer*>(inside->GetPeer())) {
+                parent = ts->PageArea(p_frm);
+            }
+        }
+        auto owned = std::make_unique<FormPeer>(m_oOwner, p_frm, parent);
+        fp = owned.get();
+        p_frm.SetPeer(std::move(owned));
+        m_mForms.insert(&p_frm);
+        fp->ApplyAll();
+        if (forms::Control* inside = p_frm.ShownInside()) {
+            if (auto* ts = dynamic_cast<TabStripPeer*>(inside->GetPeer())) {
+                ts->PagesChanged();
+            }
+        }
+    }
+    ForEachControl(p_frm.Controls(), [this](forms::Control& c) { EnsurePeer(c); });
+    return fp;
+}
+
+ControlPeer* QtBackend::Impl::EnsurePeer(forms::Control& p_ctl) {
+    if (auto* p = dynamic_cast<ControlPeer*>(p_ctl.GetPeer())) {
+        return p;
+    }
+    QWidget* parent = nullptr;
+    forms::ControlHolder* holder = p_ctl.Container();
+    if (auto* holderCtl = dynamic_cast<forms::Control*>(holder)) {
+        ControlPeer* hp = EnsurePeer(*holderCtl);
+        parent = hp != nullptr ? hp->Inside() : nullptr;
+    } else if (auto* f = dynamic_cast<forms::Form*>(holder)) {
+        FormPeer* fp = PeerOf(*f);
+        parent = fp != nullptr ? fp->Window() : nullptr;
+    }
+    if (parent == nullptr) {
+        return nullptr; // its holder has no window (yet)
+    }
+    std::unique_ptr<ControlPeer> peer;
+    if (auto* lv = dynamic_cast<listview::ListView*>(&p_ctl)) {
+        peer = std::make_unique<ListViewPeer>(m_oOwner, *lv, parent);
+    } else if (auto* bt = dynamic_cast<forms::CommandButton*>(&p_ctl)) {
+        peer = std::make_unique<ButtonPeer>(m_oOwner, *bt, parent);
+    } else if (auto* txt = dynamic_cast<forms::TextBox*>(&p_ctl)) {
+        peer = std::make_unique<TextBoxPeer>(m_oOwner, *txt, parent);
+    } else if (auto* cmb = dynamic_cast<forms::ComboBox*>(&p_ctl)) {
+        peer = std::make_unique<ComboBoxPeer>(m_oOwner, *cmb, parent);
+    } else if (auto* opt = dynamic_cast<forms::OptionButton*>(&p_ctl)) {
+        peer = std::make_unique<OptionPeer>(m_oOwner, *opt, parent);
+    } else if (auto* chk = dynamic_cast<forms::CheckBox*>(&p_ctl)) {
+        peer = std::make_unique<CheckBoxPeer>(m_oOwner, *chk, parent);
+    } else if (auto* fra = dynamic_cast<forms::Frame*>(&p_ctl)) {
+        peer = std::make_unique<FramePeer>(m_oOwner, *fra, parent);
+    } else if (auto* lbl = dynamic_cast<forms::Label*>(&p_ctl)) {
+        peer = std::make_unique<LabelPeer>(m_oOwner, *lbl, parent);
+    } else if (auto* img = dynamic_cast<forms::Image*>(&p_ctl)) {
+        peer = std::make_unique<ImagePeer>(m_oOwner, *img, parent);
+    } else if (auto* ts = dynamic_cast<forms::TabStrip*>(&p_ctl)) {
+        peer = std::make_unique<TabStripPeer>(m_oOwner, *ts, parent);
+    } else if (auto* uc = dynamic_cast<container::UserControl*>(&p_ctl);
+               uc != nullptr && !uc->OwnControls().empty() && uc->ShowsFace()) {
+        peer = std::make_unique<HolderPeer>(m_oOwner, p_ctl, new QWidget(parent));
+    } else {
+        peer = std::make_unique<HolderPeer>(m_oOwner, p_ctl, nullptr); // invisible at run time
+    }
+    ControlPeer* p = peer.get();
+    p_ctl.SetPeer(std::move(peer));
+    p->ApplyAll();
+    return p;
+}
+
+void QtBackend::Impl::DropPeers(forms::Form& p_frm) {
+    ForEachControl(p_frm.Controls(), [](forms::Control& c) { c.SetPeer(nullptr); });
+    p_frm.SetPeer(nullptr);
+    m_mForms.erase(&p_frm);
+}
+
+void QtBackend::Impl::ControlChanged(forms::Control& p_ctl, std::string_view p_sSetting) {
+    if (auto* p = dynamic_cast<ControlPeer*>(p_ctl.GetPeer())) {
+        p->Apply(p_sSetting);
+        return;
+    }
+    // A control placed after its form loaded gets its widget now.
+    forms::Form* f = p_ctl.ParentForm();
+    if (f != nullptr && PeerOf(*f) != nullptr) {
+        EnsurePeer(p_ctl);
+    }
+}
+
+void QtBackend::Impl::FormChanged(forms::Form& p_frm, std::string_view p_sSetting) {
+    if (FormPeer* fp = PeerOf(p_frm)) {
+        fp->Apply(p_sSetting);
+    }
+    if (p_sSetting == "Caption") {
+        if (forms::Control* inside = p_frm.ShownInside()) {
+            if (auto* ts = dynamic_cast<TabStripPeer*>(inside->GetPeer())) {
+                ts->PagesChanged();
+            }
+        }
+    }
+}
+
+} // namespace kx::qt
