@@ -147,8 +147,7 @@ void HeaderAddon::State::End(const std::shared_ptr<State>& p_oState) {
     peer->WhenIdle([keep = p_oState] { keep->Unload(); });
 }
 
-HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions)
-    : m(std::make_shared<State>()) {
+HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) : m(std::make_shared<State>()) {
     RefuseUnfit(p_wHeader);
     QWidget* view = p_wHeader->parentWidget();
     TakeBackend(p_oOptions);

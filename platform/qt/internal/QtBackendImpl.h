@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/automation/Object.h"
 #include "platform/forms/Backend.h"
