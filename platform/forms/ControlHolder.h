@@ -40,7 +40,7 @@ public:
 
 protected:
     // Every control placed on the form, frames' controls included, reaches the form here.
-    virtual void Registered(const std::shared_ptr<Control>& p_oCtl) {}
+    virtual void Registered(const std::shared_ptr<Control>& /*p_oCtl*/) {}
 
 private:
     std::vector<std::shared_ptr<Control>> m_aControls;

@@ -16,13 +16,17 @@
 #include "platform/listview/HeaderNotification.h"
 #include "platform/listview/ListItems.h"
 
-#pragma GCC visibility push(default)
-
 namespace kx::listview {
-
+// Of the run time's own parts (internal/, not installed): declared before the exports, so
+// that they stay hidden whichever header a file includes first.
 struct ListChanges;
 class ListChangeRecorder;
 class ListViewProbe;
+} // namespace kx::listview
+
+#pragma GCC visibility push(default)
+
+namespace kx::listview {
 
 enum EListViewStyle : int16_t { lvwIcon = 0, lvwSmallIcon = 1, lvwList = 2, lvwReport = 3 };
 
