@@ -7,6 +7,7 @@
 
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CaseFold.h"
+#include "platform/listview/internal/DeliveringNotification.h"
 #include "platform/listview/internal/ListChanges.h"
 #include "platform/window/Window.h"
 

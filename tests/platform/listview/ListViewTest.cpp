@@ -147,11 +147,13 @@ struct HookLog {
     float fWidthSeen = -1.0f;
     int16_t nPositionSeen = 0;
     int32_t nHandledBefore = -1;
+    intptr_t nLParamSeen = 0;
 };
 HookLog* g_pLog = nullptr;
 
 intptr_t HookProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
     if (p_nMsg == kx::listview::WM_NOTIFY) {
+        g_pLog->nLParamSeen = p_nLParam;
         auto kind = kx::listview::HeaderNotificationKind(p_nLParam);
         g_pLog->aSeen.push_back(kind ? std::to_string(static_cast<int>(*kind)) : "unknown");
         const auto* rec = kx::listview::FindHeaderNotification(p_nLParam);
@@ -240,11 +242,15 @@ TEST(HeaderNotification, UnknownLParamsAreNotRecords) {
     kx::listview::HeaderNotification rec;
     intptr_t address = reinterpret_cast<intptr_t>(&rec);
     EXPECT_FALSE(kx::listview::HeaderNotificationKind(address).has_value()); // not being delivered
-    {
-        kx::listview::DeliveringNotification d(rec);
-        EXPECT_EQ(kx::listview::FindHeaderNotification(address), &rec);
-    }
-    EXPECT_EQ(kx::listview::FindHeaderNotification(address), nullptr);
+}
+
+TEST_F(HookedList, ARecordIsOneOnlyWhileItIsDelivered) {
+    m_lv->UserHeaderAction({EHeaderAction::haResized, 2, 900.0f});
+    ASSERT_EQ(m_log.aSeen, (std::vector<std::string>{std::to_string(static_cast<int>(EHeaderAction::haResized))}));
+    EXPECT_EQ(m_log.fWidthSeen, 900.0f); // read through the record while it was delivered
+    ASSERT_NE(m_log.nLParamSeen, 0);
+    EXPECT_EQ(kx::listview::FindHeaderNotification(m_log.nLParamSeen), nullptr);
+    EXPECT_FALSE(kx::listview::HeaderNotificationKind(m_log.nLParamSeen).has_value());
 }
 
 TEST(HeaderNotification, AForgedMessageIsIgnoredByTheListsProcedure) {
