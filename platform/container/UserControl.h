@@ -75,8 +75,8 @@ public:
 
 protected:
     virtual void Initialize() {}
-    virtual void ReadProperties(PropertyBag& p_oBag) {}
-    virtual void WriteProperties(PropertyBag& p_oBag) {}
+    virtual void ReadProperties(PropertyBag& /*p_oBag*/) {}
+    virtual void WriteProperties(PropertyBag& /*p_oBag*/) {}
     virtual void Show() {}
     virtual void Terminate() {}
 

@@ -75,10 +75,9 @@ public:
     // after the journal is whole leaves it for the next opener, who finishes the writing.
     void Close();
 
+private:
     // Whether closes sync to the disk (KOLVEX_SYNC=1), read at each close.
     static bool SyncEachClose();
-
-private:
     struct NoFile {};
     RecordFile(std::string p_sPath, size_t p_nRecordLength, EOpenMode p_eMode, int32_t p_nLastRecord,
                bool p_bIfExists);

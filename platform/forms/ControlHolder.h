@@ -30,9 +30,6 @@ public:
     void Place(const std::shared_ptr<Control>& p_oCtl, std::string p_sName);
     // A directly held control by name (exact), or none.
     std::shared_ptr<Control> FindOwn(std::string_view p_sName) const;
-    // Takes a directly held control off this holder (the form drops controls its design
-    // does not have when it unloads).
-    void Unplace(const Control& p_ctl);
 
     // The form the holder belongs to (none inside a user control) and the holder as object.
     virtual Form* HolderForm() = 0;
@@ -40,9 +37,13 @@ public:
 
 protected:
     // Every control placed on the form, frames' controls included, reaches the form here.
-    virtual void Registered(const std::shared_ptr<Control>& p_oCtl) {}
+    virtual void Registered(const std::shared_ptr<Control>& /*p_oCtl*/) {}
 
 private:
+    friend class Form; // drops, when it unloads, the controls its design does not have
+    // Takes a directly held control off this holder.
+    void Unplace(const Control& p_ctl);
+
     std::vector<std::shared_ptr<Control>> m_aControls;
 };
 

@@ -96,12 +96,9 @@ public:
     void Hide();
     VBool Visible() const { return ToVBool(m_bVisible); }
     bool IsModal() const { return m_bModal; }
-    // A form shown inside a control of another form (a page on a tab strip) is shown and
-    // hidden by that control, never as a window of its own.
-    void ShowInside(bool p_bShown);
-    // The control the form is shown inside (a backend puts its peer there), or none.
+    // The control the form is shown inside (a page on a tab strip), or none: that control
+    // shows and hides it, never as a window of its own, and a backend puts its peer there.
     Control* ShownInside() const { return m_pInside; }
-    void SetShownInside(Control* p_pCtl) { m_pInside = p_pCtl; }
     // Shows a menu of the form at the pointer; returns when it has closed.
     void PopupMenu(Menu& p_mn);
 
@@ -136,6 +133,10 @@ protected:
     void Registered(const std::shared_ptr<Control>& p_oCtl) override;
 
 private:
+    friend class TabStrip; // shows its pages inside itself
+    void ShowInside(bool p_bShown);
+    void SetShownInside(Control* p_pCtl) { m_pInside = p_pCtl; }
+
     void Changed(std::string_view p_sSetting);
     void FocusFirst();
     // Every control hears that the form unloads; their errors go to the error reporter.

@@ -5,6 +5,7 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CaseFold.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListChangeRecorder.h"
 
 namespace kx::listview {
 
@@ -90,19 +91,19 @@ void ColumnHeaders::Move(ColumnHeader* p_pHeader, int16_t p_nPosition) {
     m_aOrder.erase(it);
     m_aOrder.insert(m_aOrder.begin() + (p_nPosition - 1), p_pHeader);
     if (m_pList != nullptr) {
-        m_pList->HeaderMoved(p_pHeader->Index());
+        ListChangeRecorder::HeaderMoved(*m_pList, p_pHeader->Index());
     }
 }
 
 void ColumnHeaders::Changed() {
     if (m_pList != nullptr) {
-        m_pList->HeadersChanged();
+        ListChangeRecorder::HeadersChanged(*m_pList);
     }
 }
 
 void ColumnHeaders::Changed(const ColumnHeader* p_pHeader) {
     if (m_pList != nullptr) {
-        m_pList->HeaderChanged(p_pHeader->Index());
+        ListChangeRecorder::HeaderChanged(*m_pList, p_pHeader->Index());
     }
 }
 

@@ -36,19 +36,6 @@ const HeaderNotification* FindHeaderNotification(intptr_t p_nLParam);
 // The kind of action of such a record; none for any other lParam.
 std::optional<EHeaderAction> HeaderNotificationKind(intptr_t p_nLParam);
 
-// Delivers a record: while it lives the record counts as being delivered.
-class DeliveringNotification {
-public:
-    explicit DeliveringNotification(const HeaderNotification& p_oRecord);
-    ~DeliveringNotification();
-    DeliveringNotification(const DeliveringNotification&) = delete;
-    DeliveringNotification& operator=(const DeliveringNotification&) = delete;
-    intptr_t LParam() const { return reinterpret_cast<intptr_t>(m_pRecord); }
-
-private:
-    const HeaderNotification* m_pRecord;
-};
-
 } // namespace kx::listview
 
 #pragma GCC visibility pop

@@ -1,4 +1,4 @@
-#include "platform/listview/ListChanges.h"
+#include "platform/listview/internal/ListChanges.h"
 
 namespace kx::listview {
 

@@ -4,6 +4,7 @@
 
 #include "platform/automation/AutomationError.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListChangeRecorder.h"
 
 namespace kx::listview {
 
@@ -36,7 +37,7 @@ void ListItems::Clear() {
     m_aItems.clear();
     m_mByKey.clear();
     if (m_pList != nullptr) {
-        m_pList->ItemsReplaced();
+        ListChangeRecorder::ItemsReplaced(*m_pList);
     }
 }
 
@@ -100,7 +101,7 @@ void ListItems::Select(ListItem& p_oItem, bool p_bSelect) {
     }
     p_oItem.m_bSelected = ToVBool(p_bSelect);
     if (m_pList != nullptr) {
-        m_pList->SelectionChanged();
+        ListChangeRecorder::SelectionChanged(*m_pList);
     }
 }
 
@@ -120,7 +121,7 @@ void ListItems::Changed(const ListItem* p_pItem) {
     }
     // From the bottom: the row just added, or one near it, is the usual one.
     auto it = std::find_if(m_aItems.rbegin(), m_aItems.rend(), [p_pItem](const auto& i) { return i.get() == p_pItem; });
-    m_pList->ItemChanged(static_cast<int32_t>(m_aItems.rend() - it));
+    ListChangeRecorder::ItemChanged(*m_pList, static_cast<int32_t>(m_aItems.rend() - it));
 }
 
 const MemberTable& ListItems::Members() const {

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/CaseFold.h"
+#include "platform/listview/internal/DeliveringNotification.h"
+#include "platform/listview/internal/ListChanges.h"
 #include "platform/window/Window.h"
 
 namespace kx::listview {
@@ -37,7 +40,7 @@ int16_t ViewFromVariant(const Variant& p_v) {
 
 ListView::ListView()
     : m_oHeaders(std::make_shared<listview::ColumnHeaders>(this)),
-      m_oItems(std::make_shared<listview::ListItems>(this)) {
+      m_oItems(std::make_shared<listview::ListItems>(this)), m_oChanges(std::make_unique<ListChanges>()) {
     m_nHwnd = window::CreateWindow(&ListView::WindowProc);
     std::lock_guard lock(Lists().mutex);
     Lists().lists[m_nHwnd] = this;
@@ -69,36 +72,8 @@ void ListView::Refresh() {
     Changed("Refresh");
 }
 
-void ListView::HeadersChanged() {
-    m_oChanges.bHeadersAll = true;
-    m_oChanges.aHeaders.clear();
-    Changed("ColumnHeaders");
-}
-
-void ListView::HeaderChanged(int32_t p_nIndex) {
-    m_oChanges.Header(p_nIndex, m_oHeaders->Count());
-    Changed("ColumnHeaders");
-}
-
-void ListView::HeaderMoved(int32_t p_nIndex) {
-    m_oChanges.Moved(p_nIndex);
-    Changed("ColumnHeaders");
-}
-
-void ListView::ItemChanged(int32_t p_nRow) {
-    m_oChanges.Item(p_nRow, m_oItems->Count());
-    Changed("ListItems");
-}
-
-void ListView::ItemsReplaced() {
-    m_oChanges.bItemsAll = true;
-    m_oChanges.aItems.clear();
-    Changed("ListItems");
-}
-
-void ListView::SelectionChanged() {
-    m_oChanges.bSelection = true;
-    Changed("ListItems");
+ListChanges ListView::TakeChanges() {
+    return std::exchange(*m_oChanges, ListChanges::None());
 }
 
 void ListView::UserHeaderAction(const HeaderAction& p_oAction) {
@@ -263,7 +238,7 @@ std::function<void()> ListView::DesignRestorer() {
         m_oItems->Assign(*items);
         m_nView = view;
         m_bCheckboxes = checks;
-        m_oChanges = ListChanges{}; // quietly replaced: a peer must take the whole list again
+        *m_oChanges = ListChanges{}; // quietly replaced: a peer must take the whole list again
         m_eLastNotification.reset();
     };
 }

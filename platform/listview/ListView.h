@@ -8,14 +8,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <utility>
 
 #include "platform/forms/Control.h"
 #include "platform/listview/ColumnHeaders.h"
 #include "platform/listview/HeaderNotification.h"
-#include "platform/listview/ListChanges.h"
 #include "platform/listview/ListItems.h"
+
+namespace kx::listview {
+// Of the run time's own parts (internal/, not installed): declared before the exports, so
+// that they stay hidden whichever header a file includes first.
+struct ListChanges;
+class ListChangeRecorder;
+class ListViewProbe;
+} // namespace kx::listview
 
 #pragma GCC visibility push(default)
 
@@ -48,7 +55,6 @@ public:
     void SetCheckboxes(VBool p_b);
     // Redraws the list.
     void Refresh();
-    int32_t RefreshCount() const { return m_nRefreshCount; }
 
     // The header's user actions (peer calls). A column outside 1 to N, a negative width or
     // a drop slot outside 1 to N is ignored: no such action can come from a real header.
@@ -72,25 +78,14 @@ public:
     // The user ticked or unticked a row (a click on its box, Space); the row has its new tick.
     std::function<void(const std::shared_ptr<ListItem>& p_oItem)> OnItemCheck;
 
-    // What the list's own window procedure has seen of its header's notifications.
-    int32_t NotificationsHandled() const { return m_nNotificationsHandled; }
-    std::optional<EHeaderAction> LastNotification() const { return m_eLastNotification; }
     // The header (Index) the user's last right click on the header was on; 0 beside them.
     int32_t RightClickedColumn() const { return m_nRightClicked; }
 
     bool CanFocus() const override { return true; }
 
-    // The headers or the rows changed (their collections tell the list): all of them, or
-    // one header (by Index), the display order, one row (by position), every row, or the selection.
-    void HeadersChanged();
-    void HeaderChanged(int32_t p_nIndex);
-    void HeaderMoved(int32_t p_nIndex);
-    void ItemChanged(int32_t p_nRow);
-    void ItemsReplaced();
-    void SelectionChanged();
-    // What changed since the last call (the peer's), which leaves nothing to take; until
-    // the first call, everything.
-    ListChanges TakeChanges() { return std::exchange(m_oChanges, ListChanges::None()); }
+    // What changed since the last call, which leaves nothing to take; until the first call,
+    // everything. The Qt backend's peers call it; the record's type is internal to them.
+    ListChanges TakeChanges();
 
     // The headers and rows as they stand now come back with the design.
     std::function<void()> DesignRestorer() override;
@@ -99,6 +94,9 @@ protected:
     const MemberTable& Members() const override;
 
 private:
+    friend class ListChangeRecorder; // the collections' changes
+    friend class ListViewProbe;      // what tests read of the list's own procedure
+
     static intptr_t WindowProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam);
     void OwnNotification(const HeaderNotification& p_oRecord);
 
@@ -111,7 +109,7 @@ private:
     int32_t m_nNotificationsHandled = 0;
     std::optional<EHeaderAction> m_eLastNotification;
     int32_t m_nRightClicked = 0;
-    ListChanges m_oChanges;
+    std::unique_ptr<ListChanges> m_oChanges;
 };
 
 } // namespace kx::listview

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "platform/listview/internal/ListChanges.h"
 #include "platform/qt/ItemGeometry.h"
 #include "platform/qt/internal/QtBackendImpl.h"
 #include "platform/qt/SectionOrder.h"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "platform/listview/internal/ListChanges.h"
 #include "platform/qt/ItemGeometry.h"
 #include "platform/qt/internal/QtBackendImpl.h"
 #include "platform/qt/SectionOrder.h"

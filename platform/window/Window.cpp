@@ -274,14 +274,6 @@ intptr_t GetWindowLong(int32_t p_nHwnd, int32_t p_nIndex) {
     return p_nIndex == GWL_WNDPROC ? ProcOf(p_nHwnd) : 0;
 }
 
-void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse) {
-    WindowTable& t = Table();
-    std::lock_guard lock(t.mutex);
-    if (WindowRecord* rec = t.Find(p_nHwnd)) {
-        rec->bRefuseProcChange = p_bRefuse;
-    }
-}
-
 intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,
                         intptr_t p_nLParam) {
     return CallProc(p_nProc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);

@@ -39,8 +39,6 @@ bool IsWindow(int32_t p_nHwnd);
 // 0 on failure (no such window, a refused slot, another index).
 intptr_t SetWindowLong(int32_t p_nHwnd, int32_t p_nIndex, intptr_t p_nValue);
 intptr_t GetWindowLong(int32_t p_nHwnd, int32_t p_nIndex);
-// Lets a test make the procedure slot refuse (or accept again) a change.
-void SetRefuseProcChange(int32_t p_nHwnd, bool p_bRefuse);
 
 // Runs a procedure stored as a value; 0 for no procedure.
 intptr_t CallWindowProc(intptr_t p_nProc, int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam,

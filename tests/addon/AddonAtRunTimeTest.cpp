@@ -13,6 +13,7 @@
 #include "hook/MSubclass.h"
 #include "platform/files/FileCalls.h"
 
+#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/ReportedErrors.h"
@@ -189,9 +190,9 @@ TEST_F(AddonAtRunTime, KillMeSavesOnceAndReleasesEverything) {
     EXPECT_EQ(LayoutFile(), "changed meanwhile");
     EXPECT_EQ(aSignals, Strings{"FileKey"});
     // The header is unhooked: a right click reaches only the list (no popup is expected).
-    const int32_t handled = lv->NotificationsHandled();
+    const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*lv);
     lv->UserHeaderAction({kx::listview::EHeaderAction::haRightClick, 1});
-    EXPECT_EQ(lv->NotificationsHandled(), handled + 1);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), handled + 1);
     ui.Verify();
 }
 
@@ -265,14 +266,14 @@ TEST_F(AddonAtRunTime, PopupTextsNameTheItemTheDialogAndItsButtons) {
 TEST_F(AddonAtRunTime, RightClickStoryEndsInTheLayoutFile) {
     LoadTwoHidden();
     ASSERT_EQ(DisplayOrder(), (std::vector<int32_t>{4, 2, 1, 3, 5}));
-    const int32_t handled = lv->NotificationsHandled();
+    const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*lv);
     Strings listed;
     int32_t handledWhileOpen = -1;
     ExpectChooser([&](frmFieldChooser& dlg, ScriptedUser& user) {
         for (const auto& item : *dlg.lvColumns->ListItems()) {
             listed.push_back(item->Text() + " " + item->Key() + (item->Checked() != 0 ? " x" : " -"));
         }
-        handledWhileOpen = lv->NotificationsHandled();
+        handledWhileOpen = kx::listview::ListViewProbe::NotificationsHandled(*lv);
         user.Tick(*dlg.lvColumns, 2, false); // Column3 goes
         user.Click(*dlg.btOk);
     });
@@ -283,7 +284,7 @@ TEST_F(AddonAtRunTime, RightClickStoryEndsInTheLayoutFile) {
               (Strings{"Column1 ~1 x", "Column3 ~3 x", "Column5 ~5 x", "Column2 ~2 -", "Column4 ~4 -"}));
     // The list's own procedure has the notification only after the popup returned.
     EXPECT_EQ(handledWhileOpen, handled);
-    EXPECT_EQ(lv->NotificationsHandled(), handled + 1);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), handled + 1);
     // Column 3 is hidden: width 0, parked leftmost; the shown ones counted again from 1.
     EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{4, 3, 2, 1, 5}));
     EXPECT_EQ(HeaderWidths(), (std::vector<float>{1200, 0, 0, 0, 1600}));
@@ -343,11 +344,12 @@ TEST_F(AddonAtRunTime, ResizesReadWidthsAtTheStartAndTheEndAndKeepHiddenColumnsC
 TEST_F(AddonAtRunTime, LockedEventsReachOnlyTheList) {
     LoadTwoHidden();
     addon->Catcher()->SetLockEvents(kx::vbTrue);
-    const int32_t handled = lv->NotificationsHandled();
+    const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*lv);
     ui.User().RightClickHeader(*lv, 1); // no popup
     ui.User().DragHeader(*lv, 5, 1);
     ui.User().DragDivider(*lv, 1, {1800});
-    EXPECT_EQ(lv->NotificationsHandled(), handled + 5); // right click, down and drop, resizing and resized
+    // Right click, down and drop, resizing and resized.
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), handled + 5);
     EXPECT_EQ(DisplayOrder(), (std::vector<int32_t>{5, 4, 2, 1, 3})); // hidden ones not parked again
     EXPECT_EQ(Model(), (Strings{"Column1:1200:-1:1", "Column2:1300:0:1", "Column3:1400:-1:2",
                                 "Column4:1500:0:1", "Column5:1600:-1:3"}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/StoredAddonFixture.h"
 
@@ -63,7 +64,7 @@ TEST_F(HeaderReactions, TheRightClickAndItsConfirmationFollowTheRunModeTestOfThe
         const std::vector<int32_t> before = DisplayOrder();
         const Strings model = Model();
         const std::string file = LayoutFile();
-        const int32_t handled = lv->NotificationsHandled();
+        const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*lv);
         aSignals.clear(); // the end of the case before saved too
         if (c.bPopup) {
             ui.ExpectPopup(
@@ -77,7 +78,8 @@ TEST_F(HeaderReactions, TheRightClickAndItsConfirmationFollowTheRunModeTestOfThe
         }
         ui.User().RightClickHeader(*lv, 1);
         ui.Verify();
-        EXPECT_EQ(lv->NotificationsHandled(), handled + 1); // the list has it in every case
+        // The list has it in every case.
+        EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), handled + 1);
 
         if (!c.bPopup) {
             // Not heard: neither the list, the model nor the file changes.

@@ -13,6 +13,7 @@
 #include "model/IniBrowser.h"
 #include "platform/container/PropertyBag.h"
 #include "platform/forms/Control.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/StoredAddonFixture.h"
 
 using kolvex::frmFieldChooser;
@@ -197,14 +198,14 @@ TEST_F(PopupExtras, TheKeyboardRightClicksTheFirstShownHeader) {
         if (c.bOpens) {
             ui.ExpectPopup([&popups](kx::forms::Menu&, ScriptedUser&) { ++popups; });
         }
-        const int32_t handled = lv->NotificationsHandled();
+        const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*lv);
         ui.User().PressKey(*lv, c.nKeyCode, c.nShift);
         ui.Verify();
         EXPECT_EQ(popups, c.bOpens ? 1 : 0) << c.nKeyCode << "+" << c.nShift;
         // The list's own procedure saw a right click, after the hook and the catcher.
-        EXPECT_EQ(lv->NotificationsHandled(), handled + (c.bOpens ? 1 : 0));
+        EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), handled + (c.bOpens ? 1 : 0));
     }
-    EXPECT_EQ(lv->LastNotification(), kx::listview::EHeaderAction::haRightClick);
+    EXPECT_EQ(kx::listview::ListViewProbe::LastNotification(*lv), kx::listview::EHeaderAction::haRightClick);
     // Hidden columns 2 and 4 stand leftmost at width 0: the first shown is column 1.
     EXPECT_EQ(lv->ContextMenuColumn(), 1);
     ui.User().DragHeader(*lv, 5, 3);

@@ -10,6 +10,7 @@
 #include "platform/automation/Object.h"
 #include "platform/forms/Frame.h"
 
+#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/ModelFixture.h"
 #include "tests/support/ErrorOf.h"
@@ -221,9 +222,9 @@ Applied ApplyOnFive(const std::vector<ColSpec>& p_aCols, std::shared_ptr<kx::lis
     addon.SetListName("ListView1");
     auto model = ModelOf(p_aCols);
     kx::SetProperty(host.addon, "Columns", kx::Variant(model));
-    const int32_t refreshes = lv->RefreshCount();
+    const int32_t refreshes = kx::listview::ListViewProbe::RefreshCount(*lv);
     addon.ApplyColumnsToList();
-    EXPECT_EQ(lv->RefreshCount(), refreshes + 1);
+    EXPECT_EQ(kx::listview::ListViewProbe::RefreshCount(*lv), refreshes + 1);
     if (p_pList != nullptr) {
         *p_pList = lv;
     }

@@ -10,6 +10,7 @@
 #include "hook/MSubclass.h"
 #include "model/Registry.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/window/Window.h"
 #include "tests/support/TempRegistry.h"
 
@@ -219,13 +220,13 @@ TEST_F(ColClickCatcherTest, AddressesRaiseWhatTheirFamilyAndLevelsTableSays) {
     };
     for (const auto& c : cases) {
         auto catcher = HookedCatcher(c.nMajor, c.nMinor, c.sServicePack);
-        const int32_t handled = m_oList->NotificationsHandled();
+        const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*m_oList);
         EXPECT_EQ(Notify(c.nLParam), 0);
         const std::vector<std::string> expected =
             *c.sEvent ? std::vector<std::string>{c.sEvent} : std::vector<std::string>{};
         EXPECT_EQ(m_oEvents.aEvents, expected) << c.nMajor << "." << c.nMinor << " " << c.nLParam;
         // Raw addresses are no record of this run time: the list itself ignores them.
-        EXPECT_EQ(m_oList->NotificationsHandled(), handled);
+        EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_oList), handled);
     }
 }
 
@@ -247,10 +248,11 @@ TEST_F(ColClickCatcherTest, RunTimeRecordsKeepTheTablesGaps) {
     };
     for (const auto& c : cases) {
         auto catcher = HookedCatcher(c.nMajor, c.nMinor, c.sServicePack);
-        const int32_t handled = m_oList->NotificationsHandled();
+        const int32_t handled = kx::listview::ListViewProbe::NotificationsHandled(*m_oList);
         DoEveryAction();
         EXPECT_EQ(m_oEvents.aEvents, c.aEvents) << c.nMajor << "." << c.nMinor;
-        EXPECT_EQ(m_oList->NotificationsHandled(), handled + 5); // the list always has its turn
+        // The list always has its turn.
+        EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_oList), handled + 5);
     }
 }
 
@@ -265,8 +267,8 @@ TEST_F(ColClickCatcherTest, LockedOrOtherMessagesRaiseNothingAndTheListStillAnsw
     DoEveryAction();
     EXPECT_EQ(Notify(1244512), 0);
     EXPECT_TRUE(m_oEvents.aEvents.empty());
-    EXPECT_EQ(m_oList->NotificationsHandled(), 5);
-    EXPECT_EQ(m_oList->LastNotification(), EHeaderAction::haDropped);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_oList), 5);
+    EXPECT_EQ(kx::listview::ListViewProbe::LastNotification(*m_oList), EHeaderAction::haDropped);
 
     catcher->SetLockEvents(kx::vbFalse);
     EXPECT_EQ(Notify(1244512, 77), 0);
@@ -304,7 +306,7 @@ TEST_F(ColClickCatcherTest, TheSameListTwiceRaisesOnceAndTakesTwoDetachesToUnhoo
     EXPECT_EQ(ProcOf(*m_oList), hooktest::SubclassProcValue()); // still hooked, passing everything on
     m_oList->UserHeaderAction({EHeaderAction::haRightClick, 1});
     EXPECT_EQ(m_oEvents.aEvents.size(), 1u);
-    EXPECT_EQ(m_oList->NotificationsHandled(), 2);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_oList), 2);
     catcher->DetachMessages();
     EXPECT_EQ(ProcOf(*m_oList), own);
     EXPECT_EQ(catcher->List(), m_oList); // kept

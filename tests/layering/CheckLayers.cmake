@@ -6,8 +6,9 @@
 # conventions (tools/common); only platform/qt, Harnix (its Qt hands), the Qt backend's tests
 # and bench include Qt.
 # A run-time folder's internal/ headers are not installed: only that folder and its own tests
-# include them, and the hook, which keeps its handler lists in the window table's properties
-# (platform/window/internal), by design.
+# include them, and by design the hook, which keeps its handler lists in the window table's
+# properties (platform/window/internal), the Qt backend's peers, which take a list's change
+# record, and every test, which may read what a list's own window procedure has seen.
 set(ALLOWED_platform "platform/")
 set(ALLOWED_model "platform/;model/")
 set(ALLOWED_hook "platform/;model/;hook/")
@@ -45,6 +46,8 @@ foreach(LAYER platform model hook addon pages library testhost)
 endforeach()
 # Internal headers, from everywhere (tests, tools, fuzz and bench as well).
 set(INTERNAL_ALLOWED_hook "platform/window/internal/")
+set(INTERNAL_ALLOWED_platform "platform/listview/internal/ListChanges.h")
+set(INTERNAL_ALLOWED_tests "platform/listview/internal/ListViewProbe.h")
 foreach(TOP platform model hook addon pages library testhost tools tests fuzz bench examples)
     file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${TOP}/*.h ${KX_SOURCE_DIR}/${TOP}/*.cpp)
     foreach(F ${FILES})

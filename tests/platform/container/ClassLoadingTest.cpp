@@ -17,6 +17,7 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/RunTool.h"
@@ -352,13 +353,14 @@ TEST_F(ClassLoading, AStoredFormWithALibraryControlInRunMode) {
     ui.User().RightClickHeader(*lv, 1);
     EXPECT_EQ(kx::GetProperty(probe, "Seen").ToLong(), 6); // every notification reached its hook
     EXPECT_EQ(kx::GetProperty(probe, "Widths").ToString(), "1440,1800,1440");
-    EXPECT_EQ(lv->NotificationsHandled(), 6); // and the list's own procedure after it
+    // And the list's own procedure after it.
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), 6);
     form->Unload();
     EXPECT_EQ(kx::GetProperty(probe, "Life").ToString(), "IRST");
     // Unhooked at Terminate: the list's own procedure is back.
-    int before = lv->NotificationsHandled();
+    int before = kx::listview::ListViewProbe::NotificationsHandled(*lv);
     lv->UserHeaderAction({kx::listview::EHeaderAction::haRightClick, 1});
-    EXPECT_EQ(lv->NotificationsHandled(), before + 1);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), before + 1);
     EXPECT_EQ(kx::GetProperty(probe, "Seen").ToLong(), 6);
     EXPECT_THROW(sf->Save(), kx::AutomationError);
     EXPECT_NO_THROW(ui.Verify());

@@ -12,6 +12,7 @@
 #include "platform/forms/TextBox.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/window/Window.h"
 
 #include "tests/support/ErrorOf.h"
@@ -267,8 +268,8 @@ TEST(Headless, HeaderDragsBecomeUserActionsInOrder) {
             Heard(EHeaderAction::haResized, 2, 1800, 2), Heard(EHeaderAction::haLeftDown, 3, 1440, 3),
             Heard(EHeaderAction::haDropped, 3, 1440, 1), Heard(EHeaderAction::haLeftDown, 2, 1800, 3),
             Heard(EHeaderAction::haRightClick, 1, 1440, 2), Heard(EHeaderAction::haRightClick, 0, 0, 0)}));
-    EXPECT_EQ(lv->NotificationsHandled(), 8);
-    EXPECT_EQ(lv->LastNotification(), EHeaderAction::haRightClick);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), 8);
+    EXPECT_EQ(kx::listview::ListViewProbe::LastNotification(*lv), EHeaderAction::haRightClick);
     EXPECT_NO_THROW(ui.Verify());
     f->Unload();
 }
@@ -296,7 +297,7 @@ TEST(Headless, TheHeaderIsWorkedOnlyWhereAUserSeesIt) {
     }
     ASSERT_EQ(ui.Failures().size(), std::size(cases));
     EXPECT_NE(ui.Failures()[0].find("it shows no column headers"), std::string::npos) << ui.Failures()[0];
-    EXPECT_EQ(lv->NotificationsHandled(), 0);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), 0);
     EXPECT_EQ(lv->ColumnHeaders()->Item(1)->Width(), 1440.0f);
     EXPECT_EQ(lv->ColumnHeaders()->Item(3)->Position(), 3);
     f->Unload();

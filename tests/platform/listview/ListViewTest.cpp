@@ -8,6 +8,7 @@
 #include "platform/automation/Enumerator.h"
 #include "platform/automation/Object.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/window/Window.h"
 
 #include "tests/support/ErrorOf.h"
@@ -146,11 +147,13 @@ struct HookLog {
     float fWidthSeen = -1.0f;
     int16_t nPositionSeen = 0;
     int32_t nHandledBefore = -1;
+    intptr_t nLParamSeen = 0;
 };
 HookLog* g_pLog = nullptr;
 
 intptr_t HookProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t p_nLParam) {
     if (p_nMsg == kx::listview::WM_NOTIFY) {
+        g_pLog->nLParamSeen = p_nLParam;
         auto kind = kx::listview::HeaderNotificationKind(p_nLParam);
         g_pLog->aSeen.push_back(kind ? std::to_string(static_cast<int>(*kind)) : "unknown");
         const auto* rec = kx::listview::FindHeaderNotification(p_nLParam);
@@ -158,7 +161,7 @@ intptr_t HookProc(int32_t p_nHwnd, uint32_t p_nMsg, intptr_t p_nWParam, intptr_t
             g_pLog->fWidthSeen = g_pLog->pList->ColumnHeaders()->Item(rec->nColumn)->Width();
             g_pLog->nPositionSeen = g_pLog->pList->ColumnHeaders()->Item(rec->nColumn)->Position();
         }
-        g_pLog->nHandledBefore = g_pLog->pList->NotificationsHandled();
+        g_pLog->nHandledBefore = kx::listview::ListViewProbe::NotificationsHandled(*g_pLog->pList);
     }
     return kx::window::CallWindowProc(g_pLog->nOldProc, p_nHwnd, p_nMsg, p_nWParam, p_nLParam);
 }
@@ -187,8 +190,8 @@ TEST_F(HookedList, NotificationReachesTheHookBeforeTheListsOwnProcedure) {
     ASSERT_EQ(m_log.aSeen.size(), 1u);
     EXPECT_EQ(m_log.aSeen[0], std::to_string(static_cast<int>(EHeaderAction::haRightClick)));
     EXPECT_EQ(m_log.nHandledBefore, 0); // the list had not handled it yet
-    EXPECT_EQ(m_lv->NotificationsHandled(), 1);
-    EXPECT_EQ(m_lv->LastNotification(), EHeaderAction::haRightClick);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_lv), 1);
+    EXPECT_EQ(kx::listview::ListViewProbe::LastNotification(*m_lv), EHeaderAction::haRightClick);
 }
 
 TEST_F(HookedList, HeadersChangeBeforeTheNotificationIsSent) {
@@ -197,7 +200,7 @@ TEST_F(HookedList, HeadersChangeBeforeTheNotificationIsSent) {
     m_lv->UserHeaderAction({EHeaderAction::haDropped, 3, 0.0f, 1});
     EXPECT_EQ(m_log.nPositionSeen, 1);
     EXPECT_EQ(DisplayOrder(*m_lv), (std::vector<int32_t>{3, 1, 2}));
-    EXPECT_EQ(m_lv->NotificationsHandled(), 2);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_lv), 2);
 }
 
 TEST_F(HookedList, EachUserActionNotifiesWithItsOwnKind) {
@@ -221,7 +224,7 @@ TEST_F(HookedList, TheProgramsOwnWritesNeverNotify) {
     m_lv->ColumnHeaders()->Add(0, "K4", "Column4");
     m_lv->Refresh();
     EXPECT_TRUE(m_log.aSeen.empty());
-    EXPECT_EQ(m_lv->NotificationsHandled(), 0);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*m_lv), 0);
 }
 
 TEST_F(HookedList, ActionsNoRealHeaderCanMakeAreIgnored) {
@@ -239,11 +242,15 @@ TEST(HeaderNotification, UnknownLParamsAreNotRecords) {
     kx::listview::HeaderNotification rec;
     intptr_t address = reinterpret_cast<intptr_t>(&rec);
     EXPECT_FALSE(kx::listview::HeaderNotificationKind(address).has_value()); // not being delivered
-    {
-        kx::listview::DeliveringNotification d(rec);
-        EXPECT_EQ(kx::listview::FindHeaderNotification(address), &rec);
-    }
-    EXPECT_EQ(kx::listview::FindHeaderNotification(address), nullptr);
+}
+
+TEST_F(HookedList, ARecordIsOneOnlyWhileItIsDelivered) {
+    m_lv->UserHeaderAction({EHeaderAction::haResized, 2, 900.0f});
+    ASSERT_EQ(m_log.aSeen, (std::vector<std::string>{std::to_string(static_cast<int>(EHeaderAction::haResized))}));
+    EXPECT_EQ(m_log.fWidthSeen, 900.0f); // read through the record while it was delivered
+    ASSERT_NE(m_log.nLParamSeen, 0);
+    EXPECT_EQ(kx::listview::FindHeaderNotification(m_log.nLParamSeen), nullptr);
+    EXPECT_FALSE(kx::listview::HeaderNotificationKind(m_log.nLParamSeen).has_value());
 }
 
 TEST(HeaderNotification, AForgedMessageIsIgnoredByTheListsProcedure) {
@@ -251,7 +258,7 @@ TEST(HeaderNotification, AForgedMessageIsIgnoredByTheListsProcedure) {
     kx::listview::HeaderNotification rec;
     kx::window::SendMessage(lv->hwnd(), kx::listview::WM_NOTIFY, 0, reinterpret_cast<intptr_t>(&rec));
     kx::window::SendMessage(lv->hwnd(), kx::listview::WM_NOTIFY, 0, 0x0012FB00);
-    EXPECT_EQ(lv->NotificationsHandled(), 0);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), 0);
 }
 
 TEST(ListItems, KeysAreUnique) {

@@ -10,6 +10,7 @@
 #include "platform/forms/Form.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
@@ -159,7 +160,7 @@ Outcome RunHeadless(const HeaderCase& p_c) {
         o.aSeen = rec.Notifications();
     }
     o.aState = HeaderState(*host.lv);
-    o.nHandled = host.lv->NotificationsHandled();
+    o.nHandled = kx::listview::ListViewProbe::NotificationsHandled(*host.lv);
     host.form->Unload();
     EXPECT_NO_THROW(ui.Verify());
     return o;
@@ -196,7 +197,7 @@ Outcome RunQt(const HeaderCase& p_c) {
     }
     ExpectHeaderShowsModel(*tree->header(), *tree, *host.lv);
     o.aState = HeaderState(*host.lv);
-    o.nHandled = host.lv->NotificationsHandled();
+    o.nHandled = kx::listview::ListViewProbe::NotificationsHandled(*host.lv);
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
     host.form->Unload();
     return o;

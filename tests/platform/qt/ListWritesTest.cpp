@@ -11,6 +11,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 
@@ -205,7 +206,7 @@ TEST(QtListWrites, EachWriteAppliedAloneEndsAsTheWholeListAppliedAtOnce) {
         ASSERT_NE(fresh, nullptr);
 
         EXPECT_EQ(TreeState(*tree), TreeState(*fresh));
-        EXPECT_EQ(shown.lv->NotificationsHandled(), 0);
+        EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*shown.lv), 0);
         EXPECT_EQ(clicks, 0);
         EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
         shown.form->Unload();

@@ -15,6 +15,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/listview/ListView.h"
+#include "platform/listview/internal/ListViewProbe.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
@@ -339,7 +340,8 @@ TEST(QtNesting, RightClickPopupModalUnwindInsideTheHeaderEvent) {
         if (p_n.eAction == kx::listview::EHeaderAction::haRightClick) {
             log.push_back("right click " + std::to_string(p_n.nColumn));
             popup->PopupMenu(*menu);
-            log.push_back("popup returned, list handled " + std::to_string(lv->NotificationsHandled()));
+            log.push_back("popup returned, list handled " +
+                          std::to_string(kx::listview::ListViewProbe::NotificationsHandled(*lv)));
         }
     };
     auto* tree = qobject_cast<QTreeWidget*>(ui.WidgetOf(*lv));
@@ -360,7 +362,7 @@ TEST(QtNesting, RightClickPopupModalUnwindInsideTheHeaderEvent) {
     EXPECT_TRUE(later.Done()) << later.Why();
     EXPECT_EQ(log, (std::vector<std::string>{"right click 3", "chosen", "chooser loaded", "modal returned: cancel",
                                              "popup returned, list handled 0"}));
-    EXPECT_EQ(lv->NotificationsHandled(), 1);
+    EXPECT_EQ(kx::listview::ListViewProbe::NotificationsHandled(*lv), 1);
     EXPECT_TRUE(ui.Errors().empty());
     host->Unload();
     popup->Unload();

@@ -80,15 +80,13 @@ TEST(Window, ProcedureSlotReplacesRefusesAndReports) {
     EXPECT_EQ(win::SetWindowLong(w.h, win::GWL_WNDPROC, other), echo);
     EXPECT_EQ(win::SendMessage(w.h, 1, 0, 0), -1);
     EXPECT_EQ(win::CallWindowProc(echo, w.h, 2, 3, 0), 23);
-    win::SetRefuseProcChange(w.h, true);
-    EXPECT_EQ(win::SetWindowLong(w.h, win::GWL_WNDPROC, echo), 0);
-    EXPECT_EQ(win::GetWindowLong(w.h, win::GWL_WNDPROC), other);
-    win::SetRefuseProcChange(w.h, false);
     EXPECT_EQ(win::SetWindowLong(w.h, -16, echo), 0); // no other slot
     EXPECT_EQ(win::SetWindowLong(w.h, win::GWL_WNDPROC, 0), 0);
     EXPECT_EQ(win::SetWindowLong(0, win::GWL_WNDPROC, echo), 0);
     Window refusing({.bRefuseProcChange = true});
     EXPECT_EQ(win::SetWindowLong(refusing.h, win::GWL_WNDPROC, other), 0);
+    EXPECT_EQ(win::GetWindowLong(refusing.h, win::GWL_WNDPROC), echo); // the refused one is kept
+    EXPECT_EQ(win::SendMessage(refusing.h, 2, 3, 0), 23);
 }
 
 TEST(Window, WindowWithoutProcedureGetsTheDefaultOne) {

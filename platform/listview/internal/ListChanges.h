@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#pragma GCC visibility push(default)
-
 namespace kx::listview {
 
 struct ListChanges {
@@ -35,5 +33,3 @@ struct ListChanges {
 };
 
 } // namespace kx::listview
-
-#pragma GCC visibility pop
