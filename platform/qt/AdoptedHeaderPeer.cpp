@@ -10,9 +10,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "platform/qt/ItemGeometry.h"
 #include "platform/qt/QtBackend.h"
-#include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -41,7 +39,8 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
               return false;
           }
           return ViewEvent(p_pEvent);
-      }) {
+      }),
+      m_oBridge(p_wHeader, Context()) {
     // A section the program hid before it adopted the header has Qt's default width.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
     for (int l = 0; l < m_wHeader.count(); ++l) {
@@ -55,7 +54,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         if (Applying() || m_bModelChanging) {
             return;
         }
-        m_bSectionPressed = true;
+        m_oBridge.SectionPressed();
         HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
     });
     QObject::connect(&m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
@@ -65,11 +64,10 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         }
         // Only the section whose divider the user holds is the user's resize; what Qt does to
         // the others meanwhile (cascading, stretching) is taken as the program's own.
-        if (m_bButtonDown && !m_bSectionPressed && p_nLogical == m_nGrabbed) {
-            if (m_nResizing < 0) {
+        if (m_oBridge.UsersResize(p_nLogical)) {
+            if (m_oBridge.Resizing()) {
                 m_fResizedFrom = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width(); // for a cancel
             }
-            m_nResizing = p_nLogical;
             HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(UserWidth(p_nSize), Dpi())});
             return;
         }
@@ -101,7 +99,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             return;
         }
         const auto slot = static_cast<int16_t>(p_nNewVisual + 1);
-        if (m_bSectionPressed && (m_bButtonDown || m_bReleasing)) {
+        if (m_oBridge.UsersDrop()) {
             HeaderAction({EHeaderAction::haDropped, p_nLogical + 1, 0.0f, slot});
             return;
         }
@@ -345,11 +343,8 @@ void AdoptedHeaderPeer::WhenIdle(std::function<void()> p_fn) {
 }
 
 void AdoptedHeaderPeer::CancelUser() {
-    const int section = m_nResizing;
-    m_bButtonDown = false; // the coming release is no end of a drag of the list's
-    m_bSectionPressed = false;
-    m_nResizing = -1;
-    m_nGrabbed = -1;
+    const int section = m_oBridge.ResizedSection();
+    m_oBridge.EndDrag(); // the coming release is no end of a drag of the list's
     if (section >= 0 && section < m_lv.ColumnHeaders()->Count()) {
         // The drag ends where it began, as if the user had gone back there and let go.
         HeaderAction({EHeaderAction::haResized, section + 1, m_fResizedFrom});
@@ -364,39 +359,24 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (auto* e = static_cast<QMouseEvent*>(p_pEvent); e->button() == Qt::LeftButton) {
-            m_bButtonDown = true;
-            m_bSectionPressed = false; // sectionPressed says so when Qt takes it for a section
-            m_bReleasing = false;
-            m_nResizing = -1;
-            m_nGrabbed = DividerAt(m_wHeader, e->position().toPoint().x());
-            m_nGrabbedSize = m_nGrabbed >= 0 ? m_wHeader.sectionSize(m_nGrabbed) : 0;
-            m_nGrabbedAt = m_nPointerAt = e->position().toPoint().x();
+            m_oBridge.Press(*e); // Qt's own divider drag, or a press on a section
         }
         break;
     case QEvent::MouseMove:
-        m_nPointerAt = static_cast<QMouseEvent*>(p_pEvent)->position().toPoint().x();
+        m_oBridge.Move(*static_cast<QMouseEvent*>(p_pEvent));
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
-            m_bButtonDown = false;
-            const int section = m_nResizing;
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+            const int section = m_oBridge.Release();
             if (section >= 0 && !Applying()) {
                 // The section stays the user's until the add-on took the width: the header shows it.
                 const int width = UserWidth(m_wHeader.sectionSize(section));
                 if (HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(width, Dpi())})) {
-                    m_nResizing = -1;
-                    m_nGrabbed = -1;
+                    m_oBridge.EndDrag();
                 }
-                return false;
+            } else if (section >= 0) {
+                m_oBridge.EndDrag();
             }
-            m_nResizing = -1;
-            m_nGrabbed = -1;
-            // Qt drops a dragged section while it handles this release, after this filter.
-            m_bReleasing = true;
-            QTimer::singleShot(0, Context(), [this] {
-                m_bReleasing = false;
-                m_bSectionPressed = false;
-            });
         }
         break;
     case QEvent::ContextMenu: {
@@ -472,21 +452,9 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
         // sections are changing under the list, which reads them afresh when they are done.
         return;
     }
-    const auto& headers = *m_lv.ColumnHeaders();
-    if (p_sSetting.empty() || changes.bHeadersAll) {
-        for (const auto& h : headers) {
-            ApplySection(*h);
-        }
-        Pend();
-        m_bOrderPending = true;
-        return;
-    }
-    for (int32_t index : changes.aHeaders) {
-        if (index >= 1 && index <= headers.Count()) {
-            ApplySection(*headers.Item(index));
-        }
-    }
-    if (changes.nMoved != 0) {
+    changes.bHeadersAll = changes.bHeadersAll || p_sSetting.empty();
+    if (HeaderBridge::WriteSections(*m_lv.ColumnHeaders(), changes,
+                                    [this](const auto& p_oHeader) { ApplySection(p_oHeader); })) {
         Pend();
         m_bOrderPending = true;
     }
@@ -523,7 +491,7 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
     // section takes a width of its own, which Qt keeps as the least it stretches to, but not
     // the stretched width the list read from it.
-    if (!interactive || l == m_nResizing || (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
+    if (!interactive || l == m_oBridge.ResizedSection() || (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
         return;
     }
     if (px < m_wHeader.minimumSectionSize()) {
@@ -533,9 +501,7 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
         m_lv.ColumnHeaders()->Item(l + 1)->SetWidth(TwipsFromPixels(px, Dpi()));
         m_bQuiet = false;
     }
-    if (m_wHeader.sectionSize(l) != px) {
-        m_wHeader.resizeSection(l, px);
-    }
+    m_oBridge.Resize(l, px);
 }
 
 void AdoptedHeaderPeer::Pend() {
@@ -558,13 +524,12 @@ void AdoptedHeaderPeer::ApplyPending() {
 }
 
 int AdoptedHeaderPeer::UserWidth(int p_nShown) const {
-    if (!StretchedLast(m_nGrabbed)) {
+    if (!StretchedLast(m_oBridge.Grabbed().nSection)) {
         return p_nShown;
     }
     // Qt fills the view with the stretched section whatever the pointer does; the width the
     // user gave it, which Qt keeps as the least it stretches to, is Qt's own reckoning.
-    const int delta = m_wHeader.isRightToLeft() ? m_nGrabbedAt - m_nPointerAt : m_nPointerAt - m_nGrabbedAt;
-    return std::clamp(m_nGrabbedSize + delta, m_wHeader.minimumSectionSize(),
+    return std::clamp(m_oBridge.DraggedWidth(), m_wHeader.minimumSectionSize(),
                       std::max(m_wHeader.minimumSectionSize(), m_wHeader.maximumSectionSize()));
 }
 
@@ -581,7 +546,7 @@ bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
 }
 
 void AdoptedHeaderPeer::ApplyOrder() {
-    MoveSectionsInto(m_wHeader, *m_lv.ColumnHeaders());
+    m_oBridge.ApplyOrder(*m_lv.ColumnHeaders());
 }
 
 } // namespace kx::qt

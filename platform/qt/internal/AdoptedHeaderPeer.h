@@ -36,6 +36,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/EventHook.h"
+#include "platform/qt/internal/HeaderBridge.h"
 
 namespace kx::qt {
 
@@ -114,18 +115,11 @@ private:
     std::vector<std::optional<float>> m_aProgramHidden;
     std::vector<int> m_aHidePending; // sections to hide once the write in progress is done
     bool m_bOrderPending = false;    // ... and the list's order to bring to the header after them
-    bool m_bButtonDown = false;     // the left button is down on the header
-    bool m_bSectionPressed = false; // ... and went down on a section, not a divider
-    bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)
     bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
     bool m_bQuiet = false;          // the program's own write is being taken into the list
     int m_nStretchedRead = -1;      // the stretched section as the list read it, and its width
     float m_fStretchedRead = 0.0f;  // then (Qt's, not the section's own)
-    int m_nGrabbed = -1;            // the section whose divider the press took, by Qt's rule
-    int m_nGrabbedSize = 0;         // ... its width then,
-    int m_nGrabbedAt = 0;           // ... where the press was,
-    int m_nPointerAt = 0;           // ... and where the pointer is now
-    int m_nResizing = -1;           // ... once Qt resized it in that drag
+    HeaderBridge m_oBridge;          // the list's writes, the order and the user's drag
     float m_fResizedFrom = 0.0f;    // the resized section's width in the list before the drag
     int m_nActing = 0;              // user actions running, nested
     size_t m_nOpenedBefore = 0;     // what the backend had open when the outermost began

@@ -25,6 +25,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/EventHook.h"
+#include "platform/qt/internal/HeaderBridge.h"
 
 namespace kx::qt {
 
@@ -43,9 +44,9 @@ private:
     void ResyncRows();
     void ApplyChanges(const listview::ListChanges& p_oChanges);
     void ApplyView();
-    void ApplyHeaders();
+    // As many columns as the list has headers (one without any).
+    void ApplyColumns();
     void ApplyHeader(const listview::ColumnHeader& p_oHeader);
-    void ApplyOrder();
     void ApplyItems();
     void ApplyRows(const std::vector<int32_t>& p_aRows, bool p_bSelection);
     void ApplyRow(const listview::ListItem& p_oItem, QTreeWidgetItem* p_pRow);
@@ -65,13 +66,8 @@ private:
     EventHook m_oHeaderHook;
     EventHook m_oTreeHook;
     EventHook m_oRowsHook;
+    HeaderBridge m_oBridge;
     bool m_bKeyDown = false;      // a key is down on the tree: a change of row is the user's
-    bool m_bButtonDown = false;   // the left button is down on the header
-    bool m_bSectionPressed = false; // ... and went down on a section, not a divider
-    int m_nResizing = -1;         // the section whose divider is being dragged
-    int m_nGrabbed = -1;          // the section whose divider the press grabbed, its size then,
-    int m_nGrabbedSize = 0;       // and the pointer's x on the screen then
-    int m_nGrabbedAt = 0;
     int m_nTickRow = 0;           // the row whose check box the left button went down on
     bool m_bAllRows = false;      // the next write brings every row again
     int m_nSelectedRow = 0;       // the list's selected row as last applied, 0 for none
