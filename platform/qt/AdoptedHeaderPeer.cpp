@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include "platform/qt/QtBackend.h"
@@ -20,6 +21,27 @@ using listview::EHeaderAction;
 namespace {
 // What a write of the list left to the header for when it is done: the order and the hides.
 constexpr std::string_view kPending = "Pending";
+
+// The width Qt keeps for each hidden section (0 for a shown one), which its showSection gives
+// back. Qt has no getter for it: it is read off the header's saved state restored on a header
+// of our own, so that the program's header, its view and its signals are left alone.
+std::vector<int> HiddenWidths(const QHeaderView& p_wHeader) {
+    const int count = p_wHeader.count();
+    std::vector<int> widths(static_cast<size_t>(std::max(0, count)), 0);
+    QStandardItemModel columns(0, count);
+    QHeaderView scratch(p_wHeader.orientation());
+    scratch.setModel(&columns);
+    const bool restored = scratch.restoreState(p_wHeader.saveState()) && scratch.count() == count;
+    for (int l = 0; l < count; ++l) {
+        if (p_wHeader.isSectionHidden(l) && restored) {
+            scratch.showSection(l);
+            widths[static_cast<size_t>(l)] = scratch.sectionSize(l);
+        } else if (p_wHeader.isSectionHidden(l)) {
+            widths[static_cast<size_t>(l)] = p_wHeader.defaultSectionSize(); // none read: Qt's default
+        }
+    }
+    return widths;
+}
 } // namespace
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
@@ -41,11 +63,14 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
           return ViewEvent(p_pEvent);
       }),
       m_oBridge(p_wHeader, Context()) {
-    // A section the program hid before it adopted the header has Qt's default width.
+    // A section the program hid before it adopted the header: the width Qt keeps for it.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
-    for (int l = 0; l < m_wHeader.count(); ++l) {
-        if (m_wHeader.isSectionHidden(l)) {
-            m_aProgramHidden[static_cast<size_t>(l)] = TwipsFromPixels(m_wHeader.defaultSectionSize(), Dpi());
+    if (m_wHeader.hiddenSectionCount() > 0) {
+        const std::vector<int> widths = HiddenWidths(m_wHeader);
+        for (int l = 0; l < m_wHeader.count(); ++l) {
+            if (m_wHeader.isSectionHidden(l)) {
+                m_aProgramHidden[static_cast<size_t>(l)] = TwipsFromPixels(widths[static_cast<size_t>(l)], Dpi());
+            }
         }
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
@@ -227,6 +252,7 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
     const bool changing = m_bModelChanging;
     m_bModelChanging = true;
     std::vector<std::optional<float>> kept(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
+    const std::vector<int> widths = m_wHeader.hiddenSectionCount() > 0 ? HiddenWidths(m_wHeader) : std::vector<int>();
     for (int l = 0; l < m_wHeader.count(); ++l) {
         if (!m_wHeader.isSectionHidden(l)) {
             continue;
@@ -241,8 +267,17 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
         } else {
             m_wHeader.showSection(l);
             if (m_wHeader.sectionSize(l) == 0) {
-                m_wHeader.resizeSection(l, m_wHeader.defaultSectionSize()); // Qt lost its width
+                // Qt kept it 0 wide (a new model of fewer columns can leave a section so):
+                // Qt's default, as for a new column, not a width 0 the list takes for closed.
+                m_wHeader.resizeSection(l, m_wHeader.defaultSectionSize());
             }
+            continue;
+        }
+        // The same for one that stays hidden: the program's showSection would show nothing,
+        // so Qt keeps the list's width for it instead.
+        if (widths[at] == 0 && PixelsFromTwips(*kept[at], Dpi()) > 0 &&
+            m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive) {
+            m_wHeader.resizeSection(l, std::max(PixelsFromTwips(*kept[at], Dpi()), m_wHeader.minimumSectionSize()));
         }
     }
     m_aProgramHidden = std::move(kept);
@@ -468,10 +503,8 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
     const bool interactive = m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive;
     if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
+        // The program's showSection gives back the width Qt keeps, which stays the program's.
         hidden = p_oHeader.Width();
-        if (px > 0 && interactive) {
-            m_wHeader.resizeSection(l, std::max(px, m_wHeader.minimumSectionSize())); // for when the program shows it
-        }
         return;
     }
     const auto pending = std::find(m_aHidePending.begin(), m_aHidePending.end(), l);

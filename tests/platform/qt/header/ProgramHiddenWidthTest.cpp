@@ -1,0 +1,134 @@
+// A section the program hid keeps the width Qt keeps for it: the program sets it 137 pixels
+// wide and hides it, before or after the add-on adopts the header; after the field chooser's
+// OK, or a layout loaded from the file, that leaves it hidden, the add-on's columns have it at
+// that width and the program's own showSection gives it back at 137 pixels.
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "platform/automation/Object.h"
+#include "platform/listview/ListView.h"
+#include "platform/qt/HeaderAddon.h"
+#include "platform/qt/QtBackend.h"
+#include "platform/qt/internal/QtConvert.h"
+#include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/AdoptedFixture.h"
+#include "tests/platform/qt/header/KeyedColumns.h"
+#include "tests/platform/qt/header/OwnView.h"
+
+namespace {
+
+int g_nArgc = 0;
+constexpr int kC = 2;          // the section the program hides
+constexpr int kWidth = 137;    // its width then, not Qt's default
+constexpr int kTwips = 15;     // a pixel at the offscreen screen's 96 dpi
+
+struct Case {
+    const char* sName;
+    bool bHiddenBeforeAttach;
+    bool bLayoutLoad; // else the chooser's OK
+};
+void PrintTo(const Case& p_oCase, std::ostream* p_pOut) {
+    *p_pOut << p_oCase.sName;
+}
+
+struct View : kxqttest::OwnView {
+    View() : OwnView(false, {"A", "B", "C", "D", "E"}, 3) { header->setSectionsMovable(true); }
+    void Show() {
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QCoreApplication::processEvents();
+    }
+};
+
+class QtProgramHiddenWidth : public kxtest::AdoptedFixture<::testing::TestWithParam<Case>> {
+protected:
+    // The program's own setup of C, and the add-on on the header, C hidden before or after.
+    std::unique_ptr<kx::qt::HeaderAddon> Attach(View& p_v) const {
+        p_v.header->resizeSection(kC, kWidth);
+        if (GetParam().bHiddenBeforeAttach) {
+            p_v.header->hideSection(kC);
+        }
+        auto columns = std::make_unique<kx::qt::HeaderAddon>(p_v.header, Options());
+        p_v.Show();
+        if (!GetParam().bHiddenBeforeAttach) {
+            p_v.header->hideSection(kC);
+            QCoreApplication::processEvents();
+        }
+        return columns;
+    }
+    // Right click, "Field Chooser...", B unticked, OK: C stays as the program left it.
+    static void HideBInTheChooser(View& p_v) {
+        auto chooser = []() -> QWidget* {
+            QWidget* w = QApplication::activeModalWidget();
+            return w != nullptr && w->objectName() == "frmFieldChooser" && w->isActiveWindow() ? w : nullptr;
+        };
+        kxqttest::Later later;
+        later.When(
+            "the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+            [] {
+                auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
+                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
+            });
+        later.When("the field chooser", chooser, [&] {
+            QWidget* w = chooser();
+            auto* list = w->findChild<QTreeWidget*>("lvColumns");
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                if (list->topLevelItem(i)->text(0) == "Col B") {
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*list, i));
+                }
+            }
+            QTest::mouseClick(w->findChild<QWidget*>("btOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(p_v.header->viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(*p_v.header, 0));
+        EXPECT_TRUE(later.Done()) << later.Why();
+        QCoreApplication::processEvents();
+    }
+    // C's width in the add-on's columns and in its list, in twips.
+    static std::string WidthsOfC(const kx::qt::HeaderAddon& p_oAddon) {
+        kx::ObjectRef col =
+            kx::CallMethod(kx::GetProperty(p_oAddon.Addon(), "Columns").ToObject(), "Item", {std::string("C")})
+                .ToObject();
+        return std::to_string(kx::GetProperty(col, "Width").ToLong()) + " " +
+               std::to_string(static_cast<long>(p_oAddon.List()->ColumnHeaders()->Item(kC + 1)->Width()));
+    }
+};
+
+TEST_P(QtProgramHiddenWidth, ShowSectionGivesBackTheWidthQtKeptAndTheAddonHasIt) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    auto v = std::make_unique<View>();
+    ASSERT_EQ(v->header->logicalDpiX(), 96);
+    ASSERT_NE(v->header->defaultSectionSize(), kWidth);
+    auto columns = Attach(*v);
+    HideBInTheChooser(*v);
+    if (GetParam().bLayoutLoad) {
+        columns.reset(); // saves
+        v = std::make_unique<View>();
+        columns = Attach(*v); // the layout from the file
+    }
+    ASSERT_EQ(kxqttest::Shown(*v->header), "B:- A:100 C:- D:100 E:100");
+    const std::string width = std::to_string(kWidth * kTwips);
+    EXPECT_EQ(WidthsOfC(*columns), width + " " + width);
+
+    v->header->showSection(kC);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->header->sectionSize(kC), kWidth);
+    EXPECT_EQ(WidthsOfC(*columns), width + " " + width) << "shown by the program";
+    EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hides, QtProgramHiddenWidth,
+    ::testing::Values(Case{"BeforeAttachThenChooser", true, false}, Case{"BeforeAttachThenLayoutLoad", true, true},
+                      Case{"AfterAttachThenChooser", false, false}, Case{"AfterAttachThenLayoutLoad", false, true}),
+    [](const ::testing::TestParamInfo<Case>& p_oInfo) { return std::string(p_oInfo.param.sName); });
+
+} // namespace
