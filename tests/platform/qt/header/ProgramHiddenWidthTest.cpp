@@ -8,15 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QMenu>
-
 #include "platform/automation/Object.h"
 #include "platform/listview/ListView.h"
 #include "platform/qt/HeaderAddon.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
-#include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/AdoptedFixture.h"
+#include "tests/platform/qt/header/ChooserHands.h"
 #include "tests/platform/qt/header/KeyedColumns.h"
 #include "tests/platform/qt/header/OwnView.h"
 
@@ -63,35 +61,6 @@ protected:
         }
         return columns;
     }
-    // Right click, "Field Chooser...", B unticked, OK: C stays as the program left it.
-    static void HideBInTheChooser(View& p_v) {
-        auto chooser = []() -> QWidget* {
-            QWidget* w = QApplication::activeModalWidget();
-            return w != nullptr && w->objectName() == "frmFieldChooser" && w->isActiveWindow() ? w : nullptr;
-        };
-        kxqttest::Later later;
-        later.When(
-            "the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-            [] {
-                auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
-                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
-            });
-        later.When("the field chooser", chooser, [&] {
-            QWidget* w = chooser();
-            auto* list = w->findChild<QTreeWidget*>("lvColumns");
-            ASSERT_NE(list, nullptr);
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                if (list->topLevelItem(i)->text(0) == "Col B") {
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*list, i));
-                }
-            }
-            QTest::mouseClick(w->findChild<QWidget*>("btOk"), Qt::LeftButton);
-        });
-        QTest::mouseClick(p_v.header->viewport(), Qt::RightButton, {}, kxqttest::SectionMiddle(*p_v.header, 0));
-        EXPECT_TRUE(later.Done()) << later.Why();
-        QCoreApplication::processEvents();
-    }
     // C's width in the add-on's columns and in its list, in twips.
     static std::string WidthsOfC(const kx::qt::HeaderAddon& p_oAddon) {
         kx::ObjectRef col =
@@ -108,7 +77,7 @@ TEST_P(QtProgramHiddenWidth, ShowSectionGivesBackTheWidthQtKeptAndTheAddonHasIt)
     ASSERT_EQ(v->header->logicalDpiX(), 96);
     ASSERT_NE(v->header->defaultSectionSize(), kWidth);
     auto columns = Attach(*v);
-    HideBInTheChooser(*v);
+    kxqttest::HideInTheChooser(*v->header, "Col B"); // C stays as the program left it
     if (GetParam().bLayoutLoad) {
         columns.reset(); // saves
         v = std::make_unique<View>();
