@@ -46,8 +46,8 @@ std::vector<int> HiddenWidths(const QHeaderView& p_wHeader) {
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
-    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader), m_wAlive(&p_wHeader),
-      m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
+    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader),
+      m_wAlive(&p_wHeader), m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
       m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }),
       m_oHeaderHook([this](QObject*, QEvent* p_pEvent) {
           if (p_pEvent->type() == QEvent::ChildAdded && ModelReplaced()) {
@@ -69,7 +69,8 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         const std::vector<int> widths = HiddenWidths(m_wHeader);
         for (int l = 0; l < m_wHeader.count(); ++l) {
             if (m_wHeader.isSectionHidden(l)) {
-                m_aProgramHidden[static_cast<size_t>(l)] = TwipsFromPixels(widths[static_cast<size_t>(l)], Dpi());
+                m_aProgramHidden[static_cast<size_t>(l)] =
+                    TwipsFromPixels(widths[static_cast<size_t>(l)], Dpi());
             }
         }
     }
@@ -252,7 +253,8 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
     const bool changing = m_bModelChanging;
     m_bModelChanging = true;
     std::vector<std::optional<float>> kept(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
-    const std::vector<int> widths = m_wHeader.hiddenSectionCount() > 0 ? HiddenWidths(m_wHeader) : std::vector<int>();
+    const std::vector<int> widths =
+        m_wHeader.hiddenSectionCount() > 0 ? HiddenWidths(m_wHeader) : std::vector<int>();
     for (int l = 0; l < m_wHeader.count(); ++l) {
         if (!m_wHeader.isSectionHidden(l)) {
             continue;
@@ -277,7 +279,8 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
         // so Qt keeps the list's width for it instead.
         if (widths[at] == 0 && PixelsFromTwips(*kept[at], Dpi()) > 0 &&
             m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive) {
-            m_wHeader.resizeSection(l, std::max(PixelsFromTwips(*kept[at], Dpi()), m_wHeader.minimumSectionSize()));
+            m_wHeader.resizeSection(
+                l, std::max(PixelsFromTwips(*kept[at], Dpi()), m_wHeader.minimumSectionSize()));
         }
     }
     m_aProgramHidden = std::move(kept);
@@ -524,7 +527,8 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
     // section takes a width of its own, which Qt keeps as the least it stretches to, but not
     // the stretched width the list read from it.
-    if (!interactive || l == m_oBridge.ResizedSection() || (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
+    if (!interactive || l == m_oBridge.ResizedSection() ||
+        (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
         return;
     }
     if (px < m_wHeader.minimumSectionSize()) {

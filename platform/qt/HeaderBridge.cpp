@@ -7,9 +7,11 @@
 
 namespace kx::qt {
 
-HeaderBridge::HeaderBridge(QHeaderView& p_wHeader, QObject* p_pContext) : m_wHeader(p_wHeader), m_pContext(p_pContext) {}
+HeaderBridge::HeaderBridge(QHeaderView& p_wHeader, QObject* p_pContext)
+    : m_wHeader(p_wHeader), m_pContext(p_pContext) {}
 
-bool HeaderBridge::WriteSections(const listview::ColumnHeaders& p_oHeaders, const listview::ListChanges& p_oChanges,
+bool HeaderBridge::WriteSections(const listview::ColumnHeaders& p_oHeaders,
+                                 const listview::ListChanges& p_oChanges,
                                  const std::function<void(const listview::ColumnHeader&)>& p_fnSection) {
     if (p_oChanges.bHeadersAll) {
         for (const auto& h : p_oHeaders) {

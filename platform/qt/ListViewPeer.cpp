@@ -257,7 +257,8 @@ void ListViewPeer::ApplyChanges(const listview::ListChanges& p_oChanges) {
     if (p_oChanges.bHeadersAll) {
         ApplyColumns();
     }
-    if (HeaderBridge::WriteSections(headers, p_oChanges, [this](const auto& p_oHeader) { ApplyHeader(p_oHeader); })) {
+    const auto write = [this](const listview::ColumnHeader& p_oHeader) { ApplyHeader(p_oHeader); };
+    if (HeaderBridge::WriteSections(headers, p_oChanges, write)) {
         m_oBridge.ApplyOrder(headers);
     }
     if (p_oChanges.bHeadersAll || p_oChanges.bItemsAll) {

@@ -18,8 +18,9 @@
 // nor the keyboard reaches a column the user hid.
 // The program's own calls are its writes to the list, taken in quietly (no notification):
 // resizeSection and moveSection change the header's width and place, hideSection and
-// showSection are the program's own on top of the layout (the list keeps the width, the
-// add-on never shows a section the program hid). Columns the model inserts, removes or
+// showSection are the program's own on top of the layout (the list keeps a width for it; the
+// add-on never shows nor resizes a section the program hid, whose showSection gives back the
+// width Qt kept). Columns the model inserts, removes or
 // moves, a reset, new header data and a new model (the view's setModel, the model's end)
 // make the list read the sections again, after which the peer's owner has the add-on
 // follow them.
@@ -34,8 +35,8 @@
 #include <QStringList>
 
 #include "platform/listview/ListView.h"
-#include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/EventHook.h"
+#include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/internal/HeaderBridge.h"
 
 namespace kx::qt {
@@ -119,7 +120,7 @@ private:
     bool m_bQuiet = false;          // the program's own write is being taken into the list
     int m_nStretchedRead = -1;      // the stretched section as the list read it, and its width
     float m_fStretchedRead = 0.0f;  // then (Qt's, not the section's own)
-    HeaderBridge m_oBridge;          // the list's writes, the order and the user's drag
+    HeaderBridge m_oBridge;         // the list's writes, the order and the user's drag
     float m_fResizedFrom = 0.0f;    // the resized section's width in the list before the drag
     int m_nActing = 0;              // user actions running, nested
     size_t m_nOpenedBefore = 0;     // what the backend had open when the outermost began

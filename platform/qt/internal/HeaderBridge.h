@@ -42,7 +42,8 @@ public:
     // The list's record of changes as writes of sections: p_fnSection for each header that
     // changed, every one when the record says all. True when the display order is to be
     // brought to the header after them (ApplyOrder).
-    static bool WriteSections(const listview::ColumnHeaders& p_oHeaders, const listview::ListChanges& p_oChanges,
+    static bool WriteSections(const listview::ColumnHeaders& p_oHeaders,
+                              const listview::ListChanges& p_oChanges,
                               const std::function<void(const listview::ColumnHeader&)>& p_fnSection);
     // The list's display order, in as few moves as one direction allows.
     void ApplyOrder(const listview::ColumnHeaders& p_oHeaders);

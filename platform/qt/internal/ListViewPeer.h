@@ -23,8 +23,8 @@
 #include <QTreeWidget>
 
 #include "platform/listview/ListView.h"
-#include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/EventHook.h"
+#include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/internal/HeaderBridge.h"
 
 namespace kx::qt {

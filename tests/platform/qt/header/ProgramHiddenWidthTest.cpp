@@ -21,9 +21,9 @@
 namespace {
 
 int g_nArgc = 0;
-constexpr int kC = 2;          // the section the program hides
-constexpr int kWidth = 137;    // its width then, not Qt's default
-constexpr int kTwips = 15;     // a pixel at the offscreen screen's 96 dpi
+constexpr int kC = 2;       // the section the program hides
+constexpr int kWidth = 137; // its width then, not Qt's default
+constexpr int kTwips = 15;  // a pixel at the offscreen screen's 96 dpi
 
 struct Case {
     const char* sName;
@@ -63,9 +63,9 @@ protected:
     }
     // C's width in the add-on's columns and in its list, in twips.
     static std::string WidthsOfC(const kx::qt::HeaderAddon& p_oAddon) {
-        kx::ObjectRef col =
-            kx::CallMethod(kx::GetProperty(p_oAddon.Addon(), "Columns").ToObject(), "Item", {std::string("C")})
-                .ToObject();
+        kx::ObjectRef col = kx::CallMethod(kx::GetProperty(p_oAddon.Addon(), "Columns").ToObject(), "Item",
+                                           {std::string("C")})
+                                .ToObject();
         return std::to_string(kx::GetProperty(col, "Width").ToLong()) + " " +
                std::to_string(static_cast<long>(p_oAddon.List()->ColumnHeaders()->Item(kC + 1)->Width()));
     }
@@ -94,10 +94,13 @@ TEST_P(QtProgramHiddenWidth, ShowSectionGivesBackTheWidthQtKeptAndTheAddonHasIt)
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hides, QtProgramHiddenWidth,
-    ::testing::Values(Case{"BeforeAttachThenChooser", true, false}, Case{"BeforeAttachThenLayoutLoad", true, true},
-                      Case{"AfterAttachThenChooser", false, false}, Case{"AfterAttachThenLayoutLoad", false, true}),
-    [](const ::testing::TestParamInfo<Case>& p_oInfo) { return std::string(p_oInfo.param.sName); });
+INSTANTIATE_TEST_SUITE_P(Hides, QtProgramHiddenWidth,
+                         ::testing::Values(Case{"BeforeAttachThenChooser", true, false},
+                                           Case{"BeforeAttachThenLayoutLoad", true, true},
+                                           Case{"AfterAttachThenChooser", false, false},
+                                           Case{"AfterAttachThenLayoutLoad", false, true}),
+                         [](const ::testing::TestParamInfo<Case>& p_oInfo) {
+                             return std::string(p_oInfo.param.sName);
+                         });
 
 } // namespace
