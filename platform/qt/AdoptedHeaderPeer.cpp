@@ -253,8 +253,6 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
     const bool changing = m_bModelChanging;
     m_bModelChanging = true;
     std::vector<std::optional<float>> kept(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
-    const std::vector<int> widths =
-        m_wHeader.hiddenSectionCount() > 0 ? HiddenWidths(m_wHeader) : std::vector<int>();
     for (int l = 0; l < m_wHeader.count(); ++l) {
         if (!m_wHeader.isSectionHidden(l)) {
             continue;
@@ -273,14 +271,6 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
                 // Qt's default, as for a new column, not a width 0 the list takes for closed.
                 m_wHeader.resizeSection(l, m_wHeader.defaultSectionSize());
             }
-            continue;
-        }
-        // The same for one that stays hidden: the program's showSection would show nothing,
-        // so Qt keeps the list's width for it instead.
-        if (widths[at] == 0 && PixelsFromTwips(*kept[at], Dpi()) > 0 &&
-            m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive) {
-            m_wHeader.resizeSection(
-                l, std::max(PixelsFromTwips(*kept[at], Dpi()), m_wHeader.minimumSectionSize()));
         }
     }
     m_aProgramHidden = std::move(kept);
@@ -506,8 +496,12 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
     const bool interactive = m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive;
     if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
-        // The program's showSection gives back the width Qt keeps, which stays the program's.
+        // For when the program shows it (Qt keeps the width a hidden section is given): the
+        // list's, which is Qt's own unless a layout gave it another.
         hidden = p_oHeader.Width();
+        if (px > 0 && interactive) {
+            m_wHeader.resizeSection(l, std::max(px, m_wHeader.minimumSectionSize()));
+        }
         return;
     }
     const auto pending = std::find(m_aHidePending.begin(), m_aHidePending.end(), l);

@@ -18,9 +18,9 @@
 // nor the keyboard reaches a column the user hid.
 // The program's own calls are its writes to the list, taken in quietly (no notification):
 // resizeSection and moveSection change the header's width and place, hideSection and
-// showSection are the program's own on top of the layout (the list keeps a width for it; the
-// add-on never shows nor resizes a section the program hid, whose showSection gives back the
-// width Qt kept). Columns the model inserts, removes or
+// showSection are the program's own on top of the layout (the list keeps the width Qt keeps
+// for a section the program hid, unless a layout gives it another for when the program shows
+// it; the add-on never shows a section the program hid). Columns the model inserts, removes or
 // moves, a reset, new header data and a new model (the view's setModel, the model's end)
 // make the list read the sections again, after which the peer's owner has the add-on
 // follow them.
