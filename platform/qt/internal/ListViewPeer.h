@@ -6,10 +6,10 @@
 //   sectionMoved              -> dropped, at the new visual index + 1
 //   context menu request      -> right click, on the header under the pointer
 // Qt gives no signal for the end of a user resize and also signals resizes made in code, so
-// an event filter on the header's viewport follows the button: a resize counts as the
-// user's only between a press that pressed no section and its release. The program's own
-// writes go to the header under the peer's guard, with the signals left on (the tree view
-// keeps its rows in step with the header through them).
+// an event filter on the header's viewport follows the button (HeaderBridge's state): a
+// resize counts as the user's only for the section whose divider the press grabbed, until
+// its release. The program's own writes go to the header under the peer's guard, with the
+// signals left on (the tree view keeps its rows in step with the header through them).
 // As on the list the system expects, a divider drag is the peer's own (Qt's header takes no
 // pointer left of it and loses the pointer when the list scrolls as a section narrows): the
 // width follows the pointer from the press, down to 0; the last divider can also be taken
