@@ -8,12 +8,11 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include "platform/listview/internal/ListChanges.h"
-#include "platform/qt/ItemGeometry.h"
 #include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -23,12 +22,33 @@ using listview::EHeaderAction;
 namespace {
 // What a write of the list left to the header for when it is done: the order and the hides.
 constexpr std::string_view kPending = "Pending";
+
+// The width Qt keeps for each hidden section (0 for a shown one), which its showSection gives
+// back. Qt has no getter for it: it is read off the header's saved state restored on a header
+// of our own, so that the program's header, its view and its signals are left alone.
+std::vector<int> HiddenWidths(const QHeaderView& p_wHeader) {
+    const int count = p_wHeader.count();
+    std::vector<int> widths(static_cast<size_t>(std::max(0, count)), 0);
+    QStandardItemModel columns(0, count);
+    QHeaderView scratch(p_wHeader.orientation());
+    scratch.setModel(&columns);
+    const bool restored = scratch.restoreState(p_wHeader.saveState()) && scratch.count() == count;
+    for (int l = 0; l < count; ++l) {
+        if (p_wHeader.isSectionHidden(l) && restored) {
+            scratch.showSection(l);
+            widths[static_cast<size_t>(l)] = scratch.sectionSize(l);
+        } else if (p_wHeader.isSectionHidden(l)) {
+            widths[static_cast<size_t>(l)] = p_wHeader.defaultSectionSize(); // none read: Qt's default
+        }
+    }
+    return widths;
+}
 } // namespace
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
                                      Keys p_oKeys, std::function<void()> p_fnSectionsChanged)
-    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader), m_wAlive(&p_wHeader),
-      m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
+    : ControlPeer(p_oBackend, p_lv, &p_wHeader, Adopted{}), m_lv(p_lv), m_wHeader(p_wHeader),
+      m_wAlive(&p_wHeader), m_oKeys(std::move(p_oKeys)), m_fnSectionsChanged(std::move(p_fnSectionsChanged)),
       m_oViewportHook([this](QObject*, QEvent* p_pEvent) { return ViewportEvent(p_pEvent); }),
       m_oHeaderHook([this](QObject*, QEvent* p_pEvent) {
           if (p_pEvent->type() == QEvent::ChildAdded && ModelReplaced()) {
@@ -42,12 +62,17 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
               return false;
           }
           return ViewEvent(p_pEvent);
-      }) {
-    // A section the program hid before it adopted the header has Qt's default width.
+      }),
+      m_oBridge(p_wHeader, Context()) {
+    // A section the program hid before it adopted the header: the width Qt keeps for it.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
-    for (int l = 0; l < m_wHeader.count(); ++l) {
-        if (m_wHeader.isSectionHidden(l)) {
-            m_aProgramHidden[static_cast<size_t>(l)] = TwipsFromPixels(m_wHeader.defaultSectionSize(), Dpi());
+    if (m_wHeader.hiddenSectionCount() > 0) {
+        const std::vector<int> widths = HiddenWidths(m_wHeader);
+        for (int l = 0; l < m_wHeader.count(); ++l) {
+            if (m_wHeader.isSectionHidden(l)) {
+                m_aProgramHidden[static_cast<size_t>(l)] =
+                    TwipsFromPixels(widths[static_cast<size_t>(l)], Dpi());
+            }
         }
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
@@ -56,7 +81,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         if (Applying() || m_bModelChanging) {
             return;
         }
-        m_bSectionPressed = true;
+        m_oBridge.SectionPressed();
         HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
     });
     QObject::connect(&m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
@@ -66,11 +91,10 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
         }
         // Only the section whose divider the user holds is the user's resize; what Qt does to
         // the others meanwhile (cascading, stretching) is taken as the program's own.
-        if (m_bButtonDown && !m_bSectionPressed && p_nLogical == m_nGrabbed) {
-            if (m_nResizing < 0) {
+        if (m_oBridge.UsersResize(p_nLogical)) {
+            if (m_oBridge.Resizing()) {
                 m_fResizedFrom = m_lv.ColumnHeaders()->Item(p_nLogical + 1)->Width(); // for a cancel
             }
-            m_nResizing = p_nLogical;
             HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(UserWidth(p_nSize), Dpi())});
             return;
         }
@@ -102,7 +126,7 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
             return;
         }
         const auto slot = static_cast<int16_t>(p_nNewVisual + 1);
-        if (m_bSectionPressed && (m_bButtonDown || m_bReleasing)) {
+        if (m_oBridge.UsersDrop()) {
             HeaderAction({EHeaderAction::haDropped, p_nLogical + 1, 0.0f, slot});
             return;
         }
@@ -244,7 +268,9 @@ void AdoptedHeaderPeer::KeepProgramHidden() {
         } else {
             m_wHeader.showSection(l);
             if (m_wHeader.sectionSize(l) == 0) {
-                m_wHeader.resizeSection(l, m_wHeader.defaultSectionSize()); // Qt lost its width
+                // Qt kept it 0 wide (a new model of fewer columns can leave a section so):
+                // Qt's default, as for a new column, not a width 0 the list takes for closed.
+                m_wHeader.resizeSection(l, m_wHeader.defaultSectionSize());
             }
         }
     }
@@ -346,11 +372,8 @@ void AdoptedHeaderPeer::WhenIdle(std::function<void()> p_fn) {
 }
 
 void AdoptedHeaderPeer::CancelUser() {
-    const int section = m_nResizing;
-    m_bButtonDown = false; // the coming release is no end of a drag of the list's
-    m_bSectionPressed = false;
-    m_nResizing = -1;
-    m_nGrabbed = -1;
+    const int section = m_oBridge.ResizedSection();
+    m_oBridge.EndDrag(); // the coming release is no end of a drag of the list's
     if (section >= 0 && section < m_lv.ColumnHeaders()->Count()) {
         // The drag ends where it began, as if the user had gone back there and let go.
         HeaderAction({EHeaderAction::haResized, section + 1, m_fResizedFrom});
@@ -365,39 +388,24 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (auto* e = static_cast<QMouseEvent*>(p_pEvent); e->button() == Qt::LeftButton) {
-            m_bButtonDown = true;
-            m_bSectionPressed = false; // sectionPressed says so when Qt takes it for a section
-            m_bReleasing = false;
-            m_nResizing = -1;
-            m_nGrabbed = DividerAt(m_wHeader, e->position().toPoint().x());
-            m_nGrabbedSize = m_nGrabbed >= 0 ? m_wHeader.sectionSize(m_nGrabbed) : 0;
-            m_nGrabbedAt = m_nPointerAt = e->position().toPoint().x();
+            m_oBridge.Press(*e); // Qt's own divider drag, or a press on a section
         }
         break;
     case QEvent::MouseMove:
-        m_nPointerAt = static_cast<QMouseEvent*>(p_pEvent)->position().toPoint().x();
+        m_oBridge.Move(*static_cast<QMouseEvent*>(p_pEvent));
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
-            m_bButtonDown = false;
-            const int section = m_nResizing;
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+            const int section = m_oBridge.Release();
             if (section >= 0 && !Applying()) {
                 // The section stays the user's until the add-on took the width: the header shows it.
                 const int width = UserWidth(m_wHeader.sectionSize(section));
                 if (HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(width, Dpi())})) {
-                    m_nResizing = -1;
-                    m_nGrabbed = -1;
+                    m_oBridge.EndDrag();
                 }
-                return false;
+            } else if (section >= 0) {
+                m_oBridge.EndDrag();
             }
-            m_nResizing = -1;
-            m_nGrabbed = -1;
-            // Qt drops a dragged section while it handles this release, after this filter.
-            m_bReleasing = true;
-            QTimer::singleShot(0, Context(), [this] {
-                m_bReleasing = false;
-                m_bSectionPressed = false;
-            });
         }
         break;
     case QEvent::ContextMenu: {
@@ -473,21 +481,9 @@ void AdoptedHeaderPeer::ApplyOwn(std::string_view p_sSetting) {
         // sections are changing under the list, which reads them afresh when they are done.
         return;
     }
-    const auto& headers = *m_lv.ColumnHeaders();
-    if (p_sSetting.empty() || changes.bHeadersAll) {
-        for (const auto& h : headers) {
-            ApplySection(*h);
-        }
-        Pend();
-        m_bOrderPending = true;
-        return;
-    }
-    for (int32_t index : changes.aHeaders) {
-        if (index >= 1 && index <= headers.Count()) {
-            ApplySection(*headers.Item(index));
-        }
-    }
-    if (changes.nMoved != 0) {
+    changes.bHeadersAll = changes.bHeadersAll || p_sSetting.empty();
+    if (HeaderBridge::WriteSections(*m_lv.ColumnHeaders(), changes,
+                                    [this](const auto& p_oHeader) { ApplySection(p_oHeader); })) {
         Pend();
         m_bOrderPending = true;
     }
@@ -501,9 +497,11 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     int px = std::max(0, PixelsFromTwips(p_oHeader.Width(), Dpi()));
     const bool interactive = m_wHeader.sectionResizeMode(l) == QHeaderView::Interactive;
     if (auto& hidden = m_aProgramHidden[static_cast<size_t>(l)]) {
+        // For when the program shows it (Qt keeps the width a hidden section is given): the
+        // list's, which is Qt's own unless a layout gave it another.
         hidden = p_oHeader.Width();
         if (px > 0 && interactive) {
-            m_wHeader.resizeSection(l, std::max(px, m_wHeader.minimumSectionSize())); // for when the program shows it
+            m_wHeader.resizeSection(l, std::max(px, m_wHeader.minimumSectionSize()));
         }
         return;
     }
@@ -524,7 +522,8 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
     // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
     // section takes a width of its own, which Qt keeps as the least it stretches to, but not
     // the stretched width the list read from it.
-    if (!interactive || l == m_nResizing || (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
+    if (!interactive || l == m_oBridge.ResizedSection() ||
+        (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
         return;
     }
     if (px < m_wHeader.minimumSectionSize()) {
@@ -534,9 +533,7 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
         m_lv.ColumnHeaders()->Item(l + 1)->SetWidth(TwipsFromPixels(px, Dpi()));
         m_bQuiet = false;
     }
-    if (m_wHeader.sectionSize(l) != px) {
-        m_wHeader.resizeSection(l, px);
-    }
+    m_oBridge.Resize(l, px);
 }
 
 void AdoptedHeaderPeer::Pend() {
@@ -559,13 +556,12 @@ void AdoptedHeaderPeer::ApplyPending() {
 }
 
 int AdoptedHeaderPeer::UserWidth(int p_nShown) const {
-    if (!StretchedLast(m_nGrabbed)) {
+    if (!StretchedLast(m_oBridge.Grabbed().nSection)) {
         return p_nShown;
     }
     // Qt fills the view with the stretched section whatever the pointer does; the width the
     // user gave it, which Qt keeps as the least it stretches to, is Qt's own reckoning.
-    const int delta = m_wHeader.isRightToLeft() ? m_nGrabbedAt - m_nPointerAt : m_nPointerAt - m_nGrabbedAt;
-    return std::clamp(m_nGrabbedSize + delta, m_wHeader.minimumSectionSize(),
+    return std::clamp(m_oBridge.DraggedWidth(), m_wHeader.minimumSectionSize(),
                       std::max(m_wHeader.minimumSectionSize(), m_wHeader.maximumSectionSize()));
 }
 
@@ -582,7 +578,7 @@ bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
 }
 
 void AdoptedHeaderPeer::ApplyOrder() {
-    MoveSectionsInto(m_wHeader, *m_lv.ColumnHeaders());
+    m_oBridge.ApplyOrder(*m_lv.ColumnHeaders());
 }
 
 } // namespace kx::qt

@@ -6,7 +6,6 @@
 #include "platform/listview/internal/ListChanges.h"
 #include "platform/qt/ItemGeometry.h"
 #include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/SectionOrder.h"
 #include "platform/qt/internal/QtConvert.h"
 
 namespace kx::qt {
@@ -25,7 +24,8 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
           }
           return false;
       }),
-      m_oRowsHook([this](QObject*, QEvent* p_pEvent) { return TreeViewportEvent(p_pEvent); }) {
+      m_oRowsHook([this](QObject*, QEvent* p_pEvent) { return TreeViewportEvent(p_pEvent); }),
+      m_oBridge(*m_wHeader, Context()) {
     m_wTree->installEventFilter(&m_oTreeHook);
     m_wTree->viewport()->installEventFilter(&m_oRowsHook);
     m_wTree->setRootIsDecorated(false);
@@ -48,14 +48,14 @@ ListViewPeer::ListViewPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QWid
         if (Applying()) {
             return;
         }
-        m_bSectionPressed = true;
+        m_oBridge.SectionPressed();
         HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
     });
     QObject::connect(m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
-        if (Applying() || !m_bButtonDown || m_bSectionPressed) {
+        if (Applying() || !m_oBridge.UsersResize(p_nLogical)) {
             return; // a resize made in code, or by the tree itself
         }
-        m_nResizing = p_nLogical;
+        m_oBridge.Resizing();
         HeaderAction({EHeaderAction::haResizing, p_nLogical + 1, TwipsFromPixels(p_nSize)});
     });
     QObject::connect(m_wHeader, &QHeaderView::sectionMoved, Context(), [this](int p_nLogical, int, int p_nNewVisual) {
@@ -125,9 +125,7 @@ bool ListViewPeer::SizedToFit(const QMouseEvent& p_oEvent) {
     if (fit < 0.0f) {
         return false;
     }
-    m_bButtonDown = false;
-    m_nGrabbed = -1;
-    m_nResizing = -1;
+    m_oBridge.EndDrag();
     HeaderAction({EHeaderAction::haResizing, section + 1, fit});
     HeaderAction({EHeaderAction::haResized, section + 1, fit});
     return true;
@@ -144,36 +142,25 @@ bool ListViewPeer::HeaderViewportEvent(QEvent* p_pEvent) {
         if (e->button() != Qt::LeftButton) {
             break;
         }
-        m_bButtonDown = true;
-        m_bSectionPressed = false;
-        m_nResizing = -1;
         // A divider drag is the peer's own: the width follows the pointer from the press,
-        // whatever the list's scrolling does meanwhile, down to 0 left of the list.
-        m_nGrabbed = DividerAt(*m_wHeader, e->position().toPoint().x());
-        if (m_nGrabbed < 0) {
-            break; // a press on a section: Qt's (a click, or a drag of the header)
-        }
-        m_nGrabbedSize = m_wHeader->sectionSize(m_nGrabbed);
-        m_nGrabbedAt = e->globalPosition().toPoint().x();
-        return true;
+        // whatever the list's scrolling does meanwhile, down to 0 left of the list. A press
+        // on a section is Qt's (a click, or a drag of the header).
+        m_oBridge.Press(*e);
+        return m_oBridge.Grabbing();
     }
     case QEvent::MouseMove:
-        if (auto* e = static_cast<QMouseEvent*>(p_pEvent); m_bButtonDown && m_nGrabbed >= 0) {
-            const int size = std::max(0, m_nGrabbedSize + e->globalPosition().toPoint().x() - m_nGrabbedAt);
-            if (m_wHeader->sectionSize(m_nGrabbed) != size) {
-                m_wHeader->resizeSection(m_nGrabbed, size); // signalled as the user's resize
-            }
+        m_oBridge.Move(*static_cast<QMouseEvent*>(p_pEvent));
+        if (m_oBridge.Grabbing()) {
+            // Signalled as the user's resize.
+            m_oBridge.Resize(m_oBridge.Grabbed().nSection, std::max(0, m_oBridge.DraggedWidth()));
             return true;
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton && m_bButtonDown) {
-            const bool own = m_nGrabbed >= 0;
-            int section = m_nResizing;
-            m_nGrabbed = -1;
-            m_bButtonDown = false;
-            m_bSectionPressed = false;
-            m_nResizing = -1;
+        if (static_cast<QMouseEvent*>(p_pEvent)->button() == Qt::LeftButton) {
+            const bool own = m_oBridge.Grabbing();
+            const int section = m_oBridge.Release();
+            m_oBridge.EndDrag();
             if (section >= 0 && !Applying()) {
                 HeaderAction({EHeaderAction::haResized, section + 1, TwipsFromPixels(m_wHeader->sectionSize(section))});
             }
@@ -269,24 +256,11 @@ void ListViewPeer::ResyncRows() {
 void ListViewPeer::ApplyChanges(const listview::ListChanges& p_oChanges) {
     const auto& headers = *m_lv.ColumnHeaders();
     if (p_oChanges.bHeadersAll) {
-        ApplyHeaders();
-    } else {
-        for (int32_t index : p_oChanges.aHeaders) {
-            if (index >= 1 && index <= headers.Count()) {
-                ApplyHeader(**(headers.begin() + (index - 1)));
-            }
-        }
-        if (p_oChanges.nMoved > 0 && p_oChanges.nMoved <= headers.Count()) {
-            // One header moved, as Qt's moveSection moves one section: the others follow.
-            const int logical = p_oChanges.nMoved - 1;
-            const int from = m_wHeader->visualIndex(logical);
-            const int to = (*(headers.begin() + logical))->Position() - 1;
-            if (from != to) {
-                m_wHeader->moveSection(from, to);
-            }
-        } else if (p_oChanges.nMoved != 0) {
-            ApplyOrder();
-        }
+        ApplyColumns();
+    }
+    const auto write = [this](const listview::ColumnHeader& p_oHeader) { ApplyHeader(p_oHeader); };
+    if (HeaderBridge::WriteSections(headers, p_oChanges, write)) {
+        m_oBridge.ApplyOrder(headers);
     }
     if (p_oChanges.bHeadersAll || p_oChanges.bItemsAll) {
         ApplyItems();
@@ -306,20 +280,14 @@ void ListViewPeer::ApplyView() {
     }
 }
 
-void ListViewPeer::ApplyHeaders() {
-    const auto& headers = *m_lv.ColumnHeaders();
-    int n = headers.Count();
+void ListViewPeer::ApplyColumns() {
+    const int n = m_lv.ColumnHeaders()->Count();
     if (m_wTree->columnCount() != std::max(n, 1)) {
         m_wTree->setColumnCount(std::max(n, 1));
     }
     if (n == 0) {
         m_wTree->headerItem()->setText(0, QString());
-        return;
     }
-    for (const auto& h : headers) {
-        ApplyHeader(*h);
-    }
-    ApplyOrder();
 }
 
 void ListViewPeer::ApplyHeader(const listview::ColumnHeader& p_oHeader) {
@@ -330,14 +298,7 @@ void ListViewPeer::ApplyHeader(const listview::ColumnHeader& p_oHeader) {
                           : p_oHeader.Alignment() == listview::lvwColumnCenter ? Qt::AlignHCenter
                                                                                : Qt::AlignLeft;
     head->setTextAlignment(logical, align | Qt::AlignVCenter);
-    int px = std::max(0, PixelsFromTwips(p_oHeader.Width()));
-    if (m_wHeader->sectionSize(logical) != px) {
-        m_wHeader->resizeSection(logical, px);
-    }
-}
-
-void ListViewPeer::ApplyOrder() {
-    MoveSectionsInto(*m_wHeader, *m_lv.ColumnHeaders());
+    m_oBridge.Resize(logical, std::max(0, PixelsFromTwips(p_oHeader.Width())));
 }
 
 void ListViewPeer::ApplyItems() {

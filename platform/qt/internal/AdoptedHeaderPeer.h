@@ -18,8 +18,9 @@
 // nor the keyboard reaches a column the user hid.
 // The program's own calls are its writes to the list, taken in quietly (no notification):
 // resizeSection and moveSection change the header's width and place, hideSection and
-// showSection are the program's own on top of the layout (the list keeps the width, the
-// add-on never shows a section the program hid). Columns the model inserts, removes or
+// showSection are the program's own on top of the layout (the list keeps the width Qt keeps
+// for a section the program hid, unless a layout gives it another for when the program shows
+// it; the add-on never shows a section the program hid). Columns the model inserts, removes or
 // moves, a reset, new header data and a new model (the view's setModel, the model's end)
 // make the list read the sections again, after which the peer's owner has the add-on
 // follow them.
@@ -36,6 +37,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/internal/EventHook.h"
+#include "platform/qt/internal/HeaderBridge.h"
 
 namespace kx::qt {
 
@@ -114,18 +116,11 @@ private:
     std::vector<std::optional<float>> m_aProgramHidden;
     std::vector<int> m_aHidePending; // sections to hide once the write in progress is done
     bool m_bOrderPending = false;    // ... and the list's order to bring to the header after them
-    bool m_bButtonDown = false;     // the left button is down on the header
-    bool m_bSectionPressed = false; // ... and went down on a section, not a divider
-    bool m_bReleasing = false;      // that press's release is being handled (a drop comes now)
     bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
     bool m_bQuiet = false;          // the program's own write is being taken into the list
     int m_nStretchedRead = -1;      // the stretched section as the list read it, and its width
     float m_fStretchedRead = 0.0f;  // then (Qt's, not the section's own)
-    int m_nGrabbed = -1;            // the section whose divider the press took, by Qt's rule
-    int m_nGrabbedSize = 0;         // ... its width then,
-    int m_nGrabbedAt = 0;           // ... where the press was,
-    int m_nPointerAt = 0;           // ... and where the pointer is now
-    int m_nResizing = -1;           // ... once Qt resized it in that drag
+    HeaderBridge m_oBridge;         // the list's writes, the order and the user's drag
     float m_fResizedFrom = 0.0f;    // the resized section's width in the list before the drag
     int m_nActing = 0;              // user actions running, nested
     size_t m_nOpenedBefore = 0;     // what the backend had open when the outermost began

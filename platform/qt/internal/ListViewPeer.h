@@ -6,10 +6,10 @@
 //   sectionMoved              -> dropped, at the new visual index + 1
 //   context menu request      -> right click, on the header under the pointer
 // Qt gives no signal for the end of a user resize and also signals resizes made in code, so
-// an event filter on the header's viewport follows the button: a resize counts as the
-// user's only between a press that pressed no section and its release. The program's own
-// writes go to the header under the peer's guard, with the signals left on (the tree view
-// keeps its rows in step with the header through them).
+// an event filter on the header's viewport follows the button (HeaderBridge's state): a
+// resize counts as the user's only for the section whose divider the press grabbed, until
+// its release. The program's own writes go to the header under the peer's guard, with the
+// signals left on (the tree view keeps its rows in step with the header through them).
 // As on the list the system expects, a divider drag is the peer's own (Qt's header takes no
 // pointer left of it and loses the pointer when the list scrolls as a section narrows): the
 // width follows the pointer from the press, down to 0; the last divider can also be taken
@@ -25,6 +25,7 @@
 #include "platform/listview/ListView.h"
 #include "platform/qt/internal/ControlPeer.h"
 #include "platform/qt/internal/EventHook.h"
+#include "platform/qt/internal/HeaderBridge.h"
 
 namespace kx::qt {
 
@@ -43,9 +44,9 @@ private:
     void ResyncRows();
     void ApplyChanges(const listview::ListChanges& p_oChanges);
     void ApplyView();
-    void ApplyHeaders();
+    // As many columns as the list has headers (one without any).
+    void ApplyColumns();
     void ApplyHeader(const listview::ColumnHeader& p_oHeader);
-    void ApplyOrder();
     void ApplyItems();
     void ApplyRows(const std::vector<int32_t>& p_aRows, bool p_bSelection);
     void ApplyRow(const listview::ListItem& p_oItem, QTreeWidgetItem* p_pRow);
@@ -65,13 +66,8 @@ private:
     EventHook m_oHeaderHook;
     EventHook m_oTreeHook;
     EventHook m_oRowsHook;
+    HeaderBridge m_oBridge;
     bool m_bKeyDown = false;      // a key is down on the tree: a change of row is the user's
-    bool m_bButtonDown = false;   // the left button is down on the header
-    bool m_bSectionPressed = false; // ... and went down on a section, not a divider
-    int m_nResizing = -1;         // the section whose divider is being dragged
-    int m_nGrabbed = -1;          // the section whose divider the press grabbed, its size then,
-    int m_nGrabbedSize = 0;       // and the pointer's x on the screen then
-    int m_nGrabbedAt = 0;
     int m_nTickRow = 0;           // the row whose check box the left button went down on
     bool m_bAllRows = false;      // the next write brings every row again
     int m_nSelectedRow = 0;       // the list's selected row as last applied, 0 for none

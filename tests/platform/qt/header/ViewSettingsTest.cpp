@@ -19,6 +19,7 @@
 #include "platform/qt/QtBackend.h"
 #include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/ChooserHands.h"
 #include "tests/platform/qt/header/OwnView.h"
 #include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
@@ -90,35 +91,8 @@ void DragDivider(QHeaderView& p_h, int p_nLogical, int p_nDx) {
 
 class QtViewSettings : public kxtest::AdoptedFixture<::testing::TestWithParam<HeaderSetup>> {
 protected:
-    // Right click, "Field Chooser...", the entry of the caption unticked, OK.
     static void HideInTheChooser(View& p_v, const QString& p_sCaption) {
-        auto chooser = []() -> QWidget* {
-            QWidget* w = QApplication::activeModalWidget();
-            return w != nullptr && w->objectName() == "frmFieldChooser" && w->isActiveWindow() ? w : nullptr;
-        };
-        kxqttest::Later later;
-        later.When(
-            "the popup", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
-            [] {
-                auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                QTest::mouseRelease(m, Qt::RightButton, {}, QPoint(-5, -5));
-                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
-            });
-        later.When("the field chooser", chooser, [&] {
-            QWidget* w = chooser();
-            auto* list = w->findChild<QTreeWidget*>("lvColumns");
-            ASSERT_NE(list, nullptr);
-            for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                if (list->topLevelItem(i)->text(0) == p_sCaption) {
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, kxqttest::CheckPoint(*list, i));
-                }
-            }
-            QTest::mouseClick(w->findChild<QWidget*>("btOk"), Qt::LeftButton);
-        });
-        QTest::mouseClick(p_v.header->viewport(), Qt::RightButton, {},
-                          kxqttest::SectionMiddle(*p_v.header, 0));
-        EXPECT_TRUE(later.Done()) << later.Why();
-        QCoreApplication::processEvents();
+        kxqttest::HideInTheChooser(*p_v.header, p_sCaption);
     }
 
 };
