@@ -6,25 +6,24 @@ include(CMakePackageConfigHelpers)
 
 set(KX_PKG_DIR ${CMAKE_INSTALL_LIBDIR}/${KX_PKG_FOLDER}) # libKolvex.so and Harnix
 set(KX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kolvex)
-set(KX_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kolvex)
+set(KX_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kolvex) # platform/'s folders, under one prefix
 file(RELATIVE_PATH KX_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
 file(RELATIVE_PATH KX_PKG_TO_LIB /${KX_PKG_DIR} /${CMAKE_INSTALL_LIBDIR})
 
-# The headers keep their paths (#include "platform/forms/Form.h"), under include/kolvex;
+# A host includes <kolvex/forms/Form.h>: only kolvex/ lands in its include namespace.
 # internal/ folders stay behind.
-target_include_directories(kxrt INTERFACE $<INSTALL_INTERFACE:${KX_INCLUDE_DIR}>)
+target_include_directories(kxrt INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # A build without the Qt backend installs none of its headers.
 set(KX_HEADERS_LEFT PATTERN "internal" EXCLUDE)
 if(NOT TARGET kxqt)
     list(APPEND KX_HEADERS_LEFT PATTERN "qt" EXCLUDE)
 endif()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform DESTINATION ${KX_INCLUDE_DIR} COMPONENT Development
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION ${KX_INCLUDE_DIR} COMPONENT Development
         FILES_MATCHING PATTERN "*.h" ${KX_HEADERS_LEFT})
 
 set(KX_EXPORTED kxrt)
 set_target_properties(kxrt PROPERTIES INSTALL_RPATH "$ORIGIN")
 if(TARGET kxqt)
-    target_include_directories(kxqt INTERFACE $<INSTALL_INTERFACE:${KX_INCLUDE_DIR}>)
     set_target_properties(kxqt PROPERTIES INSTALL_RPATH "$ORIGIN")
     list(APPEND KX_EXPORTED kxqt)
 endif()

@@ -1,15 +1,29 @@
+# The run time's headers are included as <kolvex/forms/Form.h>, inside the project as by a
+# host: the build tree's include/kolvex is the source's platform/, whose folders are installed
+# as include/kolvex/<folder>/ (cmake/KxInstall.cmake). So what the tests include is what a
+# host gets, and a run-time folder, which has no other include root, cannot reach the system.
+set(KX_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${KX_INCLUDE_ROOT})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/platform ${KX_INCLUDE_ROOT}/kolvex SYMBOLIC)
+
 # One CMake target per folder. A folder's sources are every .cpp in it (new files need no
 # edit here); a folder without sources yet is an interface target so that links stay valid.
+# The system's folders (model/, hook/, ...) include one another from the source root.
 function(kx_folder_library NAME DIR)
     cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    set(KX_ROOTS ${KX_INCLUDE_ROOT})
+    file(RELATIVE_PATH KX_REL ${PROJECT_SOURCE_DIR} ${DIR})
+    if(NOT KX_REL MATCHES "^platform/")
+        list(APPEND KX_ROOTS ${PROJECT_SOURCE_DIR})
+    endif()
     file(GLOB KX_SOURCES CONFIGURE_DEPENDS ${DIR}/*.cpp)
     if(KX_SOURCES)
         add_library(${NAME} OBJECT ${KX_SOURCES})
-        target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_include_directories(${NAME} PUBLIC $<BUILD_INTERFACE:${KX_ROOTS}>)
         target_link_libraries(${NAME} PUBLIC ${ARG_LINKS})
     else()
         add_library(${NAME} INTERFACE)
-        target_include_directories(${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_include_directories(${NAME} INTERFACE $<BUILD_INTERFACE:${KX_ROOTS}>)
         target_link_libraries(${NAME} INTERFACE ${ARG_LINKS})
     endif()
 endfunction()

@@ -9,6 +9,8 @@
 # include them, and by design the hook, which keeps its handler lists in the window table's
 # properties (platform/window/internal), the Qt backend's peers, which take a list's change
 # record, and every test, which may read what a list's own window procedure has seen.
+# The run time's headers are included by their installed path, <kolvex/forms/Form.h> for
+# platform/forms/Form.h, everywhere: an include of "platform/..." is refused.
 set(ALLOWED_platform "platform/")
 set(ALLOWED_model "platform/;model/")
 set(ALLOWED_hook "platform/;model/;hook/")
@@ -24,6 +26,7 @@ foreach(LAYER platform model hook addon pages library testhost)
         file(STRINGS ${F} INCLUDES REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(LINE ${INCLUDES})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" INC "${LINE}")
+            string(REGEX REPLACE "^kolvex/" "platform/" INC "${INC}")
             if(INC MATCHES "^(platform|model|hook|addon|pages|library|testhost|tools)/")
                 set(OK FALSE)
                 foreach(P ${ALLOWED_${LAYER}})
@@ -55,6 +58,7 @@ foreach(TOP platform model hook addon pages library testhost tools tests fuzz be
         file(STRINGS ${F} INCLUDES REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/internal/")
         foreach(LINE ${INCLUDES})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" INC "${LINE}")
+            string(REGEX REPLACE "^kolvex/" "platform/" INC "${INC}")
             string(REGEX REPLACE "/internal/.*" "/" OWNER "${INC}")
             set(OK FALSE)
             string(FIND "${REL}" "${OWNER}" POS)
@@ -71,6 +75,17 @@ foreach(TOP platform model hook addon pages library testhost tools tests fuzz be
             if(NOT OK)
                 list(APPEND FAILED "${REL}: ${INC} (an internal header of another folder)")
             endif()
+        endforeach()
+    endforeach()
+endforeach()
+# The old path, from everywhere.
+foreach(TOP platform model hook addon pages library testhost tools tests fuzz bench examples python)
+    file(GLOB_RECURSE FILES ${KX_SOURCE_DIR}/${TOP}/*.h ${KX_SOURCE_DIR}/${TOP}/*.cpp)
+    foreach(F ${FILES})
+        file(RELATIVE_PATH REL ${KX_SOURCE_DIR} ${F})
+        file(STRINGS ${F} INCLUDES REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]platform/")
+        foreach(LINE ${INCLUDES})
+            list(APPEND FAILED "${REL}: ${LINE} (the run time's headers are <kolvex/...>)")
         endforeach()
     endforeach()
 endforeach()
