@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/NumberText.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/NumberText.h>
 
 namespace kolvex {
 

@@ -23,7 +23,7 @@
 
 #include "model/LColumn.h"
 #include "model/LColumns.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/listview/ListView.h>
 
 namespace kolvex {
 

@@ -7,7 +7,7 @@
 
 #include "model/FollowHeaders.h"
 #include "model/LColumns.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/listview/ListView.h>
 
 namespace kolvex {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/forms/Picture.h"
+#include <kolvex/forms/Picture.h>
 
 namespace kolvex {
 

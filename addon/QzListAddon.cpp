@@ -5,13 +5,13 @@
 
 #include "addon/FollowList.h"
 #include "addon/Pictures.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/Object.h"
-#include "platform/automation/Variant.h"
-#include "platform/forms/Backend.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/MsgBox.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/automation/Variant.h>
+#include <kolvex/forms/Backend.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/MsgBox.h>
 
 namespace kolvex {
 

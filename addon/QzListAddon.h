@@ -17,11 +17,11 @@
 #include "hook/ColClickCatcher.h"
 #include "model/LColumn.h"
 #include "model/LColumns.h"
-#include "platform/automation/Variant.h"
-#include "platform/container/UserControl.h"
-#include "platform/forms/Image.h"
-#include "platform/listview/ColumnHeader.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/Variant.h>
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/Image.h>
+#include <kolvex/listview/ColumnHeader.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kolvex {
 

@@ -7,9 +7,9 @@
 #include <exception>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Variant.h"
-#include "platform/forms/Backend.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Variant.h>
+#include <kolvex/forms/Backend.h>
 
 namespace kolvex {
 

@@ -10,14 +10,14 @@
 
 #include "addon/FollowList.h"
 #include "model/GetPathFromReg.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/registry/RegistryTypes.h"
 #include "model/IniBrowser.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Variant.h"
-#include "platform/forms/ErrorReporter.h"
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/Variant.h>
+#include <kolvex/forms/ErrorReporter.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/registry/RegistryTypes.h>
 
 namespace kolvex {
 

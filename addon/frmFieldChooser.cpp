@@ -3,8 +3,8 @@
 #include "addon/Pictures.h"
 #include <initializer_list>
 
-#include "platform/automation/MemberTable.h"
-#include "platform/forms/MsgBox.h"
+#include <kolvex/automation/MemberTable.h>
+#include <kolvex/forms/MsgBox.h>
 
 namespace kolvex {
 

@@ -9,10 +9,10 @@
 
 #include "addon/ColumnListEditor.h"
 #include "model/LColumns.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kolvex {
 

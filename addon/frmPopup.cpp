@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "addon/frmFieldChooser.h"
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 namespace kolvex {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "model/LColumns.h"
-#include "platform/automation/EventSource.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Menu.h"
+#include <kolvex/automation/EventSource.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Menu.h>
 
 namespace kolvex {
 

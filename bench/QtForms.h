@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
 
 namespace kxbench {
 

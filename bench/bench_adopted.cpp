@@ -24,7 +24,7 @@
 #include "bench/ChooserPeer.h"
 #include "bench/HiddenLayout.h"
 #include "bench/QtForms.h"
-#include "platform/qt/HeaderAddon.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>

@@ -42,8 +42,8 @@
 
 #include "bench/ChooserPeer.h"
 #include "bench/QtForms.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/QtBackend.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

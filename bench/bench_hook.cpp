@@ -19,7 +19,7 @@
 
 #include "hook/ISubclass.h"
 #include "hook/MSubclass.h"
-#include "platform/window/Window.h"
+#include <kolvex/window/Window.h>
 
 #ifdef KX_HAVE_QT
 #include <QApplication>

@@ -21,8 +21,8 @@
 
 #include "bench/HiddenLayout.h"
 #include "bench/QtForms.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/QtBackend.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

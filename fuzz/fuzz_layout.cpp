@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "model/IniBrowser.h"
-#include "platform/automation/AutomationError.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace {
 

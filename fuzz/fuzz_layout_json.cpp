@@ -8,11 +8,11 @@
 #include <string>
 
 #include "model/IniBrowser.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CodePage.h"
 #include "tests/support/TempDir.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
 #include "tools/kolvex-layout/SaveCheck.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CodePage.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/RegFile.h"
+#include <kolvex/registry/RegFile.h>
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "model/GetPathFromReg.h"
 #include "model/IniBrowser.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CodePage.h"
-#include "platform/registry/RegKey.h"
-#include "platform/registry/RegistryStore.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/registry/RegKey.h>
+#include <kolvex/registry/RegistryStore.h>
 
 namespace {
 

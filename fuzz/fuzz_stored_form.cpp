@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/files/FileCalls.h"
-#include "platform/forms/ErrorReporter.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/files/FileCalls.h>
+#include <kolvex/forms/ErrorReporter.h>
+#include <kolvex/headless/HeadlessBackend.h>
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/automation/EventSource.h"
-#include "platform/automation/Object.h"
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/EventSource.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/automation/Variant.h>
 
 namespace kolvex {
 

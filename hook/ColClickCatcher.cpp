@@ -4,9 +4,9 @@
 
 #include "hook/MSubclass.h"
 #include "model/Registry.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/listview/HeaderNotification.h"
-#include "platform/window/Window.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/listview/HeaderNotification.h>
+#include <kolvex/window/Window.h>
 
 namespace kolvex {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "hook/ISubclass.h"
-#include "platform/automation/EventSource.h"
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/EventSource.h>
+#include <kolvex/automation/Variant.h>
 
 namespace kolvex {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "hook/ListNames.h"
-#include "platform/window/internal/PropertyTable.h"
+#include <kolvex/window/internal/PropertyTable.h>
 
 namespace kolvex {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hook/HandlerTable.h"
-#include "platform/window/Window.h"
+#include <kolvex/window/Window.h>
 
 namespace kolvex {
 

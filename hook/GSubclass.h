@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hook/ISubclass.h"
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 namespace kolvex {
 

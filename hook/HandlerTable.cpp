@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "hook/ISubclass.h"
-#include "platform/window/internal/SpinLock.h"
+#include <kolvex/window/internal/SpinLock.h>
 
 namespace kolvex {
 

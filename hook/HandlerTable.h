@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 namespace kolvex {
 

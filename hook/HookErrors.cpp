@@ -4,8 +4,8 @@
 #include <exception>
 #include <mutex>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/ErrorReporter.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/ErrorReporter.h>
 
 namespace kolvex {
 

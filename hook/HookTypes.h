@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/automation/TypeDescription.h"
+#include <kolvex/automation/TypeDescription.h>
 
 namespace kolvex {
 

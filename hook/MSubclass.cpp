@@ -6,9 +6,9 @@
 
 #include "hook/DispatchRecord.h"
 #include "hook/HandlerTable.h"
-#include "hook/ListNames.h"
 #include "hook/HookErrors.h"
-#include "platform/window/Window.h"
+#include "hook/ListNames.h"
+#include <kolvex/window/Window.h>
 
 namespace kolvex {
 

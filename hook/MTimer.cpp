@@ -5,7 +5,7 @@
 
 #include "hook/EErrorTimer.h"
 #include "hook/HookErrors.h"
-#include "platform/loop/MessageLoop.h"
+#include <kolvex/loop/MessageLoop.h>
 
 namespace kolvex {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/Variant.h>
 
 namespace kolvex {
 

@@ -3,8 +3,8 @@
 // identifiers and help texts) and the classes they may create, served through the run
 // time's automation entry points, which libKolvex.so exports.
 
-#include "platform/automation/TypeDescription.h"
-#include "platform/container/ControlLibrary.h"
+#include <kolvex/automation/TypeDescription.h>
+#include <kolvex/container/ControlLibrary.h>
 
 namespace kolvex {
 

@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "model/IniBrowser.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/CodePage.h"
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/automation/Variant.h>
 
 namespace kolvex {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/LColumns.h"
-#include "platform/listview/ColumnHeaders.h"
+#include <kolvex/listview/ColumnHeaders.h>
 
 namespace kolvex {
 

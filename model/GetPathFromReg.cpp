@@ -1,8 +1,8 @@
 #include "model/GetPathFromReg.h"
 
 #include "model/Registry.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/registry/RegistryTypes.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/registry/RegistryTypes.h>
 
 namespace kolvex {
 

@@ -5,9 +5,9 @@
 
 #include "model/GetPathFromReg.h"
 #include "model/LayoutDamage.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CodePage.h"
-#include "platform/files/RecordFile.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/files/RecordFile.h>
 
 namespace kolvex {
 

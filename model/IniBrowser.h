@@ -11,8 +11,8 @@
 
 #include "model/LColumns.h"
 #include "model/TLayoutRecord.h"
-#include "platform/automation/Object.h"
-#include "platform/files/RecordFile.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/files/RecordFile.h>
 
 namespace kolvex {
 

@@ -1,6 +1,6 @@
 #include "model/LColumn.h"
 
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 namespace kolvex {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
 
 namespace kolvex {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "model/LColumn.h"
-#include "platform/automation/Enumerator.h"
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/automation/Object.h>
 
 namespace kolvex {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kolvex {
 

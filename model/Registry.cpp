@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CodePage.h"
-#include "platform/registry/RegApi.h"
-#include "platform/registry/RegKey.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/registry/RegApi.h>
+#include <kolvex/registry/RegKey.h>
 
 namespace kolvex {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kolvex {
 

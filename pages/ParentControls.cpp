@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/forms/Form.h"
+#include <kolvex/forms/Form.h>
 
 namespace kolvex {
 

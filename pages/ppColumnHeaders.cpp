@@ -8,11 +8,11 @@
 #include "addon/FollowList.h"
 #include "addon/Pictures.h"
 #include "pages/ParentControls.h"
-#include "platform/forms/ControlHolder.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/NumberText.h"
-#include "platform/automation/Object.h"
-#include "platform/forms/Picture.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/NumberText.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/ControlHolder.h>
+#include <kolvex/forms/Picture.h>
 
 namespace kolvex {
 

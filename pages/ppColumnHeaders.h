@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "addon/ColumnListEditor.h"
-#include "platform/container/PropertyPage.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/container/PropertyPage.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/forms/Label.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kolvex {
 

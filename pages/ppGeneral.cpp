@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pages/ParentControls.h"
-#include "platform/forms/ControlHolder.h"
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/ControlHolder.h>
 
 namespace kolvex {
 

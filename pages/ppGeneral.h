@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/container/PropertyPage.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/ComboBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/TextBox.h"
+#include <kolvex/container/PropertyPage.h>
+#include <kolvex/forms/CheckBox.h>
+#include <kolvex/forms/ComboBox.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Label.h>
+#include <kolvex/forms/OptionButton.h>
+#include <kolvex/forms/TextBox.h>
 
 namespace kolvex {
 

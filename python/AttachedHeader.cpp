@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 
-#include "platform/qt/QtBackend.h"
+#include <kolvex/qt/QtBackend.h>
 
 namespace py = pybind11;
 

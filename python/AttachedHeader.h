@@ -11,7 +11,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include "platform/qt/HeaderAddon.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 class QHeaderView;
 

@@ -18,10 +18,10 @@
 #include <pybind11/pybind11.h>
 
 #include "AttachedHeader.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Object.h"
-#include "platform/automation/Variant.h"
-#include "platform/forms/ErrorReporter.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/automation/Variant.h>
+#include <kolvex/forms/ErrorReporter.h>
 
 namespace py = pybind11;
 using kolvex::python::AttachedHeader;

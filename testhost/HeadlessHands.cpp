@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/forms/FileDialog.h"
+#include <kolvex/forms/FileDialog.h>
 
-#include "platform/container/PropertyPages.h"
-#include "platform/listview/ColumnHeader.h"
-#include "platform/listview/ColumnHeaders.h"
-#include "platform/loop/VirtualClock.h"
 #include "testhost/EndSignals.h"
+#include <kolvex/container/PropertyPages.h>
+#include <kolvex/listview/ColumnHeader.h>
+#include <kolvex/listview/ColumnHeaders.h>
+#include <kolvex/loop/VirtualClock.h>
 
 namespace kolvex {
 

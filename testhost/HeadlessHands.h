@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/ClassLoader.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "testhost/Hands.h"
 #include "testhost/ScriptRunner.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/headless/HeadlessBackend.h>
 
 namespace kolvex {
 

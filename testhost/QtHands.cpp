@@ -30,11 +30,11 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include "platform/container/PropertyPages.h"
-#include "platform/listview/ColumnHeader.h"
-#include "platform/listview/ColumnHeaders.h"
-#include "platform/qt/ItemGeometry.h"
 #include "testhost/EndSignals.h"
+#include <kolvex/container/PropertyPages.h>
+#include <kolvex/listview/ColumnHeader.h>
+#include <kolvex/listview/ColumnHeaders.h>
+#include <kolvex/qt/ItemGeometry.h>
 
 namespace kolvex {
 

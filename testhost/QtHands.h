@@ -17,10 +17,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/container/ClassLoader.h"
-#include "platform/qt/QtBackend.h"
 #include "testhost/Hands.h"
 #include "testhost/ScriptRunner.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/qt/QtBackend.h>
 
 class QFileDialog;
 class QMenu;

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Object.h"
-#include "platform/listview/ColumnHeader.h"
-#include "platform/listview/ColumnHeaders.h"
-#include "platform/listview/ListItem.h"
-#include "platform/listview/ListItems.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/listview/ColumnHeader.h>
+#include <kolvex/listview/ColumnHeaders.h>
+#include <kolvex/listview/ListItem.h>
+#include <kolvex/listview/ListItems.h>
 
 namespace kolvex {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/UserControl.h"
-#include "platform/forms/Form.h"
 #include "testhost/Hands.h"
 #include "testhost/Script.h"
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/Form.h>
 
 namespace kolvex {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "platform/listview/ListItems.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/listview/ListItems.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kolvex {
 

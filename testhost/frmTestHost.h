@@ -2,7 +2,7 @@
 // Harnix's form class: the stored form "frmTestHost" names it, the container creates it
 // and fills it from the file; its Load handler adds the two sample rows.
 
-#include "platform/forms/Form.h"
+#include <kolvex/forms/Form.h>
 
 namespace kolvex {
 

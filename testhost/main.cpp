@@ -18,13 +18,6 @@
 #include <CLI/CLI.hpp>
 #include <QCoreApplication>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/forms/Backend.h"
-#include "platform/forms/ErrorReporter.h"
-#include "platform/qt/DisplayCheck.h"
-#include "platform/qt/QtBackend.h"
 #include "testhost/EndSignals.h"
 #include "testhost/HeadlessHands.h"
 #include "testhost/QtHands.h"
@@ -33,6 +26,13 @@
 #include "testhost/frmTestHost.h"
 #include "tools/common/Commands.h"
 #include "tools/common/ParseArguments.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/forms/Backend.h>
+#include <kolvex/forms/ErrorReporter.h>
+#include <kolvex/qt/DisplayCheck.h>
+#include <kolvex/qt/QtBackend.h>
 
 using kolvex::EndSignal;
 using kolvex::EndSignalName;

@@ -1,9 +1,9 @@
 #include <iostream>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/qt/QtBackend.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/qt/QtBackend.h>
 
 int main(int argc, char** argv) {
     using namespace kx::container;

@@ -11,18 +11,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Menu.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ColumnHeader.h"
-#include "platform/listview/ColumnHeaders.h"
-#include "platform/listview/ListItem.h"
-#include "platform/listview/ListItems.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Menu.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ColumnHeader.h>
+#include <kolvex/listview/ColumnHeaders.h>
+#include <kolvex/listview/ListItem.h>
+#include <kolvex/listview/ListItems.h>
+#include <kolvex/listview/ListView.h>
 #ifdef ORDERS_WITH_QT
-#include "platform/qt/QtBackend.h"
+#include <kolvex/qt/QtBackend.h>
 #endif
 
 namespace {

@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 FilesWindow::FilesWindow() : view(new QTreeView(this)) {
     FillFiles(m_oFiles);

@@ -9,7 +9,7 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "platform/qt/HeaderAddon.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 // Where the program kept its header's QHeaderView::saveState bytes before it used Kolvex.
 inline constexpr const char* kHeaderStateKey = "files/header";

@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "platform/qt/HeaderAddon.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 class ViewsWindow : public QWidget {
 public:

@@ -1,4 +1,4 @@
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/automation/CodePage.h"
+#include <kolvex/automation/CodePage.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 
 #include <iconv.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx {
 

@@ -1,4 +1,4 @@
-#include "platform/automation/Enumerator.h"
+#include <kolvex/automation/Enumerator.h>
 
 namespace kx {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,6 +1,6 @@
-#include "platform/automation/MemberTable.h"
+#include <kolvex/automation/MemberTable.h>
 
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 namespace kx {
 

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Variant.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "platform/automation/NumberText.h"
+#include <kolvex/automation/NumberText.h>
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx {
 

@@ -1,8 +1,8 @@
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 #include <utility>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx {
 

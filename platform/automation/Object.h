@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/automation/MemberTable.h"
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/MemberTable.h>
+#include <kolvex/automation/Variant.h>
 
 #pragma GCC visibility push(default)
 

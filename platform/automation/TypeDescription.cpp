@@ -1,8 +1,8 @@
-#include "platform/automation/TypeDescription.h"
+#include <kolvex/automation/TypeDescription.h>
 
 #include <sstream>
 
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 namespace kx {
 

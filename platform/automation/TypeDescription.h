@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/MemberTable.h"
+#include <kolvex/automation/MemberTable.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,13 +1,13 @@
-#include "platform/automation/Variant.h"
+#include <kolvex/automation/Variant.h>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/NumberText.h"
-#include "platform/automation/Object.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/NumberText.h>
+#include <kolvex/automation/Object.h>
 
 namespace kx {
 

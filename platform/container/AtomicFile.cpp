@@ -1,4 +1,4 @@
-#include "platform/container/internal/AtomicFile.h"
+#include <kolvex/container/internal/AtomicFile.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::container {
 

@@ -1,23 +1,23 @@
-#include "platform/container/ClassLoader.h"
+#include <kolvex/container/ClassLoader.h>
 
 #include <cctype>
 
 #include <dlfcn.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/container/ClassStore.h"
-#include "platform/container/LoadedLibrary.h"
-#include "platform/forms/ComboBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/container/ClassStore.h>
+#include <kolvex/container/LoadedLibrary.h>
+#include <kolvex/forms/CheckBox.h>
+#include <kolvex/forms/ComboBox.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/forms/Image.h>
+#include <kolvex/forms/Label.h>
+#include <kolvex/forms/OptionButton.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kx::container {
 

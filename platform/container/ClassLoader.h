@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/container/ControlLibrary.h"
-#include "platform/forms/Control.h"
+#include <kolvex/container/ControlLibrary.h>
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,13 +1,13 @@
-#include "platform/container/ClassStore.h"
+#include <kolvex/container/ClassStore.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CodePage.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/registry/RegKey.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/registry/RegKey.h>
 
 namespace kx::container {
 

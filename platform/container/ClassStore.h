@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/automation/TypeDescription.h"
+#include <kolvex/automation/TypeDescription.h>
 
 #pragma GCC visibility push(default)
 

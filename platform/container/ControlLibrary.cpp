@@ -1,4 +1,4 @@
-#include "platform/container/ControlLibrary.h"
+#include <kolvex/container/ControlLibrary.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 
 #include <dlfcn.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/container/ClassStore.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/container/ClassStore.h>
 
 namespace kx::container {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/automation/Object.h"
-#include "platform/automation/TypeDescription.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/automation/TypeDescription.h>
 
 #pragma GCC visibility push(default)
 

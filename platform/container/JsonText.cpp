@@ -1,4 +1,4 @@
-#include "platform/container/internal/JsonText.h"
+#include <kolvex/container/internal/JsonText.h>
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/container/LoadedLibrary.h"
+#include <kolvex/container/LoadedLibrary.h>
 
 #include <map>
 #include <memory>
@@ -6,8 +6,8 @@
 
 #include <dlfcn.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
 
 namespace kx::container {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/container/ControlLibrary.h"
+#include <kolvex/container/ControlLibrary.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "platform/container/PropertyBag.h"
+#include <kolvex/container/PropertyBag.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
 
 namespace kx::container {
 

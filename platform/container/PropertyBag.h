@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,7 +1,7 @@
-#include "platform/container/PropertyPage.h"
+#include <kolvex/container/PropertyPage.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/PropertySheet.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/PropertySheet.h>
 
 namespace kx::container {
 

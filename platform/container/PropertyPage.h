@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/ControlList.h"
-#include "platform/forms/Form.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/ControlList.h>
+#include <kolvex/forms/Form.h>
 
 #pragma GCC visibility push(default)
 

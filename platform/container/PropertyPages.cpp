@@ -1,6 +1,6 @@
-#include "platform/container/PropertyPages.h"
+#include <kolvex/container/PropertyPages.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::container {
 

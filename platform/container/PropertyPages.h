@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/container/ClassLoader.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/container/UserControl.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/container/UserControl.h>
 
 #pragma GCC visibility push(default)
 

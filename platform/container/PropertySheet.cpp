@@ -1,4 +1,4 @@
-#include "platform/container/PropertySheet.h"
+#include <kolvex/container/PropertySheet.h>
 
 #include <algorithm>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/PropertyPage.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/TabStrip.h"
+#include <kolvex/container/PropertyPage.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/TabStrip.h>
 
 #pragma GCC visibility push(default)
 

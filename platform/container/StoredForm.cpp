@@ -1,4 +1,4 @@
-#include "platform/container/StoredForm.h"
+#include <kolvex/container/StoredForm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <set>
 #include <sstream>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/container/internal/StoredDocument.h"
-#include "platform/container/internal/StoredFormValues.h"
-#include "platform/forms/ErrorReporter.h"
-#include "platform/forms/Frame.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/container/internal/StoredDocument.h>
+#include <kolvex/container/internal/StoredFormValues.h>
+#include <kolvex/forms/ErrorReporter.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kx::container {
 

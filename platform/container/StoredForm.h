@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/ClassLoader.h"
-#include "platform/container/UserControl.h"
-#include "platform/forms/Form.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/Form.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "platform/container/internal/StoredFormValues.h"
+#include <kolvex/container/internal/StoredFormValues.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::container {
 

@@ -1,17 +1,17 @@
-#include "platform/container/StoredForm.h"
+#include <kolvex/container/StoredForm.h>
 
 #include <cmath>
 #include <utility>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/internal/AtomicFile.h"
-#include "platform/container/internal/StoredDocument.h"
-#include "platform/container/internal/JsonText.h"
-#include "platform/container/internal/StoredFormValues.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/forms/ErrorReporter.h"
-#include "platform/forms/Frame.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/container/internal/AtomicFile.h>
+#include <kolvex/container/internal/JsonText.h>
+#include <kolvex/container/internal/StoredDocument.h>
+#include <kolvex/container/internal/StoredFormValues.h>
+#include <kolvex/forms/ErrorReporter.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/listview/ListView.h>
 
 // The writer: the form as it stands now, its settings keeping their text where unchanged.
 namespace kx::container {

@@ -1,9 +1,9 @@
-#include "platform/container/UserControl.h"
+#include <kolvex/container/UserControl.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Form.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Form.h>
 
 namespace kx::container {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/PropertyBag.h"
-#include "platform/forms/Control.h"
-#include "platform/forms/ControlHolder.h"
-#include "platform/forms/ControlList.h"
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/ControlHolder.h>
+#include <kolvex/forms/ControlList.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "platform/files/FileCalls.h"
+#include <kolvex/files/FileCalls.h>
 
 #include <fcntl.h>
 #include <sys/file.h>

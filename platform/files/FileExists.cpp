@@ -1,4 +1,4 @@
-#include "platform/files/FileExists.h"
+#include <kolvex/files/FileExists.h>
 
 #include <sys/stat.h>
 

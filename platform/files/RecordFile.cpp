@@ -1,4 +1,4 @@
-#include "platform/files/RecordFile.h"
+#include <kolvex/files/RecordFile.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <xxhash.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/files/FileCalls.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/files/FileCalls.h>
 
 namespace kx::files {
 

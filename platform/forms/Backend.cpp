@@ -1,9 +1,9 @@
-#include "platform/forms/Backend.h"
+#include <kolvex/forms/Backend.h>
 
 #include <atomic>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Form.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Form.h>
 
 namespace kx::forms {
 

@@ -1,6 +1,6 @@
-#include "platform/forms/CheckBox.h"
+#include <kolvex/forms/CheckBox.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::forms {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/forms/Control.h"
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

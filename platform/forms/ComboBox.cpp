@@ -1,6 +1,6 @@
-#include "platform/forms/ComboBox.h"
+#include <kolvex/forms/ComboBox.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::forms {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/Control.h"
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,7 +1,7 @@
-#include "platform/forms/CommandButton.h"
+#include <kolvex/forms/CommandButton.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Form.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Form.h>
 
 namespace kx::forms {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/Picture.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/Picture.h>
 
 #pragma GCC visibility push(default)
 

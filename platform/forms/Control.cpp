@@ -1,10 +1,10 @@
-#include "platform/forms/Control.h"
+#include <kolvex/forms/Control.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
-#include "platform/forms/Backend.h"
-#include "platform/forms/ControlHolder.h"
-#include "platform/forms/Form.h"
+#include <kolvex/forms/Backend.h>
+#include <kolvex/forms/ControlHolder.h>
+#include <kolvex/forms/Form.h>
 
 namespace kx::forms {
 

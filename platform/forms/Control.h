@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/automation/Object.h"
-#include "platform/forms/Peer.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/Peer.h>
 
 #pragma GCC visibility push(default)
 

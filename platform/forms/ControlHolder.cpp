@@ -1,9 +1,9 @@
-#include "platform/forms/ControlHolder.h"
+#include <kolvex/forms/ControlHolder.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Form.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Form.h>
 
 namespace kx::forms {
 

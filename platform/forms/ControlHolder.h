@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms/Control.h"
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,6 +1,6 @@
-#include "platform/forms/ControlList.h"
+#include <kolvex/forms/ControlList.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::forms {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/automation/Enumerator.h"
-#include "platform/automation/Object.h"
-#include "platform/forms/Control.h"
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

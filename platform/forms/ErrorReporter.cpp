@@ -1,4 +1,4 @@
-#include "platform/forms/ErrorReporter.h"
+#include <kolvex/forms/ErrorReporter.h>
 
 #include <cstdio>
 #include <exception>

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,7 +1,7 @@
-#include "platform/forms/FileDialog.h"
+#include <kolvex/forms/FileDialog.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Backend.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Backend.h>
 
 namespace kx::forms {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/forms/Control.h"
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,12 +1,12 @@
-#include "platform/forms/Form.h"
+#include <kolvex/forms/Form.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Enumerator.h"
-#include "platform/forms/Backend.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/ErrorReporter.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/forms/Backend.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/ErrorReporter.h>
 
 namespace kx::forms {
 

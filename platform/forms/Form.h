@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/Object.h"
-#include "platform/forms/ControlHolder.h"
-#include "platform/forms/ControlList.h"
-#include "platform/forms/Menu.h"
-#include "platform/forms/Peer.h"
-#include "platform/forms/Picture.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/ControlHolder.h>
+#include <kolvex/forms/ControlList.h>
+#include <kolvex/forms/Menu.h>
+#include <kolvex/forms/Peer.h>
+#include <kolvex/forms/Picture.h>
 
 #pragma GCC visibility push(default)
 

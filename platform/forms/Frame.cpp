@@ -1,4 +1,4 @@
-#include "platform/forms/Frame.h"
+#include <kolvex/forms/Frame.h>
 
 namespace kx::forms {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/ControlHolder.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/ControlHolder.h>
 
 #pragma GCC visibility push(default)
 

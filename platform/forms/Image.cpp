@@ -1,6 +1,6 @@
-#include "platform/forms/Image.h"
+#include <kolvex/forms/Image.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::forms {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/Picture.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/Picture.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "platform/forms/Label.h"
+#include <kolvex/forms/Label.h>
 
 namespace kx::forms {
 

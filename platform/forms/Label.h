@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/forms/Control.h"
+#include <kolvex/forms/Control.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,6 +1,6 @@
-#include "platform/forms/Menu.h"
+#include <kolvex/forms/Menu.h>
 
-#include "platform/forms/Backend.h"
+#include <kolvex/forms/Backend.h>
 
 namespace kx::forms {
 

@@ -1,4 +1,4 @@
-#include "platform/forms/MsgBox.h"
+#include <kolvex/forms/MsgBox.h>
 
 namespace kx::forms {
 

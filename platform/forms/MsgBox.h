@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/forms/Backend.h"
+#include <kolvex/forms/Backend.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,6 +1,6 @@
-#include "platform/forms/OptionButton.h"
+#include <kolvex/forms/OptionButton.h>
 
-#include "platform/forms/ControlHolder.h"
+#include <kolvex/forms/ControlHolder.h>
 
 namespace kx::forms {
 

@@ -1,8 +1,8 @@
-#include "platform/forms/Picture.h"
+#include <kolvex/forms/Picture.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::forms {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 #pragma GCC visibility push(default)
 

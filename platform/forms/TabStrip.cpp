@@ -1,6 +1,6 @@
-#include "platform/forms/TabStrip.h"
+#include <kolvex/forms/TabStrip.h>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kx::forms {
 

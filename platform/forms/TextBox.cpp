@@ -1,4 +1,4 @@
-#include "platform/forms/TextBox.h"
+#include <kolvex/forms/TextBox.h>
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "platform/headless/HeadlessBackend.h"
+#include <kolvex/headless/HeadlessBackend.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/loop/VirtualClock.h>
 
 namespace kx::headless {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/Backend.h"
-#include "platform/headless/ScriptedUser.h"
+#include <kolvex/forms/Backend.h>
+#include <kolvex/headless/ScriptedUser.h>
 
 #pragma GCC visibility push(default)
 

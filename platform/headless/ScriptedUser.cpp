@@ -1,7 +1,7 @@
-#include "platform/headless/ScriptedUser.h"
+#include <kolvex/headless/ScriptedUser.h>
 
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/loop/VirtualClock.h>
 
 namespace kx::headless {
 

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/ComboBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Menu.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/forms/CheckBox.h>
+#include <kolvex/forms/ComboBox.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Menu.h>
+#include <kolvex/forms/OptionButton.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "platform/listview/ColumnHeader.h"
+#include <kolvex/listview/ColumnHeader.h>
 
 #include <cmath>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/listview/ColumnHeaders.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/listview/ColumnHeaders.h>
 
 namespace kx::listview {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 #pragma GCC visibility push(default)
 

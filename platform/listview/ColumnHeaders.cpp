@@ -1,11 +1,11 @@
-#include "platform/listview/ColumnHeaders.h"
+#include <kolvex/listview/ColumnHeaders.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListChangeRecorder.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListChangeRecorder.h>
 
 namespace kx::listview {
 

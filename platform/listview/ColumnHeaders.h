@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/Enumerator.h"
-#include "platform/automation/Object.h"
-#include "platform/listview/ColumnHeader.h"
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/listview/ColumnHeader.h>
 
 #pragma GCC visibility push(default)
 

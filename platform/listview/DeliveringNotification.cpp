@@ -1,4 +1,4 @@
-#include "platform/listview/internal/DeliveringNotification.h"
+#include <kolvex/listview/internal/DeliveringNotification.h>
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
-#include "platform/listview/HeaderNotification.h"
+#include <kolvex/listview/HeaderNotification.h>
 
-#include "platform/listview/internal/DeliveringNotification.h"
+#include <kolvex/listview/internal/DeliveringNotification.h>
 
 namespace kx::listview {
 

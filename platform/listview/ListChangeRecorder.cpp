@@ -1,7 +1,7 @@
-#include "platform/listview/internal/ListChangeRecorder.h"
+#include <kolvex/listview/internal/ListChangeRecorder.h>
 
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListChanges.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListChanges.h>
 
 namespace kx::listview {
 

@@ -1,4 +1,4 @@
-#include "platform/listview/internal/ListChanges.h"
+#include <kolvex/listview/internal/ListChanges.h>
 
 namespace kx::listview {
 

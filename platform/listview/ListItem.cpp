@@ -1,7 +1,7 @@
-#include "platform/listview/ListItem.h"
+#include <kolvex/listview/ListItem.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/listview/ListItems.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/listview/ListItems.h>
 
 namespace kx::listview {
 

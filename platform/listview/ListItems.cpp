@@ -1,10 +1,10 @@
-#include "platform/listview/ListItems.h"
+#include <kolvex/listview/ListItems.h>
 
 #include <algorithm>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListChangeRecorder.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListChangeRecorder.h>
 
 namespace kx::listview {
 

@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/Enumerator.h"
-#include "platform/automation/Object.h"
-#include "platform/listview/ListItem.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/listview/ListItem.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,15 +1,15 @@
-#include "platform/listview/ListView.h"
+#include <kolvex/listview/ListView.h>
 
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/listview/internal/DeliveringNotification.h"
-#include "platform/listview/internal/ListChanges.h"
-#include "platform/window/Window.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/listview/internal/DeliveringNotification.h>
+#include <kolvex/listview/internal/ListChanges.h>
+#include <kolvex/window/Window.h>
 
 namespace kx::listview {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/forms/Control.h"
-#include "platform/listview/ColumnHeaders.h"
-#include "platform/listview/HeaderNotification.h"
-#include "platform/listview/ListItems.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/listview/ColumnHeaders.h>
+#include <kolvex/listview/HeaderNotification.h>
+#include <kolvex/listview/ListItems.h>
 
 namespace kx::listview {
 // Of the run time's own parts (internal/, not installed): declared before the exports, so

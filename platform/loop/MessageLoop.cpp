@@ -1,4 +1,4 @@
-#include "platform/loop/MessageLoop.h"
+#include <kolvex/loop/MessageLoop.h>
 
 #include <atomic>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/loop/VirtualClock.h>
 
 namespace kx::loop {
 

@@ -1,4 +1,4 @@
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/loop/VirtualClock.h>
 
 #include <algorithm>
 #include <vector>

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/loop/MessageLoop.h"
+#include <kolvex/loop/MessageLoop.h>
 
 #pragma GCC visibility push(default)
 

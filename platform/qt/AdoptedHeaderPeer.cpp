@@ -1,4 +1,4 @@
-#include "platform/qt/internal/AdoptedHeaderPeer.h"
+#include <kolvex/qt/internal/AdoptedHeaderPeer.h>
 
 #include <algorithm>
 #include <string_view>
@@ -11,9 +11,9 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
-#include "platform/listview/internal/ListChanges.h"
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/listview/internal/ListChanges.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

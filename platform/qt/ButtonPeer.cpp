@@ -1,9 +1,9 @@
-#include "platform/qt/internal/ButtonPeer.h"
+#include <kolvex/qt/internal/ButtonPeer.h>
 
 #include <QIcon>
 #include <QPixmap>
 
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

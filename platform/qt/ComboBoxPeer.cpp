@@ -1,8 +1,8 @@
-#include "platform/qt/internal/ComboBoxPeer.h"
+#include <kolvex/qt/internal/ComboBoxPeer.h>
 
 #include <QLineEdit>
 
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

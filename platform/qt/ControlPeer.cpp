@@ -1,10 +1,10 @@
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/qt/internal/ControlPeer.h>
 
 #include <QApplication>
 #include <QHash>
 
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

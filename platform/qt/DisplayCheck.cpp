@@ -1,4 +1,4 @@
-#include "platform/qt/DisplayCheck.h"
+#include <kolvex/qt/DisplayCheck.h>
 
 #include <cstdlib>
 #include <cstring>

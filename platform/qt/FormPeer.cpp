@@ -1,13 +1,13 @@
-#include "platform/qt/internal/FormPeer.h"
+#include <kolvex/qt/internal/FormPeer.h>
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 
-#include "platform/forms/Form.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/forms/Form.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -1,10 +1,10 @@
-#include "platform/qt/internal/FormWindow.h"
+#include <kolvex/qt/internal/FormWindow.h>
 
 #include <QCloseEvent>
 
-#include "platform/forms/Form.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/forms/Form.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/HeaderAddon.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,17 +9,17 @@
 #include <optional>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/container/UserControl.h"
-#include "platform/forms/ErrorReporter.h"
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/AdoptedHeaderPeer.h"
-#include "platform/qt/internal/EventHook.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/ErrorReporter.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/AdoptedHeaderPeer.h>
+#include <kolvex/qt/internal/EventHook.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -50,7 +50,7 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "platform/automation/Object.h"
+#include <kolvex/automation/Object.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,9 +1,9 @@
-#include "platform/qt/internal/HeaderBridge.h"
+#include <kolvex/qt/internal/HeaderBridge.h>
 
 #include <QTimer>
 
-#include "platform/qt/ItemGeometry.h"
-#include "platform/qt/SectionOrder.h"
+#include <kolvex/qt/ItemGeometry.h>
+#include <kolvex/qt/SectionOrder.h>
 
 namespace kx::qt {
 

@@ -1,8 +1,8 @@
-#include "platform/qt/internal/ImagePeer.h"
+#include <kolvex/qt/internal/ImagePeer.h>
 
 #include <QPixmap>
 
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

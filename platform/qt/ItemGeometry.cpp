@@ -1,4 +1,4 @@
-#include "platform/qt/ItemGeometry.h"
+#include <kolvex/qt/ItemGeometry.h>
 
 #include <QStyle>
 #include <QStyleOptionViewItem>

@@ -1,12 +1,12 @@
-#include "platform/qt/internal/ListViewPeer.h"
+#include <kolvex/qt/internal/ListViewPeer.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "platform/listview/internal/ListChanges.h"
-#include "platform/qt/ItemGeometry.h"
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/listview/internal/ListChanges.h>
+#include <kolvex/qt/ItemGeometry.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -1,11 +1,11 @@
-#include "platform/qt/internal/MenuKeepOpen.h"
+#include <kolvex/qt/internal/MenuKeepOpen.h>
 
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "platform/forms/Menu.h"
-#include "platform/qt/QtBackend.h"
+#include <kolvex/forms/Menu.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace kx::qt {
 

@@ -1,6 +1,6 @@
-#include "platform/qt/internal/OptionPeer.h"
+#include <kolvex/qt/internal/OptionPeer.h>
 
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

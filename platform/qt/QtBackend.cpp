@@ -1,7 +1,7 @@
 // The backend's life, the application's event filter, forms shown and hidden, and the focus;
 // the public members hand on to the inside (internal/QtBackendImpl.h says where each part is).
 
-#include "platform/qt/QtBackend.h"
+#include <kolvex/qt/QtBackend.h>
 
 #include <cstdio>
 #include <exception>
@@ -16,16 +16,16 @@
 #include <QThread>
 #include <QWindow>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Form.h"
-#include "platform/loop/MessageLoop.h"
-#include "platform/qt/DisplayCheck.h"
-#include "platform/qt/internal/ControlPeer.h"
-#include "platform/qt/internal/FormPeer.h"
-#include "platform/qt/internal/FormWindow.h"
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/QtConvert.h"
-#include "platform/qt/internal/QtTimerDriver.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/loop/MessageLoop.h>
+#include <kolvex/qt/DisplayCheck.h>
+#include <kolvex/qt/internal/ControlPeer.h>
+#include <kolvex/qt/internal/FormPeer.h>
+#include <kolvex/qt/internal/FormWindow.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/QtConvert.h>
+#include <kolvex/qt/internal/QtTimerDriver.h>
 
 namespace kx::qt {
 

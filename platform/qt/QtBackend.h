@@ -23,7 +23,7 @@
 
 #include <QApplication>
 
-#include "platform/forms/Backend.h"
+#include <kolvex/forms/Backend.h>
 
 #pragma GCC visibility push(default)
 

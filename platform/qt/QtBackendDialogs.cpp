@@ -15,13 +15,13 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Menu.h"
-#include "platform/qt/internal/FormPeer.h"
-#include "platform/qt/internal/MenuKeepOpen.h"
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Menu.h>
+#include <kolvex/qt/internal/FormPeer.h>
+#include <kolvex/qt/internal/MenuKeepOpen.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -5,10 +5,10 @@
 
 #include <QKeyEvent>
 
-#include "platform/forms/Form.h"
-#include "platform/qt/internal/ControlPeer.h"
-#include "platform/qt/internal/FormWindow.h"
-#include "platform/qt/internal/QtBackendImpl.h"
+#include <kolvex/forms/Form.h>
+#include <kolvex/qt/internal/ControlPeer.h>
+#include <kolvex/qt/internal/FormWindow.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
 
 namespace kx::qt {
 

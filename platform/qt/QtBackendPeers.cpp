@@ -4,31 +4,31 @@
 #include <functional>
 #include <memory>
 
-#include "platform/container/UserControl.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/ComboBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/Image.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/TabStrip.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/internal/ButtonPeer.h"
-#include "platform/qt/internal/CheckBoxPeer.h"
-#include "platform/qt/internal/ComboBoxPeer.h"
-#include "platform/qt/internal/FormPeer.h"
-#include "platform/qt/internal/FramePeer.h"
-#include "platform/qt/internal/HolderPeer.h"
-#include "platform/qt/internal/ImagePeer.h"
-#include "platform/qt/internal/LabelPeer.h"
-#include "platform/qt/internal/ListViewPeer.h"
-#include "platform/qt/internal/OptionPeer.h"
-#include "platform/qt/internal/QtBackendImpl.h"
-#include "platform/qt/internal/TabStripPeer.h"
-#include "platform/qt/internal/TextBoxPeer.h"
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/CheckBox.h>
+#include <kolvex/forms/ComboBox.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/forms/Image.h>
+#include <kolvex/forms/Label.h>
+#include <kolvex/forms/OptionButton.h>
+#include <kolvex/forms/TabStrip.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/internal/ButtonPeer.h>
+#include <kolvex/qt/internal/CheckBoxPeer.h>
+#include <kolvex/qt/internal/ComboBoxPeer.h>
+#include <kolvex/qt/internal/FormPeer.h>
+#include <kolvex/qt/internal/FramePeer.h>
+#include <kolvex/qt/internal/HolderPeer.h>
+#include <kolvex/qt/internal/ImagePeer.h>
+#include <kolvex/qt/internal/LabelPeer.h>
+#include <kolvex/qt/internal/ListViewPeer.h>
+#include <kolvex/qt/internal/OptionPeer.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
+#include <kolvex/qt/internal/TabStripPeer.h>
+#include <kolvex/qt/internal/TextBoxPeer.h>
 
 namespace kx::qt {
 

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "platform/forms/Form.h"
-#include "platform/qt/internal/FormPeer.h"
-#include "platform/qt/internal/QtBackendImpl.h"
+#include <kolvex/forms/Form.h>
+#include <kolvex/qt/internal/FormPeer.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
 
 #if KX_HAVE_XCB
 #include <xcb/xcb.h>

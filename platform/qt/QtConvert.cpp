@@ -1,11 +1,11 @@
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtConvert.h>
 
 #include <cmath>
 
 #include <QApplication>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/Picture.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/Picture.h>
 
 namespace kx::qt {
 

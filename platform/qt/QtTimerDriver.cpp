@@ -1,4 +1,4 @@
-#include "platform/qt/internal/QtTimerDriver.h"
+#include <kolvex/qt/internal/QtTimerDriver.h>
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,8 +1,8 @@
-#include "platform/qt/SectionOrder.h"
+#include <kolvex/qt/SectionOrder.h>
 
 #include <algorithm>
 
-#include "platform/listview/ColumnHeaders.h"
+#include <kolvex/listview/ColumnHeaders.h>
 
 namespace kx::qt {
 

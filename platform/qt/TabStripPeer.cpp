@@ -1,9 +1,9 @@
-#include "platform/qt/internal/TabStripPeer.h"
+#include <kolvex/qt/internal/TabStripPeer.h>
 
 #include <QVBoxLayout>
 
-#include "platform/qt/internal/FormPeer.h"
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/FormPeer.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -1,9 +1,9 @@
-#include "platform/qt/internal/TextBoxPeer.h"
+#include <kolvex/qt/internal/TextBoxPeer.h>
 
 #include <QApplication>
 #include <QPalette>
 
-#include "platform/qt/internal/QtConvert.h"
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace kx::qt {
 

@@ -1,12 +1,12 @@
-#include "platform/registry/RegApi.h"
+#include <kolvex/registry/RegApi.h>
 
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "platform/automation/CodePage.h"
-#include "platform/registry/RegistryStore.h"
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/registry/RegistryStore.h>
 
 namespace kx::registry {
 

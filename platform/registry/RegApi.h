@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/registry/RegistryTypes.h"
+#include <kolvex/registry/RegistryTypes.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,11 +1,11 @@
-#include "platform/registry/RegFile.h"
+#include <kolvex/registry/RegFile.h>
 
 #include <cstdio>
 #include <optional>
 
-#include "platform/automation/CodePage.h"
-#include "platform/registry/RegistryTypes.h"
-#include "platform/registry/Utf8Text.h"
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/registry/RegistryTypes.h>
+#include <kolvex/registry/Utf8Text.h>
 
 namespace kx::registry {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/RegistryStore.h"
+#include <kolvex/registry/RegistryStore.h>
 
 #pragma GCC visibility push(default)
 

@@ -1,4 +1,4 @@
-#include "platform/registry/RegKey.h"
+#include <kolvex/registry/RegKey.h>
 
 namespace kx::registry {
 

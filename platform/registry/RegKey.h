@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/RegistryStore.h"
-#include "platform/registry/RegistryTypes.h"
+#include <kolvex/registry/RegistryStore.h>
+#include <kolvex/registry/RegistryTypes.h>
 
 #pragma GCC visibility push(default)
 

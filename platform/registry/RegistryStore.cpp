@@ -1,4 +1,4 @@
-#include "platform/registry/RegistryStore.h"
+#include <kolvex/registry/RegistryStore.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +12,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "platform/registry/internal/SqliteLibrary.h"
+#include <kolvex/registry/internal/SqliteLibrary.h>
 
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/CodePage.h"
-#include "platform/registry/internal/SqliteStatement.h"
-#include "platform/registry/Utf8Text.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/CodePage.h>
+#include <kolvex/registry/Utf8Text.h>
+#include <kolvex/registry/internal/SqliteStatement.h>
 
 namespace kx::registry {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/RegistryTypes.h"
+#include <kolvex/registry/RegistryTypes.h>
 
 #pragma GCC visibility push(default)
 

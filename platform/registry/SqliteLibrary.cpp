@@ -1,10 +1,10 @@
-#include "platform/registry/internal/SqliteLibrary.h"
+#include <kolvex/registry/internal/SqliteLibrary.h>
 
 #include <string>
 
 #include <dlfcn.h>
 
-#include "platform/registry/internal/SqliteStatement.h"
+#include <kolvex/registry/internal/SqliteStatement.h>
 
 #ifndef KX_SQLITE_LIBRARY
 #define KX_SQLITE_LIBRARY "libsqlite3.so.0"

@@ -1,6 +1,6 @@
-#include "platform/registry/internal/SqliteStatement.h"
+#include <kolvex/registry/internal/SqliteStatement.h>
 
-#include "platform/registry/internal/SqliteLibrary.h"
+#include <kolvex/registry/internal/SqliteLibrary.h>
 
 namespace kx::registry {
 

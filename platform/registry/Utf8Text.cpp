@@ -1,4 +1,4 @@
-#include "platform/registry/Utf8Text.h"
+#include <kolvex/registry/Utf8Text.h>
 
 #include <climits>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "platform/window/internal/PropertyTable.h"
+#include <kolvex/window/internal/PropertyTable.h>
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/window/Window.h"
+#include <kolvex/window/Window.h>
 
 #include <algorithm>
 #include <bit>
@@ -13,8 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/window/internal/PropertyTable.h"
-#include "platform/window/internal/SpinLock.h"
+#include <kolvex/window/internal/PropertyTable.h>
+#include <kolvex/window/internal/SpinLock.h>
 
 namespace kx::window {
 

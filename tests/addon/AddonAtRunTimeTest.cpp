@@ -11,12 +11,12 @@
 #include "hook/HookErrors.h"
 #include "hook/ISubclass.h"
 #include "hook/MSubclass.h"
-#include "platform/files/FileCalls.h"
+#include <kolvex/files/FileCalls.h>
 
-#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/ReportedErrors.h"
+#include <kolvex/listview/internal/ListViewProbe.h>
 
 using kolvex::frmFieldChooser;
 using kx::container::EFormMode;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "addon/QzListAddon.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/MemberTable.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/forms/Form.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/MemberTable.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kxtest {
 

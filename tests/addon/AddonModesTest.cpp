@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "addon/QzListAddon.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/MemberTable.h"
-#include "platform/automation/Object.h"
-#include "platform/automation/TypeDescription.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/forms/Control.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Frame.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/MemberTable.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/automation/TypeDescription.h>
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Frame.h>
 
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/ModelFixture.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "addon/frmFieldChooser.h"
-#include "platform/container/PropertyBag.h"
 #include "tests/addon/StoredAddonFixture.h"
+#include <kolvex/container/PropertyBag.h>
 
 using kolvex::frmFieldChooser;
 using kx::headless::ScriptedUser;

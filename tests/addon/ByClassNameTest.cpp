@@ -8,10 +8,10 @@
 
 #include "addon/QzListAddon.h"
 #include "addon/frmFieldChooser.h"
-#include "platform/automation/Object.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/headless/HeadlessBackend.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/headless/HeadlessBackend.h>
 
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/ModelFixture.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "addon/frmFieldChooser.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "tests/addon/ModelFixture.h"
 #include "tests/addon/StoredAddonFixture.h"
+#include <kolvex/headless/HeadlessBackend.h>
 
 using kolvex::frmFieldChooser;
 using kx::forms::Form;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "addon/ColumnListEditor.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/listview/ListView.h>
 
 #include "tests/addon/ModelFixture.h"
 #include "tests/support/ErrorOf.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/StoredAddonFixture.h"
+#include <kolvex/listview/internal/ListViewProbe.h>
 
 using kolvex::frmFieldChooser;
 using kx::container::EFormMode;

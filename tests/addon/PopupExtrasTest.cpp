@@ -11,10 +11,10 @@
 #include "hook/ISubclass.h"
 #include "hook/MSubclass.h"
 #include "model/IniBrowser.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/forms/Control.h"
-#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/StoredAddonFixture.h"
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/forms/Control.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
 
 using kolvex::frmFieldChooser;
 using kx::headless::ScriptedUser;

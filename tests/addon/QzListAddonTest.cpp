@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "addon/QzListAddon.h"
-#include "platform/automation/Object.h"
-#include "platform/forms/Frame.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/Frame.h>
 
-#include "platform/listview/internal/ListViewProbe.h"
 #include "tests/addon/AddonHost.h"
 #include "tests/addon/ModelFixture.h"
 #include "tests/support/ErrorOf.h"
+#include <kolvex/listview/internal/ListViewProbe.h>
 
 using kolvex::QzListAddon;
 using kxtest::AddList;

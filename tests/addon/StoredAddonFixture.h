@@ -17,10 +17,10 @@
 #include "addon/QzListAddon.h"
 #include "addon/frmFieldChooser.h"
 #include "hook/ColClickCatcher.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 #include "tests/addon/LayoutFile.h"
 #include "tests/support/TempRegistry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "addon/frmFieldChooser.h"
-#include "platform/headless/HeadlessBackend.h"
+#include <kolvex/headless/HeadlessBackend.h>
 
 #include "tests/addon/ModelFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "addon/frmFieldChooser.h"
 #include "addon/frmPopup.h"
-#include "platform/headless/HeadlessBackend.h"
+#include <kolvex/headless/HeadlessBackend.h>
 
 #include "tests/addon/ModelFixture.h"
 

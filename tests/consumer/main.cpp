@@ -9,8 +9,8 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/qt/HeaderAddon.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/qt/HeaderAddon.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -19,8 +19,8 @@
 #include "model/IniBrowser.h"
 #include "model/LColumns.h"
 #include "model/TLayoutRecord.h"
-#include "platform/files/FileCalls.h"
-#include "platform/files/RecordFile.h"
+#include <kolvex/files/FileCalls.h>
+#include <kolvex/files/RecordFile.h>
 
 namespace kxtest {
 

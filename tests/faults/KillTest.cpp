@@ -16,10 +16,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/automation/AutomationError.h"
 #include "tests/faults/GenerationLayouts.h"
 #include "tests/faults/KillRun.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace {
 

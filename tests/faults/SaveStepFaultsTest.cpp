@@ -9,11 +9,11 @@
 
 #include <sys/wait.h>
 
-#include "platform/automation/AutomationError.h"
 #include "tests/faults/GenerationLayouts.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitChild.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "HookFixture.h"
 #include "hook/CTimer.h"
 #include "hook/MTimer.h"
-#include "platform/forms/Form.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/loop/MessageLoop.h"
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/forms/Form.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/loop/MessageLoop.h>
+#include <kolvex/loop/VirtualClock.h>
 
 using kolvex::CTimer;
 using kolvex::MTimer;

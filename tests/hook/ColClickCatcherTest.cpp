@@ -9,10 +9,10 @@
 #include "hook/ColClickCatcher.h"
 #include "hook/MSubclass.h"
 #include "model/Registry.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListViewProbe.h"
-#include "platform/window/Window.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
+#include <kolvex/window/Window.h>
 
 using kolvex::ColClickCatcher;
 using kx::listview::EHeaderAction;

@@ -9,9 +9,9 @@
 
 #include "hook/HookErrors.h"
 #include "hook/ISubclass.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/window/Window.h"
 #include "tests/support/ErrorOf.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/window/Window.h>
 
 namespace hooktest {
 

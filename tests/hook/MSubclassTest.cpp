@@ -8,7 +8,7 @@
 #include "HookFixture.h"
 #include "hook/HandlerTable.h"
 #include "hook/MSubclass.h"
-#include "platform/forms/ErrorReporter.h"
+#include <kolvex/forms/ErrorReporter.h>
 
 using hooktest::Handler;
 using hooktest::Log;

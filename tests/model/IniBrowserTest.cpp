@@ -16,12 +16,12 @@
 #include "model/IniBrowser.h"
 #include "model/LColumns.h"
 #include "model/Registry.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/files/FileCalls.h"
-#include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitChild.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/files/FileCalls.h>
+#include <kolvex/registry/RegKey.h>
 
 using kolvex::IniBrowser;
 using kolvex::LColumn;

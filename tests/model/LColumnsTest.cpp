@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "model/LColumns.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/TypeDescription.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/TypeDescription.h>
 
 using kolvex::LColumn;
 using kolvex::LColumns;

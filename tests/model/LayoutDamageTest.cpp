@@ -9,9 +9,9 @@
 
 #include "model/IniBrowser.h"
 #include "model/LayoutDamage.h"
-#include "platform/automation/AutomationError.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/AutomationError.h>
 
 using kolvex::EDamage;
 using kolvex::LayoutDamage;

@@ -6,11 +6,11 @@
 
 #include "model/GetPathFromReg.h"
 #include "model/Registry.h"
-#include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/InChild.h"
 #include "tests/support/RegistryData.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/registry/RegKey.h>
 
 using kolvex::Registry;
 using kolvex::SafeArray;

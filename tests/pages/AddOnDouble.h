@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/UserControl.h"
+#include <kolvex/container/UserControl.h>
 
 namespace kxtest {
 

@@ -12,15 +12,15 @@
 #include <nlohmann/json.hpp>
 
 #include "addon/QzListAddon.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/ClassStore.h"
-#include "platform/container/PropertyPages.h"
-#include "platform/container/StoredForm.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/pages/SheetSupport.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/ClassStore.h>
+#include <kolvex/container/PropertyPages.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using kx::container::ClassStore;
 using kx::container::EFormMode;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "pages/ppGeneral.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/forms/CheckBox.h"
-#include "platform/forms/TextBox.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/pages/AddOnDouble.h"
 #include "tests/pages/SheetSupport.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/forms/CheckBox.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using kx::container::PropertySheet;
 using kx::forms::CheckBox;

@@ -10,11 +10,11 @@
 #include "model/LColumn.h"
 #include "model/LColumns.h"
 #include "pages/ppColumnHeaders.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/pages/AddOnDouble.h"
 #include "tests/pages/SheetSupport.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using kx::forms::CommandButton;
 using kx::forms::TextBox;

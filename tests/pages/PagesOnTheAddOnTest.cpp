@@ -11,12 +11,12 @@
 #include "addon/QzListAddon.h"
 #include "pages/ppColumnHeaders.h"
 #include "pages/ppGeneral.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/forms/Frame.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/pages/SheetSupport.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using kolvex::QzListAddon;
 using kx::container::PropertySheet;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/LColumns.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/headless/HeadlessBackend.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/headless/HeadlessBackend.h>
 
 namespace kxtest {
 

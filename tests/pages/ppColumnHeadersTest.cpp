@@ -9,12 +9,12 @@
 #include "model/LColumn.h"
 #include "model/LColumns.h"
 #include "pages/ppColumnHeaders.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/pages/AddOnDouble.h"
 #include "tests/pages/SheetSupport.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using kolvex::LColumn;
 using kolvex::LColumns;

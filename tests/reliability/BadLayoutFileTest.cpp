@@ -18,7 +18,7 @@
 
 #include "hook/HookErrors.h"
 #include "model/IniBrowser.h"
-#include "platform/files/FileCalls.h"
+#include <kolvex/files/FileCalls.h>
 
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/ErrorOf.h"

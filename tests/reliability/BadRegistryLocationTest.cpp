@@ -10,8 +10,8 @@
 
 #include "model/GetPathFromReg.h"
 #include "model/IniBrowser.h"
-#include "platform/registry/RegKey.h"
-#include "platform/registry/RegistryStore.h"
+#include <kolvex/registry/RegKey.h>
+#include <kolvex/registry/RegistryStore.h>
 
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/ErrorOf.h"

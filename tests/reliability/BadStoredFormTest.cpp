@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/container/StoredForm.h"
+#include <kolvex/container/StoredForm.h>
 
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/ErrorOf.h"

@@ -20,8 +20,8 @@
 
 #include "model/IniBrowser.h"
 #include "model/Registry.h"
-#include "platform/forms/Label.h"
-#include "platform/registry/RegistryStore.h"
+#include <kolvex/forms/Label.h>
+#include <kolvex/registry/RegistryStore.h>
 
 #include "tests/addon/StoredAddonFixture.h"
 #include "tests/support/WaitChild.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/automation/AutomationError.h"
+#include <kolvex/automation/AutomationError.h>
 
 namespace kxtest {
 

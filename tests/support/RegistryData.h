@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/registry/RegKey.h"
+#include <kolvex/registry/RegKey.h>
 
 namespace kxtest {
 

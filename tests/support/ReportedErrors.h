@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forms/ErrorReporter.h"
+#include <kolvex/forms/ErrorReporter.h>
 
 namespace kxtest {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/registry/RegistryStore.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/registry/RegistryStore.h>
 
 namespace kxtest {
 

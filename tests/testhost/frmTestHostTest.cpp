@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/Object.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ColumnHeader.h"
-#include "platform/listview/ListItem.h"
-#include "platform/listview/ListItems.h"
-#include "platform/listview/ListView.h"
 #include "testhost/frmTestHost.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ColumnHeader.h>
+#include <kolvex/listview/ListItem.h>
+#include <kolvex/listview/ListItems.h>
+#include <kolvex/listview/ListView.h>
 
 using kx::container::EFormMode;
 using kx::container::StoredForm;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/container/ClassStore.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/container/ClassStore.h>
 
 using kx::container::ClassStore;
 

@@ -8,15 +8,15 @@
 
 #include <sys/wait.h>
 
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/Object.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/ClassStore.h"
-#include "platform/container/LoadedLibrary.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/ClassStore.h>
+#include <kolvex/container/LoadedLibrary.h>
 
 using kx::container::ClassStore;
 

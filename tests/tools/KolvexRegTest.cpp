@@ -8,10 +8,10 @@
 
 
 #include "model/Registry.h"
-#include "platform/registry/RegKey.h"
 #include "tests/support/RegistryData.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/registry/RegKey.h>
 
 namespace reg = kx::registry;
 

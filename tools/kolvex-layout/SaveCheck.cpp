@@ -3,9 +3,9 @@
 #include <unordered_map>
 
 #include "model/IniBrowser.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/CodePage.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/CodePage.h>
 
 namespace kolvex::layouttool {
 

@@ -17,13 +17,13 @@
 #include "model/IniBrowser.h"
 #include "model/LayoutDamage.h"
 #include "model/TLayoutRecord.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/files/RecordFile.h"
 #include "tools/common/Commands.h"
 #include "tools/common/ParseArguments.h"
 #include "tools/kolvex-layout/ColumnsJson.h"
 #include "tools/kolvex-layout/HeadersReport.h"
 #include "tools/kolvex-layout/SaveCheck.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/files/RecordFile.h>
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "platform/automation/CaseFold.h"
-#include "platform/registry/RegistryTypes.h"
 #include "tools/common/Commands.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/registry/RegistryTypes.h>
 
 namespace kolvex::regtool {
 

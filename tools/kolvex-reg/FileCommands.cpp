@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/registry/RegFile.h"
-#include "platform/registry/RegKey.h"
 #include "tools/kolvex-reg/Commands.h"
 #include "tools/kolvex-reg/ValueText.h"
+#include <kolvex/registry/RegFile.h>
+#include <kolvex/registry/RegKey.h>
 
 namespace kolvex::regtool {
 

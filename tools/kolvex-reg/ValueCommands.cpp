@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "model/GetPathFromReg.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/registry/RegKey.h"
 #include "tools/common/Commands.h"
 #include "tools/kolvex-reg/Commands.h"
 #include "tools/kolvex-reg/ValueText.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/registry/RegKey.h>
 
 namespace kolvex::regtool {
 

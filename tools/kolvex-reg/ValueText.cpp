@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "platform/automation/CaseFold.h"
-#include "platform/registry/RegFile.h"
-#include "platform/registry/RegistryStore.h"
-#include "platform/registry/Utf8Text.h"
-#include "platform/registry/RegistryTypes.h"
 #include "tools/kolvex-reg/CommandLine.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/registry/RegFile.h>
+#include <kolvex/registry/RegistryStore.h>
+#include <kolvex/registry/RegistryTypes.h>
+#include <kolvex/registry/Utf8Text.h>
 
 namespace kolvex::regtool {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/RegistryStore.h"
 #include "tools/common/Commands.h"
 #include "tools/kolvex-reg/Commands.h"
+#include <kolvex/registry/RegistryStore.h>
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassStore.h"
-#include "platform/container/ControlLibrary.h"
-#include "platform/container/LoadedLibrary.h"
 #include "tools/common/Commands.h"
 #include "tools/common/ParseArguments.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassStore.h>
+#include <kolvex/container/ControlLibrary.h>
+#include <kolvex/container/LoadedLibrary.h>
 
 namespace {
 

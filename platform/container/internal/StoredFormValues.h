@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/automation/Variant.h"
-#include "platform/forms/Control.h"
+#include <kolvex/automation/Variant.h>
+#include <kolvex/forms/Control.h>
 
 namespace kx::container {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/listview/HeaderNotification.h"
+#include <kolvex/listview/HeaderNotification.h>
 
 namespace kx::listview {
 

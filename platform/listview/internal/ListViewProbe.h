@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/listview/HeaderNotification.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/listview/HeaderNotification.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kx::listview {
 

@@ -34,10 +34,10 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "platform/listview/ListView.h"
-#include "platform/qt/internal/ControlPeer.h"
-#include "platform/qt/internal/EventHook.h"
-#include "platform/qt/internal/HeaderBridge.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/internal/ControlPeer.h>
+#include <kolvex/qt/internal/EventHook.h>
+#include <kolvex/qt/internal/HeaderBridge.h>
 
 namespace kx::qt {
 

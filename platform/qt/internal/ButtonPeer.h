@@ -3,8 +3,8 @@
 
 #include <QPushButton>
 
-#include "platform/forms/CommandButton.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

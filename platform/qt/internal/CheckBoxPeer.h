@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 
-#include "platform/forms/CheckBox.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/CheckBox.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

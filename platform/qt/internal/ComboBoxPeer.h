@@ -3,8 +3,8 @@
 
 #include <QComboBox>
 
-#include "platform/forms/ComboBox.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/ComboBox.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

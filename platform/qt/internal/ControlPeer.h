@@ -14,9 +14,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/Peer.h"
-#include "platform/qt/QtBackend.h"
+#include <kolvex/forms/Control.h>
+#include <kolvex/forms/Peer.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace kx::qt {
 

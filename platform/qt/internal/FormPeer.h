@@ -8,10 +8,10 @@
 #include <QEventLoop>
 #include <QPointer>
 
-#include "platform/forms/Peer.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/FormWindow.h"
-#include "platform/qt/internal/QtConvert.h" // WholeOn
+#include <kolvex/forms/Peer.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/FormWindow.h>
+#include <kolvex/qt/internal/QtConvert.h> // WholeOn
 
 namespace kx::forms {
 class Form;

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "platform/qt/QtBackend.h"
+#include <kolvex/qt/QtBackend.h>
 
 namespace kx::forms {
 class Form;

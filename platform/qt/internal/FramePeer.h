@@ -3,8 +3,8 @@
 
 #include <QGroupBox>
 
-#include "platform/forms/Frame.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/Frame.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

@@ -11,8 +11,8 @@
 #include <QMouseEvent>
 #include <QObject>
 
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListChanges.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListChanges.h>
 
 namespace kx::qt {
 

@@ -2,7 +2,7 @@
 // A user control as a plain widget holding the widgets of its own controls; one without
 // controls of its own has no widget (it draws nothing and takes no clicks from the form).
 
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

@@ -3,8 +3,8 @@
 
 #include <QLabel>
 
-#include "platform/forms/Image.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/Image.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

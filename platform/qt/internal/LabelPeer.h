@@ -3,8 +3,8 @@
 
 #include <QLabel>
 
-#include "platform/forms/Label.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/Label.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

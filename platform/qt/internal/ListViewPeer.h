@@ -22,10 +22,10 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-#include "platform/listview/ListView.h"
-#include "platform/qt/internal/ControlPeer.h"
-#include "platform/qt/internal/EventHook.h"
-#include "platform/qt/internal/HeaderBridge.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/internal/ControlPeer.h>
+#include <kolvex/qt/internal/EventHook.h>
+#include <kolvex/qt/internal/HeaderBridge.h>
 
 namespace kx::qt {
 

@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-#include "platform/qt/QtBackend.h"
+#include <kolvex/qt/QtBackend.h>
 
 class QAction;
 class QMenu;

@@ -4,8 +4,8 @@
 
 #include <QRadioButton>
 
-#include "platform/forms/OptionButton.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/OptionButton.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

@@ -27,10 +27,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/automation/Object.h"
-#include "platform/forms/Backend.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/EventHook.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/forms/Backend.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/EventHook.h>
 
 class QAction;
 class QDialog;

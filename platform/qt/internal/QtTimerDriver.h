@@ -11,7 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/loop/MessageLoop.h"
+#include <kolvex/loop/MessageLoop.h>
 
 namespace kx::qt {
 

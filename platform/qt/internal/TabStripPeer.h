@@ -6,8 +6,8 @@
 
 #include <QTabWidget>
 
-#include "platform/forms/TabStrip.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/TabStrip.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

@@ -4,8 +4,8 @@
 
 #include <QLineEdit>
 
-#include "platform/forms/TextBox.h"
-#include "platform/qt/internal/ControlPeer.h"
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/qt/internal/ControlPeer.h>
 
 namespace kx::qt {
 

@@ -23,7 +23,7 @@
 
 #include "addon/frmFieldChooser.h"
 #include "hook/HookErrors.h"
-#include "platform/container/PropertyBag.h"
+#include <kolvex/container/PropertyBag.h>
 
 #include "tests/addon/AddonHost.h"
 #include "tests/faults/GenerationLayouts.h"

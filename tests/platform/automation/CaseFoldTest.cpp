@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <span>
 #include <string>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/CaseFold.h"
-#include "platform/automation/CodePage.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/automation/CodePage.h>
 
 using kxtest::ErrorOf;
 using kxtest::ScopedEnv;

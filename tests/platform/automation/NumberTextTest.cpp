@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/NumberText.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/NumberText.h>
 
 using kxtest::ErrorOf;
 using kxtest::ScopedEnv;

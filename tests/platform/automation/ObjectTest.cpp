@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/EventSource.h"
-#include "platform/automation/Object.h"
-#include "platform/automation/TypeDescription.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/EventSource.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/automation/TypeDescription.h>
 
 using kxtest::ErrorOf;
 using kxtest::ScopedEnv;

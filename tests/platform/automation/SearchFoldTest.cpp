@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/automation/CaseFold.h"
+#include <kolvex/automation/CaseFold.h>
 
 using kx::text::ContainsForSearch;
 using kx::text::FoldForSearch;

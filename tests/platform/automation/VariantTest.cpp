@@ -4,9 +4,9 @@
 #include <functional>
 #include <limits>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Variant.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Variant.h>
 
 using kx::Variant;
 

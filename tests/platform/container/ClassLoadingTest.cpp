@@ -8,20 +8,20 @@
 #include <nlohmann/json.hpp>
 
 #include "TempDir.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/ClassStore.h"
-#include "platform/container/LoadedLibrary.h"
-#include "platform/container/PropertyPages.h"
-#include "platform/container/StoredForm.h"
-#include "platform/forms/TextBox.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListViewProbe.h"
-#include "platform/registry/RegKey.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/ClassStore.h>
+#include <kolvex/container/LoadedLibrary.h>
+#include <kolvex/container/PropertyPages.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
+#include <kolvex/registry/RegKey.h>
 
 using namespace kx::container;
 using kx::listview::ListView;

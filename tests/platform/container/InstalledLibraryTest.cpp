@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/LoadedLibrary.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/LoadedLibrary.h>
 
 using namespace kx::container;
 namespace fs = std::filesystem;

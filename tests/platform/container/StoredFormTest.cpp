@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "TempDir.h"
-#include "platform/automation/AutomationError.h"
-#include "platform/container/ClassLoader.h"
-#include "platform/container/StoredForm.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/TextBox.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/support/ReportedErrors.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/ClassLoader.h>
+#include <kolvex/container/StoredForm.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using namespace kx::container;
 using kx::listview::ListView;

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/container/UserControl.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/TextBox.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ReportedErrors.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
 
 using namespace kx::container;
 using kx::headless::HeadlessBackend;

@@ -9,10 +9,10 @@
 
 #include <fcntl.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/files/FileCalls.h"
-#include "platform/files/RecordFile.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/files/FileCalls.h>
+#include <kolvex/files/RecordFile.h>
 
 TEST(FileErrorText, TheReasonIsGivenOnceWhereTheSystemsWordsRepeatTheErrorsOwn) {
     struct Case {

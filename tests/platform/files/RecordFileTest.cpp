@@ -16,14 +16,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/files/FileCalls.h"
-#include "platform/files/FileExists.h"
-#include "platform/files/RecordFile.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/InChild.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/files/FileCalls.h>
+#include <kolvex/files/FileExists.h>
+#include <kolvex/files/RecordFile.h>
 
 using kx::files::EOpenMode;
 using kx::files::FileCalls;

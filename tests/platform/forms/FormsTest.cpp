@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Enumerator.h"
-#include "platform/forms/Backend.h"
-#include "platform/forms/ComboBox.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/Frame.h"
-#include "platform/forms/Label.h"
-#include "platform/forms/MsgBox.h"
-#include "platform/forms/OptionButton.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/forms/Backend.h>
+#include <kolvex/forms/ComboBox.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/Frame.h>
+#include <kolvex/forms/Label.h>
+#include <kolvex/forms/MsgBox.h>
+#include <kolvex/forms/OptionButton.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
 
 #include "tests/support/ErrorOf.h"
 

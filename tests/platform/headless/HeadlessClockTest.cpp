@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/Form.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/loop/MessageLoop.h"
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/loop/MessageLoop.h>
+#include <kolvex/loop/VirtualClock.h>
 
 using namespace kx::forms;
 using kx::headless::HeadlessBackend;

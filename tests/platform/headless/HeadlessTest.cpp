@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/MsgBox.h"
-#include "platform/forms/TextBox.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListViewProbe.h"
-#include "platform/window/Window.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/MsgBox.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
+#include <kolvex/window/Window.h>
 
 #include "tests/support/ErrorOf.h"
 

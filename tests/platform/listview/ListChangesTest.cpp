@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListChanges.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListChanges.h>
 
 using kx::listview::ListChanges;
 using kx::listview::ListView;

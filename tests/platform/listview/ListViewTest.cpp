@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/automation/Enumerator.h"
-#include "platform/automation/Object.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListViewProbe.h"
-#include "platform/window/Window.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/automation/Enumerator.h>
+#include <kolvex/automation/Object.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
+#include <kolvex/window/Window.h>
 
 #include "tests/support/ErrorOf.h"
 

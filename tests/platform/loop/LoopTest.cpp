@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/MessageLoop.h"
-#include "platform/loop/VirtualClock.h"
+#include <kolvex/loop/MessageLoop.h>
+#include <kolvex/loop/VirtualClock.h>
 
 namespace loop = kx::loop;
 

@@ -9,10 +9,10 @@
 #include "addon/QzListAddon.h"
 #include "pages/ppColumnHeaders.h"
 #include "pages/ppGeneral.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
 
 namespace kxqttest {
 

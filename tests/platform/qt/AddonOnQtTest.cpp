@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "addon/QzListAddon.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/QtBackend.h>
 
 #include <QMenu>
 #include <QTreeWidget>

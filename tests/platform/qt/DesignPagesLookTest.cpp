@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/AddOnSheet.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/qt/QtBackend.h>
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -21,14 +21,14 @@
 #include <QWindow>
 
 #include "addon/frmFieldChooser.h"
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/MsgBox.h"
-#include "platform/qt/internal/EventHook.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/addon/ModelFixture.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/MsgBox.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/EventHook.h>
 
 #if KX_HAVE_XCB
 #include <xcb/xcb.h>

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "addon/frmFieldChooser.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/addon/ModelFixture.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/qt/QtBackend.h>
 
 #include <QTreeWidget>
 #include <QWindow>

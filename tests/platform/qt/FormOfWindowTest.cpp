@@ -10,11 +10,11 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/MsgBox.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/MsgBox.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

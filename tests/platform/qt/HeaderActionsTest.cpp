@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/Form.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListViewProbe.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/headless/HeadlessBackend.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 #include <QTreeWidget>
 

@@ -11,12 +11,12 @@
 
 #include "addon/QzListAddon.h"
 #include "model/IniBrowser.h"
-#include "platform/container/PropertyBag.h"
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/container/PropertyBag.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/QtBackend.h>
 
 #include <QAccessible>
 #include <QMenu>

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forms/Form.h"
-#include "platform/listview/ListView.h"
-#include "platform/listview/internal/ListViewProbe.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/forms/Form.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/listview/internal/ListViewProbe.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/MsgBox.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtBackendImpl.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/MsgBox.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtBackendImpl.h>
 
 namespace {
 

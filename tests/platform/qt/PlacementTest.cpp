@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/forms/CommandButton.h"
-#include "platform/forms/FileDialog.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/MsgBox.h"
-#include "platform/qt/internal/FormPeer.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
+#include <kolvex/forms/CommandButton.h>
+#include <kolvex/forms/FileDialog.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/MsgBox.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/FormPeer.h>
 
 #include <QFileDialog>
 #include <QMessageBox>

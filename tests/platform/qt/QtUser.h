@@ -17,9 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/listview/HeaderNotification.h"
-#include "platform/listview/ListView.h"
-#include "platform/window/Window.h"
+#include <kolvex/listview/HeaderNotification.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/window/Window.h>
 
 namespace kxqttest {
 

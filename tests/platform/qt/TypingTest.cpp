@@ -10,14 +10,14 @@
 #include "addon/QzListAddon.h"
 #include "pages/ppColumnHeaders.h"
 #include "pages/ppGeneral.h"
-#include "platform/container/PropertySheet.h"
-#include "platform/forms/Form.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/AddOnSheet.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempDir.h"
+#include <kolvex/container/PropertySheet.h>
+#include <kolvex/forms/Form.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/QtBackend.h>
 
 #include <QLineEdit>
 #include <QTabWidget>

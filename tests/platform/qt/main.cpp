@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/qt/QtBackend.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/qt/QtBackend.h>
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--kx-probe-no-display") == 0) {

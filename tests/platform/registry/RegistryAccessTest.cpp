@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/registry/RegApi.h"
-#include "platform/registry/RegKey.h"
 #include "tests/support/InChild.h"
 #include "tests/support/TempRegistry.h"
 #include "tests/support/WaitChild.h"
+#include <kolvex/registry/RegApi.h>
+#include <kolvex/registry/RegKey.h>
 
 using namespace kx::registry;
 using kxtest::InChild;

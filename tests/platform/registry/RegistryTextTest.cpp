@@ -9,11 +9,11 @@
 
 #include <sqlite3.h>
 
-#include "platform/registry/RegApi.h"
-#include "platform/registry/RegKey.h"
-#include "platform/registry/RegistryStore.h"
 #include "tests/support/TempRegistry.h"
 #include "tests/support/TestSupport.h"
+#include <kolvex/registry/RegApi.h>
+#include <kolvex/registry/RegKey.h>
+#include <kolvex/registry/RegistryStore.h>
 
 using namespace kx::registry;
 

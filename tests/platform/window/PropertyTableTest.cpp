@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "platform/automation/CaseFold.h"
-#include "platform/window/internal/PropertyTable.h"
+#include <kolvex/automation/CaseFold.h>
+#include <kolvex/window/internal/PropertyTable.h>
 
 // Sets, reads and removes in a fixed random order against a plain map: growth, probing and
 // the closing up of runs after a removal must never lose or invent a name.

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window/internal/PropertyTable.h"
-#include "platform/window/Window.h"
+#include <kolvex/window/Window.h>
+#include <kolvex/window/internal/PropertyTable.h>
 
 namespace win = kx::window;
 

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/automation/TypeDescription.h"
-#include "platform/container/ControlLibrary.h"
-#include "platform/container/PropertyPage.h"
-#include "platform/container/UserControl.h"
-#include "platform/forms/TextBox.h"
-#include "platform/listview/HeaderNotification.h"
-#include "platform/listview/ListView.h"
-#include "platform/window/Window.h"
+#include <kolvex/automation/TypeDescription.h>
+#include <kolvex/container/ControlLibrary.h>
+#include <kolvex/container/PropertyPage.h>
+#include <kolvex/container/UserControl.h>
+#include <kolvex/forms/TextBox.h>
+#include <kolvex/listview/HeaderNotification.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/window/Window.h>
 
 namespace {
 

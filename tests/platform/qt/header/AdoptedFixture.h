@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include "platform/qt/HeaderAddon.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 namespace kxtest {
 

@@ -11,12 +11,12 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
-#include "tests/platform/qt/header/OwnView.h"
 #include "tests/platform/qt/header/AdoptedFixture.h"
+#include "tests/platform/qt/header/OwnView.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "platform/automation/AutomationError.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/automation/AutomationError.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace {
 

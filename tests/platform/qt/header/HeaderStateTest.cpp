@@ -11,12 +11,12 @@
 
 #include <QTableView>
 
-#include "platform/listview/ListView.h"
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/header/KeyedColumns.h"
 #include "tests/support/ReportedErrors.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
-#include "platform/qt/HeaderAddon.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
 
 namespace {
 

@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/automation/Object.h"
-#include "platform/listview/ListView.h"
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/platform/qt/header/ChooserHands.h"
 #include "tests/platform/qt/header/KeyedColumns.h"
 #include "tests/platform/qt/header/OwnView.h"
+#include <kolvex/automation/Object.h>
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace {
 

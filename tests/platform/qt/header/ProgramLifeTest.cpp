@@ -17,10 +17,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "platform/qt/HeaderAddon.h"
 #include "tests/platform/qt/QtUser.h"
 #include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/qt/HeaderAddon.h>
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/registry/RegKey.h"
 #include "tests/support/ReportedErrors.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/registry/RegKey.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 
-#include "platform/qt/SectionOrder.h"
+#include <kolvex/qt/SectionOrder.h>
 
 namespace {
 

@@ -14,15 +14,15 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "platform/listview/ListView.h"
-#include "platform/qt/HeaderAddon.h"
-#include "platform/qt/QtBackend.h"
-#include "platform/qt/internal/QtConvert.h"
 #include "tests/platform/qt/QtUser.h"
+#include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/platform/qt/header/ChooserHands.h"
 #include "tests/platform/qt/header/OwnView.h"
-#include "tests/platform/qt/header/AdoptedFixture.h"
 #include "tests/support/TempRegistry.h"
+#include <kolvex/listview/ListView.h>
+#include <kolvex/qt/HeaderAddon.h>
+#include <kolvex/qt/QtBackend.h>
+#include <kolvex/qt/internal/QtConvert.h>
 
 namespace {
 
