@@ -185,9 +185,9 @@ bool QzListAddon::FindListView() {
             if (auto list = std::dynamic_pointer_cast<kx::listview::ListView>(ctl)) {
                 // Attached for the first time, the list is as the form designed it: nothing
                 // of a stored layout has reached it yet.
-                if (m_wDesignedOf.lock() != list) {
+                if (m_oDesignedOf.lock() != list) {
                     m_oDesignedColumns = ColumnsOfList(*list);
-                    m_wDesignedOf = list;
+                    m_oDesignedOf = list;
                 }
                 m_oList = std::move(list);
                 return true;

@@ -218,7 +218,7 @@ private:
     // The list's columns as the form designed them, taken when the list is first attached,
     // before any stored layout reaches it; and the list they were taken of.
     std::shared_ptr<LColumns> m_oDesignedColumns;
-    std::weak_ptr<kx::listview::ListView> m_wDesignedOf;
+    std::weak_ptr<kx::listview::ListView> m_oDesignedOf;
     std::shared_ptr<ColClickCatcher> m_oCatcher; // created in run mode only
     std::shared_ptr<frmPopup> m_frmPopup;        // the hidden form holding the header's popup menu
     std::shared_ptr<kx::forms::Image> Image1;    // the design-time face

@@ -82,7 +82,7 @@ public:
     const std::shared_ptr<kx::forms::Menu>& miFieldChooser() const { return m_miFieldChooser; }
     const std::shared_ptr<kx::forms::Menu>& miResetColumns() const { return m_miResetColumns; }
 
-    void SetEventSink(Events* p_oSink) { m_oEvents.SetEventSink(p_oSink); }
+    void SetEventSink(Events* p_pSink) { m_oEvents.SetEventSink(p_pSink); }
     Events* EventSink() const { return m_oEvents.EventSink(); }
 
     static const kx::MemberTable& ClassMembers();

@@ -35,9 +35,9 @@ void AttachedHeader::EnsureBackend() {
 }
 
 AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions,
-                               py::object p_fnOnKey, std::shared_ptr<int32_t> p_pLastKey)
+                               py::object p_fnOnKey, std::shared_ptr<int32_t> p_oLastKey)
     : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)),
-      m_pLastKey(std::move(p_pLastKey)) {
+      m_oLastKey(std::move(p_oLastKey)) {
     setParent(p_wHeader);
     if (m_fnOnKey && !m_fnOnKey.is_none()) {
         m_oAddon.OnLayoutKey = [this](int32_t p_nKey) { KeyTaken(p_nKey); };
@@ -49,7 +49,7 @@ AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOption
 AttachedHeader::~AttachedHeader() {
     Close(); // a no-op once the header's end has closed it
     ++m_nBusy;
-    *m_pLastKey = m_oAddon.LayoutKey();
+    *m_oLastKey = m_oAddon.LayoutKey();
     if (!m_fnOnKey) {
         return;
     }

@@ -21,9 +21,9 @@ class AttachedHeader : public QObject {
 public:
     // Raises what the add-on raises; the header is then the program's alone again. The
     // callback, when given, is called with the fresh key of a given 0 as the add-on goes;
-    // p_pLastKey gets the layout's key at this object's end, for the Python object.
+    // p_oLastKey gets the layout's key at this object's end, for the Python object.
     AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOptions p_oOptions, pybind11::object p_fnOnKey,
-                   std::shared_ptr<int32_t> p_pLastKey);
+                   std::shared_ptr<int32_t> p_oLastKey);
     ~AttachedHeader() override;
 
     kx::qt::HeaderAddon& Addon() { return m_oAddon; }
@@ -45,7 +45,7 @@ private:
 
     kx::qt::HeaderAddon m_oAddon;
     pybind11::object m_fnOnKey; // released with the GIL held
-    std::shared_ptr<int32_t> m_pLastKey;
+    std::shared_ptr<int32_t> m_oLastKey;
     int m_nBusy = 0;
 };
 

@@ -202,7 +202,7 @@ public:
                 throw py::type_error("HeaderAddon() got an unexpected keyword argument '" + keyword + "'");
             }
         }
-        *m_pKey = options.nLayoutKey;
+        *m_oKey = options.nLayoutKey;
         QHeaderView* header = HeaderOf(p_oHeader);
         AttachedHeader::EnsureBackend();
         const ReportedErrors errors;
@@ -210,7 +210,7 @@ public:
             // A layout the add-on could not use: the header goes back to the program (what
             // closing reports then is not the caller's) and the caller gets the error.
             auto attached =
-                std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_pKey);
+                std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_oKey);
             for (const auto& [property, on] : settings) {
                 kx::LetProperty(attached->Addon().Addon(), property,
                                 kx::Variant::Boolean(kx::ToVBool(on)));
@@ -237,11 +237,11 @@ public:
         errors.RaiseFirst();
     }
     bool Attached() const { return !m_pAttached.isNull() && m_pAttached->Addon().IsAttached(); }
-    int32_t LayoutKey() const { return m_pAttached.isNull() ? *m_pKey : m_pAttached->Addon().LayoutKey(); }
+    int32_t LayoutKey() const { return m_pAttached.isNull() ? *m_oKey : m_pAttached->Addon().LayoutKey(); }
 
 private:
     QPointer<AttachedHeader> m_pAttached;
-    std::shared_ptr<int32_t> m_pKey = std::make_shared<int32_t>(0); // the key at the add-on's end
+    std::shared_ptr<int32_t> m_oKey = std::make_shared<int32_t>(0); // the key at the add-on's end
 };
 
 } // namespace

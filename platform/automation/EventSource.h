@@ -9,11 +9,11 @@ namespace kx {
 template <class TEvents>
 class EventSource {
 public:
-    void SetEventSink(TEvents* p_oSink) { m_oSink = p_oSink; }
-    TEvents* EventSink() const { return m_oSink; }
+    void SetEventSink(TEvents* p_pSink) { m_pSink = p_pSink; }
+    TEvents* EventSink() const { return m_pSink; }
 
 private:
-    TEvents* m_oSink = nullptr;
+    TEvents* m_pSink = nullptr;
 };
 
 } // namespace kx

@@ -99,7 +99,7 @@ public:
     }
 
     void ReadForm() {
-        const json& doc = m_oTarget.m_pDocument->jDocument;
+        const json& doc = m_oTarget.m_oDocument->jDocument;
         Members(doc, "", {"format", "class", "name", "settings", "controls"});
         if (NeedString(doc, "format", "") != kStoredFormFormat) {
             Fail("/format", std::string("expected \"") + kStoredFormFormat + "\"");
@@ -419,7 +419,7 @@ json Parse(const std::filesystem::path& p_sPath, const std::string& p_sText) {
 
 } // namespace
 
-StoredForm::StoredForm() : m_pDocument(std::make_unique<StoredDocument>()) {}
+StoredForm::StoredForm() : m_oDocument(std::make_unique<StoredDocument>()) {}
 
 StoredForm::~StoredForm() = default;
 
@@ -435,11 +435,11 @@ std::unique_ptr<StoredForm> StoredForm::Load(const std::filesystem::path& p_sPat
     sf->m_sPath = p_sPath;
     sf->m_eMode = p_eMode;
     sf->m_sText = text.str();
-    sf->m_pDocument->jDocument = Parse(p_sPath, sf->m_sText);
+    sf->m_oDocument->jDocument = Parse(p_sPath, sf->m_sText);
     StoredFormReader(*sf, p_oLoader).ReadForm();
 
     // The document was sound: the user controls come to life, in the form's order.
-    const json& doc = sf->m_pDocument->jDocument;
+    const json& doc = sf->m_oDocument->jDocument;
     for (const Entry& e : sf->m_aEntries) {
         auto user = std::dynamic_pointer_cast<UserControl>(e.oControl);
         if (!user) {

@@ -69,8 +69,8 @@ private:
 
     std::filesystem::path m_sPath;
     EFormMode m_eMode = EFormMode::fmRun;
-    std::unique_ptr<StoredDocument> m_pDocument;
-    std::string m_sText; // the file as it was read or last stored, m_pDocument's text
+    std::unique_ptr<StoredDocument> m_oDocument;
+    std::string m_sText; // the file as it was read or last stored, m_oDocument's text
     std::shared_ptr<forms::Form> m_oForm;
     std::map<std::string, Variant> m_mFormLoaded;
     std::vector<Entry> m_aEntries;

@@ -61,11 +61,11 @@ void StoreSetting(json& p_jSettings, const std::string& p_sName, const Variant& 
 } // namespace
 
 std::string StoredForm::Document() const {
-    return RewriteJsonText(m_sText, m_pDocument->jDocument, BuildDocument(nullptr).jDocument);
+    return RewriteJsonText(m_sText, m_oDocument->jDocument, BuildDocument(nullptr).jDocument);
 }
 
 StoredDocument StoredForm::BuildDocument(std::vector<const UserControl*>* p_pFailed) const {
-    json doc = m_pDocument->jDocument;
+    json doc = m_oDocument->jDocument;
     if (doc.contains("settings")) {
         for (auto& [key, value] : doc["settings"].items()) {
             StoreSetting(doc["settings"], key, GetProperty(m_oForm, key), m_mFormLoaded);
@@ -123,9 +123,9 @@ void StoredForm::Save() {
     }
     std::vector<const UserControl*> failed;
     json doc = std::move(BuildDocument(&failed).jDocument);
-    std::string text = RewriteJsonText(m_sText, m_pDocument->jDocument, doc);
+    std::string text = RewriteJsonText(m_sText, m_oDocument->jDocument, doc);
     WriteFileAtomically(m_sPath, text);
-    m_pDocument->jDocument = std::move(doc);
+    m_oDocument->jDocument = std::move(doc);
     m_sText = std::move(text);
     for (const auto& u : UserControls()) {
         if (std::find(failed.begin(), failed.end(), u.get()) == failed.end()) {

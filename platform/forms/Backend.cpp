@@ -49,8 +49,8 @@ Backend& CurrentBackend() {
     return b != nullptr ? *b : NoUser();
 }
 
-Backend* SetBackend(Backend* p_oBackend) {
-    return Current().exchange(p_oBackend);
+Backend* SetBackend(Backend* p_pBackend) {
+    return Current().exchange(p_pBackend);
 }
 
 } // namespace kx::forms

@@ -85,18 +85,18 @@ public:
 // peers and changes are ignored, and whatever needs a user raises a clear error.
 Backend& CurrentBackend();
 // Installs a backend (none restores the one without a user); answers the one it replaced.
-Backend* SetBackend(Backend* p_oBackend);
+Backend* SetBackend(Backend* p_pBackend);
 
 // Installs a backend for a scope and restores the previous one after it.
 class ScopedBackend {
 public:
-    explicit ScopedBackend(Backend& p_oBackend) : m_oPrevious(SetBackend(&p_oBackend)) {}
-    ~ScopedBackend() { SetBackend(m_oPrevious); }
+    explicit ScopedBackend(Backend& p_oBackend) : m_pPrevious(SetBackend(&p_oBackend)) {}
+    ~ScopedBackend() { SetBackend(m_pPrevious); }
     ScopedBackend(const ScopedBackend&) = delete;
     ScopedBackend& operator=(const ScopedBackend&) = delete;
 
 private:
-    Backend* m_oPrevious;
+    Backend* m_pPrevious;
 };
 
 } // namespace kx::forms

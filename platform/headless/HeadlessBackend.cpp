@@ -10,10 +10,10 @@
 
 namespace kx::headless {
 
-HeadlessBackend::HeadlessBackend() : m_oPrevious(forms::SetBackend(this)) {}
+HeadlessBackend::HeadlessBackend() : m_pPrevious(forms::SetBackend(this)) {}
 
 HeadlessBackend::~HeadlessBackend() {
-    forms::SetBackend(m_oPrevious);
+    forms::SetBackend(m_pPrevious);
 }
 
 void HeadlessBackend::ExpectModal(std::string p_sFormName, ModalStep p_fnStep) {

@@ -96,7 +96,7 @@ private:
     void RunDueTimers();
     Step Next(EStep p_eKind, const std::string& p_sWhat);
 
-    forms::Backend* m_oPrevious;
+    forms::Backend* m_pPrevious;
     ScriptedUser m_oUser{*this};
     std::deque<Step> m_aSteps;
     std::vector<MsgBoxRecord> m_aMsgBoxes;

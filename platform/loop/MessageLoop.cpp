@@ -64,13 +64,13 @@ void ReportCallbackFailure(TimerId p_nId, const char* p_sWhat) {
 
 } // namespace
 
-bool SetTimerDriver(TimerDriver* p_oDriver) {
+bool SetTimerDriver(TimerDriver* p_pDriver) {
     TimerTable& t = Table();
     std::lock_guard lock(t.mutex);
     if (!t.timers.empty()) {
         return false;
     }
-    t.pDriver = p_oDriver;
+    t.pDriver = p_pDriver;
     return true;
 }
 

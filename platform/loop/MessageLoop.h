@@ -31,7 +31,7 @@ public:
 
 // Installs the driver (not owned; it outlives its use); nullptr gives back the virtual clock.
 // Refused (false, nothing changed) while any timer runs, so no timer is lost in the change.
-bool SetTimerDriver(TimerDriver* p_oDriver);
+bool SetTimerDriver(TimerDriver* p_pDriver);
 TimerDriver& CurrentTimerDriver();
 
 // Starts a repeating timer; an interval below 1 counts as 1. Returns its id, 0 when refused.

@@ -153,9 +153,9 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
 void AdoptedHeaderPeer::WatchModel() {
     m_pModel = m_wHeader.model();
     m_pModelWatched = m_pModel;
-    m_pModelContext = std::make_unique<QObject>(); // the old model's connections go with it
+    m_oModelContext = std::make_unique<QObject>(); // the old model's connections go with it
     QAbstractItemModel* model = m_pModel;
-    QObject* context = m_pModelContext.get();
+    QObject* context = m_oModelContext.get();
     if (model == nullptr) {
         return;
     }

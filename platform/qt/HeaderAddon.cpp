@@ -34,9 +34,9 @@ constexpr const char* kListName = "lvHeader";
 }
 
 // The program's own backend when it made one; else one that the header add-ons share.
-std::shared_ptr<QtBackend> SharedBackend(QtBackend*& p_pBackend) {
+std::shared_ptr<QtBackend> SharedBackend(QtBackend*& p_oBackend) {
     if (auto* own = dynamic_cast<QtBackend*>(&forms::CurrentBackend())) {
-        p_pBackend = own;
+        p_oBackend = own;
         return nullptr;
     }
     static std::weak_ptr<QtBackend> s_oShared;
@@ -46,7 +46,7 @@ std::shared_ptr<QtBackend> SharedBackend(QtBackend*& p_pBackend) {
         shared = std::make_shared<QtBackend>(s_nArgc, nullptr);
         s_oShared = shared;
     }
-    p_pBackend = shared.get();
+    p_oBackend = shared.get();
     return shared;
 }
 

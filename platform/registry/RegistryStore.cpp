@@ -496,7 +496,7 @@ struct [[gnu::visibility("hidden")]] RegistryStore::Impl {
     }
 };
 
-RegistryStore::RegistryStore() : m_pImpl(std::make_unique<Impl>()) {}
+RegistryStore::RegistryStore() : m_oImpl(std::make_unique<Impl>()) {}
 RegistryStore::~RegistryStore() = default;
 
 RegistryStore& RegistryStore::Instance() {
@@ -531,8 +531,8 @@ std::string RegistryStore::CurrentPath() {
 
 int32_t RegistryStore::Open(HKEY p_hParent, std::string_view p_sPath, uint32_t p_nSam, HKEY& p_hResult) {
     p_hResult = 0;
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
+        Impl& s = *m_oImpl;
         Impl::KeyEntry base = s.EntryOf(p_hParent);
         auto path = SplitPath(p_sPath);
         Impl::KeyEntry entry;
@@ -570,8 +570,8 @@ int32_t RegistryStore::Create(HKEY p_hParent, std::string_view p_sPath, uint32_t
                               bool& p_bCreated) {
     p_hResult = 0;
     p_bCreated = false;
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
+        Impl& s = *m_oImpl;
         Impl::KeyEntry base = s.EntryOf(p_hParent);
         RequireRights(base.nSam, KEY_CREATE_SUB_KEY);
         auto path = SplitPath(p_sPath);
@@ -599,17 +599,17 @@ int32_t RegistryStore::Create(HKEY p_hParent, std::string_view p_sPath, uint32_t
 }
 
 int32_t RegistryStore::Close(HKEY p_hKey) {
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
         if (IsPredefinedRoot(p_hKey)) {
             return ERROR_SUCCESS;
         }
-        return m_pImpl->mHandles.erase(p_hKey) != 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+        return m_oImpl->mHandles.erase(p_hKey) != 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
     });
 }
 
 int32_t RegistryStore::QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_t& p_nType,
                                   std::string& p_sData) {
-    return m_pImpl->ReadKey(
+    return m_oImpl->ReadKey(
         p_hKey, KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND,
         [&](sqlite3* p_pDb, const std::vector<int64_t>& p_aRows, Transaction& p_oRead) -> int32_t {
             std::string folded = text::FoldCase(p_sName);
@@ -627,8 +627,8 @@ int32_t RegistryStore::QueryValue(HKEY p_hKey, std::string_view p_sName, uint32_
 
 int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t p_nType,
                                 std::string_view p_sData) {
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
+        Impl& s = *m_oImpl;
         Impl::KeyEntry entry = s.EntryOf(p_hKey);
         RequireRights(entry.nSam, KEY_SET_VALUE);
         if (IsTextType(p_nType) && !IsUtf8(p_sData)) {
@@ -655,8 +655,8 @@ int32_t RegistryStore::SetValue(HKEY p_hKey, std::string_view p_sName, uint32_t 
 }
 
 int32_t RegistryStore::DeleteValue(HKEY p_hKey, std::string_view p_sName) {
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
+        Impl& s = *m_oImpl;
         Impl::KeyEntry entry = s.EntryOf(p_hKey);
         RequireRights(entry.nSam, KEY_SET_VALUE);
         std::string folded = text::FoldCase(p_sName);
@@ -689,8 +689,8 @@ int32_t RegistryStore::DeleteValue(HKEY p_hKey, std::string_view p_sName) {
 }
 
 int32_t RegistryStore::DeleteKey(HKEY p_hParent, std::string_view p_sPath, bool p_bTree) {
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
-        Impl& s = *m_pImpl;
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
+        Impl& s = *m_oImpl;
         Impl::KeyEntry base = s.EntryOf(p_hParent);
         auto path = SplitPath(p_sPath);
         if (path.empty()) {
@@ -723,7 +723,7 @@ int32_t RegistryStore::DeleteKey(HKEY p_hParent, std::string_view p_sPath, bool 
 
 int32_t RegistryStore::SubKeyNames(HKEY p_hKey, std::vector<std::string>& p_aNames) {
     p_aNames.clear();
-    return m_pImpl->ReadKey(
+    return m_oImpl->ReadKey(
         p_hKey, KEY_ENUMERATE_SUB_KEYS, ERROR_SUCCESS,
         [&](sqlite3* p_pDb, const std::vector<int64_t>& p_aRows, Transaction& p_oRead) -> int32_t {
             std::map<std::string, std::string> byFolded; // the user's spelling wins in the merged view
@@ -744,7 +744,7 @@ int32_t RegistryStore::SubKeyNames(HKEY p_hKey, std::vector<std::string>& p_aNam
 
 int32_t RegistryStore::Values(HKEY p_hKey, std::vector<RegValue>& p_aValues) {
     p_aValues.clear();
-    return m_pImpl->ReadKey(
+    return m_oImpl->ReadKey(
         p_hKey, KEY_QUERY_VALUE, ERROR_SUCCESS,
         [&](sqlite3* p_pDb, const std::vector<int64_t>& p_aRows, Transaction& p_oRead) -> int32_t {
             std::unordered_map<std::string, bool> seen;
@@ -766,11 +766,11 @@ int32_t RegistryStore::Values(HKEY p_hKey, std::vector<RegValue>& p_aValues) {
 }
 
 int32_t RegistryStore::InOneTransaction(const std::function<int32_t()>& p_fnChanges) {
-    return Guarded(m_pImpl->mutex, [&]() -> int32_t {
+    return Guarded(m_oImpl->mutex, [&]() -> int32_t {
         if (!StoreWritable(CurrentPath())) {
             return ERROR_ACCESS_DENIED;
         }
-        sqlite3* db = m_pImpl->Connect(true);
+        sqlite3* db = m_oImpl->Connect(true);
         Transaction t(db, true);
         int32_t rc = p_fnChanges();
         if (rc == ERROR_SUCCESS) {
@@ -781,14 +781,14 @@ int32_t RegistryStore::InOneTransaction(const std::function<int32_t()>& p_fnChan
 }
 
 size_t RegistryStore::OpenHandles() {
-    std::lock_guard lock(m_pImpl->mutex);
-    return m_pImpl->mHandles.size();
+    std::lock_guard lock(m_oImpl->mutex);
+    return m_oImpl->mHandles.size();
 }
 
 void RegistryStore::Reset() {
-    std::lock_guard lock(m_pImpl->mutex);
-    m_pImpl->Disconnect();
-    m_pImpl->mHandles.clear();
+    std::lock_guard lock(m_oImpl->mutex);
+    m_oImpl->Disconnect();
+    m_oImpl->mHandles.clear();
 }
 
 } // namespace kx::registry

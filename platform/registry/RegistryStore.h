@@ -68,7 +68,7 @@ private:
     ~RegistryStore();
 
     struct [[gnu::visibility("hidden")]] Impl; // not exported
-    std::unique_ptr<Impl> m_pImpl;
+    std::unique_ptr<Impl> m_oImpl;
 };
 
 } // namespace kx::registry

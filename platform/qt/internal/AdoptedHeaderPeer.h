@@ -109,7 +109,7 @@ private:
     EventHook m_oViewHook; // the view's new selection model, and the keys typed in the view
     QPointer<QAbstractItemModel> m_pModel;   // the model watched
     const void* m_pModelWatched = nullptr;    // its address, compared only
-    std::unique_ptr<QObject> m_pModelContext; // its connections
+    std::unique_ptr<QObject> m_oModelContext; // its connections
     bool m_bFollowQueued = false;
     // Per logical section: the list's width of a section the program itself hid (Qt makes
     // it 0 wide), none for the others.
