@@ -173,7 +173,7 @@ void QzListAddon::HideColumnsDraggedToZero() {
             return p_c != closing && p_c->Visible() != kx::vbFalse;
         });
         // The last shown column stays, at its width: a header needs a column to right-click.
-        col->SetVisible(others > 0 && !IsAlwaysShown(*col) ? kx::vbFalse : kx::vbTrue);
+        col->SetVisible(kx::ToVBool(others == 0 || IsAlwaysShown(*col)));
     }
     std::erase_if(shown, [](const auto& p_c) { return p_c->Visible() == kx::vbFalse; });
     std::stable_sort(shown.begin(), shown.end(), [this](const auto& p_a, const auto& p_b) {

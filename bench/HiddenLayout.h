@@ -25,7 +25,7 @@ inline int32_t StoreHiddenLayout(const std::string& p_sFile, int p_nColumns, int
         col->SetText("Column" + std::to_string(i));
         col->SetIndex(i);
         col->SetWidth(900);
-        col->SetVisible(HiddenColumn(i) ? kx::vbFalse : kx::vbTrue);
+        col->SetVisible(kx::ToVBool(!HiddenColumn(i)));
         col->SetPosition(HiddenColumn(i) ? 1 : place++);
         cols->Add(col);
     }

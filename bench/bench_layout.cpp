@@ -109,7 +109,7 @@ std::shared_ptr<kolvex::LColumns> FiftyOneColumns() {
         col->SetText("Caption of column " + std::to_string(i));
         col->SetIndex(i);
         col->SetWidth(600 + 15 * i);
-        col->SetVisible(i % 3 == 0 ? kx::vbFalse : kx::vbTrue);
+        col->SetVisible(kx::ToVBool(i % 3 != 0));
         col->SetPosition(kColumns + 1 - i);
         cols->Add(col);
     }

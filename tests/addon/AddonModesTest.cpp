@@ -100,7 +100,7 @@ TEST(AddonModes, TheFormsAnswerDecidesEveryRunModeChoiceAndAnyFailureFallsBackTo
         addon.SetWidth(3000);
         addon.SetHeight(3000);
 
-        EXPECT_EQ(addon.IsKxControlInRunMode(), c.bRunMode ? kx::vbTrue : kx::vbFalse);
+        EXPECT_EQ(addon.IsKxControlInRunMode(), kx::ToVBool(c.bRunMode));
         // The first show sizes the control in design mode only.
         form->Show();
         EXPECT_EQ(addon.Width(), c.bRunMode ? 3000 : 550);

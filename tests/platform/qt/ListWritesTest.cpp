@@ -52,7 +52,7 @@ std::shared_ptr<kx::listview::ListItem> R(ListView& p_lv, int p_n) {
 void Fill(ListView& p_lv, int p_nRows) {
     for (int r = 1; r <= p_nRows; ++r) {
         auto item = p_lv.ListItems()->Add("~" + std::to_string(r), "Entry" + std::to_string(r));
-        item->SetChecked(r % 3 != 0 ? kx::vbTrue : kx::vbFalse);
+        item->SetChecked(kx::ToVBool(r % 3 != 0));
         for (int c = 1; c < p_lv.ColumnHeaders()->Count(); ++c) {
             item->SetSubItems(c, std::to_string(r) + "." + std::to_string(c));
         }
