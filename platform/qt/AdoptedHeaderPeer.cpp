@@ -159,8 +159,12 @@ void AdoptedHeaderPeer::WatchModel() {
     if (model == nullptr) {
         return;
     }
-    // The header then has Qt's empty model: the layout's columns wait as gone ones.
-    QObject::connect(model, &QObject::destroyed, context, [this] { QueueFollow(); });
+    // The header then has Qt's empty model: the layout's columns wait as gone ones, and what
+    // the user does with the columns ends (whichever model the view had last).
+    QObject::connect(model, &QObject::destroyed, context, [this] {
+        QueueFollow();
+        CancelUser();
+    });
     auto changing = [this] { m_bModelChanging = true; };
     QObject::connect(model, &QAbstractItemModel::columnsAboutToBeInserted, context, changing);
     QObject::connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, context, changing);

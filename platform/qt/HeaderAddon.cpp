@@ -268,12 +268,6 @@ void HeaderAddon::EndWithTheView(QHeaderView& p_wHeader, QWidget* p_wView) {
             return false;
         });
     p_wHeader.installEventFilter(m->oHeaderHook.get());
-    // A model deleted under the view ends what the user does with its columns.
-    QObject::connect(p_wHeader.model(), &QObject::destroyed, &m->oContext, [state = m.get()] {
-        if (AdoptedHeaderPeer* peer = state->Peer()) {
-            peer->CancelUser();
-        }
-    });
 }
 
 void HeaderAddon::TakeHeaderState(const QHeaderView& p_wHeader, const QByteArray& p_aState) {

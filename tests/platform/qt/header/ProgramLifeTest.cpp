@@ -1,5 +1,5 @@
 // The program's own life while the user is in the add-on's popup menu, its field chooser or
-// a divider drag: the view, its window, the model or the add-on deleted, or the application
+// a divider drag: the view, its window, the model (the first, or one the program set since) or the add-on deleted, or the application
 // quitting, from a timer in the loop that runs then. What is open closes as its Cancel does,
 // the layout file keeps the layout in effect before, and nothing freed is touched (run it in
 // the sanitizer build). No QtBackend of the test's own: the add-ons share theirs, which the
@@ -26,15 +26,20 @@ namespace {
 
 const std::vector<std::string> kKeys{"A", "B", "C", "D"};
 
+QStandardItemModel* KeyedModel() {
+    auto* model = new QStandardItemModel();
+    for (size_t c = 0; c < kKeys.size(); ++c) {
+        auto* item = new QStandardItem(QString::fromStdString("Col " + kKeys[c]));
+        item->setData(QString::fromStdString(kKeys[c]), Qt::UserRole);
+        model->setHorizontalHeaderItem(static_cast<int>(c), item);
+    }
+    model->setRowCount(3);
+    return model;
+}
+
 // A window holding a table over a model of keyed columns, each deletable on its own.
 struct Program {
-    Program() : window(std::make_unique<QWidget>()), model(new QStandardItemModel()) {
-        for (size_t c = 0; c < kKeys.size(); ++c) {
-            auto* item = new QStandardItem(QString::fromStdString("Col " + kKeys[c]));
-            item->setData(QString::fromStdString(kKeys[c]), Qt::UserRole);
-            model->setHorizontalHeaderItem(static_cast<int>(c), item);
-        }
-        model->setRowCount(3);
+    Program() : window(std::make_unique<QWidget>()), model(KeyedModel()) {
         window->setObjectName("frmOrders");
         view = new QTableView(window.get());
         view->setModel(model);
@@ -46,6 +51,13 @@ struct Program {
         addon.reset();
         window.reset();
         delete model;
+        delete second;
+    }
+    // The program gives the view a new model of the same columns; the add-on follows it.
+    void SwapModel() {
+        second = KeyedModel();
+        view->setModel(second);
+        QCoreApplication::processEvents();
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -65,10 +77,11 @@ struct Program {
     std::unique_ptr<QWidget> window;
     QPointer<QTableView> view;
     QPointer<QStandardItemModel> model;
+    QPointer<QStandardItemModel> second;
     std::unique_ptr<kx::qt::HeaderAddon> addon;
 };
 
-enum class EGoes { View, Window, Model, Addon, Application };
+enum class EGoes { View, Window, Model, NewModel, Addon, Application };
 enum class EDuring { Popup, Chooser, DividerDrag, HeaderDrag };
 
 QMenu* OpenMenu() {
@@ -145,6 +158,9 @@ void Goes(Program& p_p, EGoes p_eGoes) {
     case EGoes::Model:
         delete p_p.model.data();
         break;
+    case EGoes::NewModel:
+        delete p_p.second.data();
+        break;
     case EGoes::Addon:
         p_p.addon.reset();
         break;
@@ -164,6 +180,10 @@ TEST_P(QtProgramLife, WhatTheUserHasOpenClosesAsCancelledAndTheFileKeepsTheLayou
             p->addon = std::make_unique<kx::qt::HeaderAddon>(&p->Header(), Options());
             ShowOn(*p);
             ASSERT_EQ(p->Shown(), "B:- A:100 C:100 D:100");
+            if (goes == EGoes::NewModel) {
+                p->SwapModel();
+                ASSERT_EQ(p->Shown(), "B:- A:100 C:100 D:100");
+            }
             QHeaderView& h = p->Header();
             QPointer<QWidget> viewport = h.viewport();
             const QPoint divider = kxqttest::Divider(h, 2);
@@ -232,7 +252,7 @@ TEST_P(QtProgramLife, WhatTheUserHasOpenClosesAsCancelledAndTheFileKeepsTheLayou
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<EGoes, EDuring>>& p_oInfo) {
-    static const char* goes[] = {"View", "Window", "Model", "Addon", "Application"};
+    static const char* goes[] = {"View", "Window", "Model", "NewModel", "Addon", "Application"};
     static const char* during[] = {"Popup", "Chooser", "DividerDrag", "HeaderDrag"};
     return std::string(goes[static_cast<int>(std::get<0>(p_oInfo.param))]) + "GoesDuring" +
            during[static_cast<int>(std::get<1>(p_oInfo.param))];
@@ -240,7 +260,8 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<EGoes, EDuring>>&
 
 INSTANTIATE_TEST_SUITE_P(EachPair, QtProgramLife,
                          ::testing::Combine(::testing::Values(EGoes::View, EGoes::Window, EGoes::Model,
-                                                              EGoes::Addon, EGoes::Application),
+                                                              EGoes::NewModel, EGoes::Addon,
+                                                              EGoes::Application),
                                             ::testing::Values(EDuring::Popup, EDuring::Chooser,
                                                               EDuring::DividerDrag, EDuring::HeaderDrag)),
                          CaseName);
