@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 
 #include <kolvex/qt/QtBackend.h>
@@ -31,6 +32,9 @@ void AttachedHeader::EnsureBackend() {
     if (!Backend() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
         static int s_nArgc = 0;
         Backend() = std::make_unique<kx::qt::QtBackend>(s_nArgc, nullptr);
+        // A program whose QApplication goes before the interpreter ends (one made in its
+        // main()) lets go of the add-ons and the backend while it is still there.
+        qAddPostRoutine(&AttachedHeader::CloseAll);
     }
 }
 
@@ -39,6 +43,13 @@ AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOption
     : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)),
       m_oLastKey(std::move(p_oLastKey)) {
     setParent(p_wHeader);
+    // The header may go from Python code that the add-on's end runs (the callback): this
+    // object then stays until that end has returned, and its owner deletes it.
+    connect(p_wHeader, &QObject::destroyed, this, [this] {
+        if (Busy()) {
+            setParent(nullptr);
+        }
+    });
     if (m_fnOnKey && !m_fnOnKey.is_none()) {
         m_oAddon.OnLayoutKey = [this](int32_t p_nKey) { KeyTaken(p_nKey); };
     }
@@ -81,8 +92,13 @@ void AttachedHeader::CloseAll() {
             delete a.data();
         }
     }
-    if (Attached().empty()) {
-        Backend().reset(); // while qApp is there
+    if (!Attached().empty()) {
+        return;
+    }
+    if (QCoreApplication::instance() != nullptr) {
+        Backend().reset();
+    } else {
+        (void)Backend().release(); // its end needs the QApplication; the process is ending
     }
 }
 

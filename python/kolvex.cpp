@@ -79,8 +79,13 @@ void Take(const char* p_sKeyword, const py::handle& p_oValue, QStringList& p_aTo
     }
 }
 
-// bytes, bytearray or a QByteArray (what QSettings.value gives back for saveState's bytes).
+// bytes, bytearray or a QByteArray (what QSettings.value gives back for saveState's bytes), or
+// None: what QSettings.value gives for a user who has no saved state yet.
 void Take(const char* p_sKeyword, const py::handle& p_oValue, QByteArray& p_aTo) {
+    if (p_oValue.is_none()) {
+        p_aTo.clear();
+        return;
+    }
     auto value = py::reinterpret_borrow<py::object>(p_oValue);
     if (!py::isinstance<py::bytes>(value) && !py::isinstance<py::bytearray>(value) && py::hasattr(value, "data") &&
         py::type::handle_of(value).attr("__name__").cast<std::string>() == "QByteArray") {
@@ -96,6 +101,25 @@ void Take(const char* p_sKeyword, const py::handle& p_oValue, QByteArray& p_aTo)
     p_aTo = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// A path: a str or an os.PathLike that gives one (pathlib.Path).
+struct Path {
+    std::string& sTo;
+};
+
+void Take(const char* p_sKeyword, const py::handle& p_oValue, Path p_oTo) {
+    if (!py::isinstance<py::str>(p_oValue) && py::hasattr(p_oValue, "__fspath__")) {
+        const py::object path = py::module_::import("os").attr("fspath")(p_oValue);
+        if (py::isinstance<py::str>(path)) {
+            p_oTo.sTo = path.cast<std::string>();
+            return;
+        }
+    }
+    if (!py::isinstance<py::str>(p_oValue)) {
+        Wrong(p_sKeyword, "a str or a path", p_oValue);
+    }
+    p_oTo.sTo = p_oValue.cast<std::string>();
+}
+
 using OptionSetter = std::function<void(HeaderAddonOptions&, const py::handle&)>;
 
 template <auto Field> std::pair<const std::string_view, OptionSetter> Option(const char* p_sKeyword) {
@@ -107,7 +131,8 @@ template <auto Field> std::pair<const std::string_view, OptionSetter> Option(con
 // The keywords of the add-on's options, one line each.
 const std::map<std::string_view, OptionSetter>& Options() {
     static const std::map<std::string_view, OptionSetter> s_mOptions = {
-        Option<&HeaderAddonOptions::sLayoutFile>("layout_file"),
+        {"layout_file", [](HeaderAddonOptions& p_o,
+                           const py::handle& p_v) { Take("layout_file", p_v, Path{p_o.sLayoutFile}); }},
         Option<&HeaderAddonOptions::bPathFromReg>("from_registry"),
         Option<&HeaderAddonOptions::nLayoutKey>("key"),
         Option<&HeaderAddonOptions::nKeyRole>("key_role"),
@@ -212,8 +237,7 @@ public:
             auto attached =
                 std::make_unique<AttachedHeader>(header, std::move(options), std::move(onKey), m_oKey);
             for (const auto& [property, on] : settings) {
-                kx::LetProperty(attached->Addon().Addon(), property,
-                                kx::Variant::Boolean(kx::ToVBool(on)));
+                kx::LetProperty(attached->Addon().Addon(), property, kx::Variant::Boolean(kx::ToVBool(on)));
             }
             if (!errors.Any()) {
                 m_pAttached = attached.release(); // the header's child now
