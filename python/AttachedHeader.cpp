@@ -15,6 +15,15 @@ namespace kolvex::python {
 
 namespace {
 
+// While the add-on's end or Python code runs on this object's stack.
+struct BusyScope {
+    explicit BusyScope(int& p_n) : n(p_n) { ++n; }
+    ~BusyScope() { --n; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    int& n;
+};
+
 // The add-ons attached and not yet gone, on the GUI thread only.
 std::vector<QPointer<AttachedHeader>>& Attached() {
     static std::vector<QPointer<AttachedHeader>> s_aAttached;
@@ -43,14 +52,17 @@ AttachedHeader::AttachedHeader(QHeaderView* p_wHeader, kx::qt::HeaderAddonOption
     : m_oAddon(p_wHeader, std::move(p_oOptions)), m_fnOnKey(std::move(p_fnOnKey)),
       m_oLastKey(std::move(p_oLastKey)) {
     setParent(p_wHeader);
-    // The header may go from Python code that the add-on's end runs (the callback): this
-    // object then stays until that end has returned, and its owner deletes it.
+    // The header may go from Python code that the add-on's end runs (the callback), or while
+    // that end waits for the user's menu or chooser to close: this object stays until the
+    // end has come (connected after the add-on's own watch, it runs after it).
     connect(p_wHeader, &QObject::destroyed, this, [this] {
-        if (Busy()) {
+        if (Busy() || Waiting()) {
             setParent(nullptr);
+            m_bLetGo = true;
         }
     });
-    if (m_fnOnKey && !m_fnOnKey.is_none()) {
+    if (m_oAddon.LayoutKey() == 0) {
+        m_bFreshKey = true;
         m_oAddon.OnLayoutKey = [this](int32_t p_nKey) { KeyTaken(p_nKey); };
     }
     std::erase_if(Attached(), [](const QPointer<AttachedHeader>& p) { return p.isNull(); });
@@ -75,11 +87,7 @@ AttachedHeader::~AttachedHeader() {
 }
 
 void AttachedHeader::Close() {
-    ++m_nBusy;
-    struct Done {
-        int& n;
-        ~Done() { --n; }
-    } done{m_nBusy};
+    const BusyScope busy{m_nBusy};
     m_oAddon.Close();
 }
 
@@ -102,10 +110,30 @@ void AttachedHeader::CloseAll() {
     }
 }
 
+void AttachedHeader::LetGo() {
+    if (Busy()) {
+        return; // deleted from where it is busy, never from here
+    }
+    if (Waiting()) {
+        m_bLetGo = true; // deleted once the add-on's end has handed over the key
+        return;
+    }
+    delete this;
+}
+
 void AttachedHeader::KeyTaken(int32_t p_nKey) {
+    m_bFreshKey = false;
+    *m_oLastKey = p_nKey;
+    if (m_bLetGo) {
+        deleteLater(); // the add-on's end is on the stack
+    }
+    const BusyScope busy{m_nBusy};
     py::gil_scoped_acquire gil;
     // Called once; the callback is let go of here, where the GIL is held.
     py::object fn = std::exchange(m_fnOnKey, py::object());
+    if (!fn || fn.is_none()) {
+        return;
+    }
     try {
         fn(p_nKey);
     } catch (py::error_already_set& e) {

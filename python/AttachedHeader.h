@@ -32,6 +32,11 @@ public:
     // Inside Close or the end, where Python code (the callback, a slot on the header) may
     // run: the object must not be deleted from there.
     bool Busy() const { return m_nBusy > 0; }
+    // A fresh key whose add-on has not yet ended: its end, waiting for the user's menu or
+    // chooser to close, hands over the key the layout was saved under.
+    bool Waiting() const { return m_bFreshKey; }
+    // Deletes this object now, or once it is neither busy nor waiting (Close's caller).
+    void LetGo();
     // The module's one backend for every header, made once the program has its QApplication:
     // kept until the program's end, it outlives every add-on, even one whose view goes while
     // the add-on's own modal form runs on it.
@@ -47,6 +52,8 @@ private:
     pybind11::object m_fnOnKey; // released with the GIL held
     std::shared_ptr<int32_t> m_oLastKey;
     int m_nBusy = 0;
+    bool m_bFreshKey = false;
+    bool m_bLetGo = false;
 };
 
 } // namespace kolvex::python

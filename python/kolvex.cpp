@@ -253,10 +253,8 @@ public:
         }
         const ReportedErrors errors;
         m_pAttached->Close();
-        if (!m_pAttached.isNull()) { // else the header went meanwhile, from Python code the unload ran
-            if (!m_pAttached->Busy()) {
-                delete m_pAttached.data();
-            }
+        if (!m_pAttached.isNull()) {
+            m_pAttached->LetGo();
         }
         errors.RaiseFirst();
     }

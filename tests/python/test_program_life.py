@@ -37,6 +37,13 @@ def main(layout, order, caption=None):
 
 
 class ProgramLife(user.Case):
+    def bare(self):
+        """The example's view, its own add-on closed (on a file of its own): the header is the
+        program's alone."""
+        view = user.start(os.path.join(self.dir.name, "example.layout"))
+        view.columns.close()
+        return view
+
     def run_main(self, order, *args):
         done = subprocess.run([sys.executable, os.path.abspath(__file__), "--main", self.layout, order, *args],
                               capture_output=True, text=True, timeout=60)
@@ -54,7 +61,7 @@ class ProgramLife(user.Case):
     def test_the_view_deleted_from_the_fresh_keys_callback_inside_close(self):
         for then_close in [False, True]:
             with self.subTest(then_close=then_close):
-                view = user.start(self.layout)
+                view = self.bare()
                 keys = []
 
                 def taken(key):
@@ -72,12 +79,46 @@ class ProgramLife(user.Case):
                 columns.close()
                 self.assertEqual(len(keys), 1)
 
+    def test_a_fresh_key_reaches_the_program_when_the_add_on_goes_while_the_user_is_in_its_menu(self):
+        # close() while the header menu is open, the view deleted while the chooser is: the
+        # end waits for them to close, then saves under a fresh key the program must learn.
+        def close_in_menu(view, columns, later):
+            later.when("the header's popup menu", lambda: user.popup() is not None, columns.close)
+            h = view.header()
+            user.mouse("Click", h.viewport(), user.middle(h, 0), Qt.MouseButton.RightButton)
+
+        def delete_in_chooser(view, columns, later):
+            user.open_chooser(later, view, lambda dialog: sip.delete(view))
+
+        for what, end in [("close() in the menu", close_in_menu), ("the view deleted in the chooser", delete_in_chooser)]:
+            with self.subTest(what):
+                if os.path.exists(self.layout):
+                    os.remove(self.layout)
+                view = self.bare()
+                keys = []
+                columns = kolvex.HeaderAddon(view.header(), layout_file=self.layout, key=0,
+                                             key_role=Qt.ItemDataRole.UserRole, on_layout_key=keys.append)
+                user.untick(view, "City")
+                later = user.Later()
+                end(view, columns, later)
+                later.check()
+                QApplication.processEvents()
+                QApplication.sendPostedEvents(None, 0)
+                self.assertFalse(columns.attached)
+                self.assertEqual(keys, [1])
+                self.assertEqual(columns.layout_key, 1)
+                if not sip.isdeleted(view):
+                    sip.delete(view)
+                again = user.start(self.layout)
+                self.assertEqual(user.shown(again), "[city] order date customer total status")
+                sip.delete(again)
+
     def test_what_qsettings_and_pathlib_hand_over(self):
         # A user of the earlier version who never moved a column has no state in QSettings.
         settings = QSettings(os.path.join(self.dir.name, "program.ini"), QSettings.Format.IniFormat)
         state = settings.value("view/header")
         self.assertIsNone(state)
-        view = user.start(self.layout)
+        view = self.bare()
         columns = kolvex.HeaderAddon(view.header(), layout_file=pathlib.Path(self.layout), key=1,
                                      key_role=Qt.ItemDataRole.UserRole, save_state=state)
         self.assertTrue(columns.attached)
@@ -89,10 +130,10 @@ class ProgramLife(user.Case):
                                    key_role=Qt.ItemDataRole.UserRole)
         self.assertEqual(user.shown(view), "[total] order date customer city status")
         again.close()
-        sip.delete(view)
         for wrong in [b"/tmp/columns.layout", 3, None]:
             with self.subTest(layout_file=wrong), self.assertRaises(TypeError):
-                kolvex.HeaderAddon(user.start(self.layout).header(), layout_file=wrong)
+                kolvex.HeaderAddon(view.header(), layout_file=wrong)
+        sip.delete(view)
 
 
 if __name__ == "__main__":
