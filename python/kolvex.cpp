@@ -227,6 +227,10 @@ public:
                 throw py::type_error("HeaderAddon() got an unexpected keyword argument '" + keyword + "'");
             }
         }
+        // Without it the user's layout would silently be kept nowhere; "" says so on purpose.
+        if (!p_oKeywords.contains("layout_file")) {
+            throw py::type_error("HeaderAddon() missing required keyword argument: 'layout_file'");
+        }
         *m_oKey = options.nLayoutKey;
         QHeaderView* header = HeaderOf(p_oHeader);
         AttachedHeader::EnsureBackend();

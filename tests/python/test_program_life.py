@@ -133,6 +133,10 @@ class ProgramLife(user.Case):
         for wrong in [b"/tmp/columns.layout", 3, None]:
             with self.subTest(layout_file=wrong), self.assertRaises(TypeError):
                 kolvex.HeaderAddon(view.header(), layout_file=wrong)
+        # Forgotten, the user's layout would be kept nowhere; "" (nothing stored) is a choice.
+        with self.assertRaisesRegex(TypeError, "layout_file"):
+            kolvex.HeaderAddon(view.header(), key=1)
+        kolvex.HeaderAddon(view.header(), layout_file="", key=1).close()
         sip.delete(view)
 
 
