@@ -28,6 +28,9 @@ namespace {
 constexpr const char* kAddonClass = "Kolvex.QzListAddon";
 constexpr const char* kAddonName = "QzListAddon1";
 constexpr const char* kListName = "lvHeader";
+// On a header while an add-on has it: a second one would answer the same clicks and save
+// what the other did not see.
+constexpr const char* kAdoptedMark = "kxHeaderAddon";
 
 [[noreturn]] void Refuse(const std::string& p_sWhy) {
     RaiseRunTime(rteInvalidCall, "the header add-on " + p_sWhy, "kxqt");
@@ -121,8 +124,9 @@ struct HeaderAddon::State {
     int32_t nKey = 0;
     HeaderAddon* pOwner = nullptr; // none once the object went
     bool bFreshKey = false;
-    bool bEnding = false; // the end waits for the user's action to return
-    QObject oContext;     // the watch on the view's end goes with this
+    bool bEnding = false;          // the end waits for the user's action to return
+    QPointer<QHeaderView> pMarked; // the header, marked as adopted until the unload
+    QObject oContext;              // the watch on the view's end goes with this
     std::unique_ptr<EventHook> oHeaderHook;
 
     AdoptedHeaderPeer* Peer() const { return oList ? dynamic_cast<AdoptedHeaderPeer*>(oList->GetPeer()) : nullptr; }
@@ -157,6 +161,8 @@ HeaderAddon::HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions) 
         TakeHeaderState(*p_wHeader, p_oOptions.aHeaderState);
     }
     EndWithTheView(*p_wHeader, view);
+    p_wHeader->setProperty(kAdoptedMark, true);
+    m->pMarked = p_wHeader;
 }
 
 void HeaderAddon::RefuseUnfit(const QHeaderView* p_wHeader) {
@@ -168,6 +174,9 @@ void HeaderAddon::RefuseUnfit(const QHeaderView* p_wHeader) {
     }
     if (p_wHeader->model() == nullptr) {
         Refuse("takes the header of a view that has its model");
+    }
+    if (p_wHeader->property(kAdoptedMark).toBool()) {
+        Refuse("is on this header already: close that one first");
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         Refuse("needs the program's QApplication first");
@@ -318,6 +327,9 @@ void HeaderAddon::Close() {
 void HeaderAddon::State::Unload() {
     if (!oForm) {
         return;
+    }
+    if (pMarked) {
+        pMarked->setProperty(kAdoptedMark, QVariant());
     }
     const std::shared_ptr<forms::Form> form = std::move(oForm);
     const std::shared_ptr<container::UserControl> addon = std::move(oAddon);

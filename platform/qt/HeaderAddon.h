@@ -107,9 +107,9 @@ struct HeaderAddonOptions {
 
 class HeaderAddon {
 public:
-    // Raises (an AutomationError) for a header that is none, vertical or without a model, and
-    // when the add-on cannot be created or its load fails; the header is then the program's
-    // alone again.
+    // Raises (an AutomationError) for a header that is none, vertical, without a model or
+    // with an add-on that has not yet ended, and when the add-on cannot be created or its
+    // load fails; the header is then the program's alone again.
     HeaderAddon(QHeaderView* p_wHeader, HeaderAddonOptions p_oOptions);
     // Unloads the add-on, which saves, unless the view's end did so already. While the user is
     // in the header's popup menu, field chooser or a divider drag, the end (this, the view's or

@@ -113,6 +113,18 @@ class ProgramLife(user.Case):
                 self.assertEqual(user.shown(again), "[city] order date customer total status")
                 sip.delete(again)
 
+    def test_a_header_takes_one_add_on_at_a_time(self):
+        view = user.start(self.layout)  # the example's own add-on is on it
+        with self.assertRaises(kolvex.Error) as raised:
+            kolvex.HeaderAddon(view.header(), layout_file=self.layout, key=2)
+        self.assertEqual(raised.exception.number, 5)
+        self.assertTrue(view.columns.attached)
+        view.columns.close()
+        again = kolvex.HeaderAddon(view.header(), layout_file=self.layout, key=2)
+        self.assertTrue(again.attached)
+        again.close()
+        sip.delete(view)
+
     def test_what_qsettings_and_pathlib_hand_over(self):
         # A user of the earlier version who never moved a column has no state in QSettings.
         settings = QSettings(os.path.join(self.dir.name, "program.ini"), QSettings.Format.IniFormat)
