@@ -125,7 +125,7 @@ struct HeaderAddon::State {
     HeaderAddon* pOwner = nullptr; // none once the object went
     bool bFreshKey = false;
     bool bEnding = false;          // the end waits for the user's action to return
-    QPointer<QHeaderView> pMarked; // the header, marked as adopted until the unload
+    QPointer<QObject> pMarked;     // the header, marked as adopted until the unload (its end too)
     QObject oContext;              // the watch on the view's end goes with this
     std::unique_ptr<EventHook> oHeaderHook;
 
