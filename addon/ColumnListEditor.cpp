@@ -8,12 +8,12 @@
 
 namespace kolvex {
 
-void ColumnListEditor::LoadRowSets(const LColumns& p_oColumns) {
+void ColumnListEditor::LoadRowSets(const LColumns& p_oColumns, int32_t p_nHeaderCount) {
     m_aVisibleRows.clear();
     m_aHiddenRows.clear();
     for (const std::shared_ptr<LColumn>& col : p_oColumns) {
-        if (col->Index() == 0) {
-            continue; // a column the list no longer has: nothing to tick or move
+        if (col->Index() < 1 || col->Index() > p_nHeaderCount) {
+            continue; // a column the list does not have: nothing to tick or move
         }
         Row row{col->Text(), std::to_string(col->Index()), col->Position(), col};
         (col->Visible() != kx::vbFalse ? m_aVisibleRows : m_aHiddenRows).push_back(std::move(row));

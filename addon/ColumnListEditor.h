@@ -16,6 +16,7 @@
 // entries shown, and ApplyColumnList writes every entry, shown or not.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,7 +43,9 @@ public:
 
     // Fills the row tables from the model in model order: shown columns (Visible not 0)
     // into the visible rows, sorted stably by HeaderPos; the others into the hidden rows.
-    void LoadRowSets(const LColumns& p_oColumns);
+    // Columns the list lacks get no row: one gone from it (Index 0), and one past its last
+    // header (a keyless column waiting for a list that has it again).
+    void LoadRowSets(const LColumns& p_oColumns, int32_t p_nHeaderCount = std::numeric_limits<int32_t>::max());
     // Appends the entries: the visible rows ticked, then the hidden rows unticked.
     void FillColumnList();
     // Exchanges entries source and target (1-based), tick and key going along, and selects

@@ -163,7 +163,7 @@ void frmFieldChooser::FormLoad() {
     if (!m_oRows) {
         m_oRows = std::make_unique<ColumnListEditor>(*lvColumns);
     }
-    m_oRows->LoadRowSets(*m_oColumns);
+    m_oRows->LoadRowSets(*m_oColumns, m_nHeaderCount);
     m_oRows->SetLockedKeys(m_aAlwaysShown);
     m_oRows->FillColumnList();
     if (txtSearch && !txtSearch->Text().empty()) {

@@ -3,6 +3,7 @@
 // OK writes Visible and Position into the model, Cancel, Escape and the close box leave it
 // as it was. OK with every entry unticked writes nothing and keeps the dialog open. A dialog serves one use: set Columns, show it modally, read IsCancaled.
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // The model to edit, set before the dialog loads; edited in place on OK.
     const std::shared_ptr<LColumns>& Columns() const { return m_oColumns; }
     void SetColumns(std::shared_ptr<LColumns> p_oColumns) { m_oColumns = std::move(p_oColumns); }
+    // How many headers the list has: a column past them gets no entry. Unset, every column
+    // of the model with an Index gets one.
+    void SetHeaderCount(int32_t p_n) { m_nHeaderCount = p_n; }
     // True when the user cancelled; the close box leaves it false.
     kx::VBool IsCancaled() const { return m_bIsCancaled; }
     void SetIsCancaled(kx::VBool p_b) { m_bIsCancaled = p_b; }
@@ -57,6 +61,7 @@ private:
     void KeyDown(int16_t& p_nKeyCode, int16_t p_nShift);
 
     std::shared_ptr<LColumns> m_oColumns;
+    int32_t m_nHeaderCount = std::numeric_limits<int32_t>::max();
     kx::VBool m_bIsCancaled = kx::vbFalse;
     std::unique_ptr<ColumnListEditor> m_oRows; // the row tables, made once per dialog
     std::vector<std::string> m_aAlwaysShown;

@@ -149,6 +149,7 @@ void frmPopup::miFieldChooser_Click() {
     // A dialog serves one use: a fresh one per click, released when this returns.
     auto dlg = std::make_shared<frmFieldChooser>();
     dlg->SetColumns(m_oColumns);
+    dlg->SetHeaderCount(m_nHeaderCount);
     dlg->SetSearchBox(m_bChooserSearch);
     dlg->SetAlwaysShown(m_aAlwaysShown);
     if (!m_sPopupCaption.empty()) {

@@ -1,6 +1,7 @@
 #include "pages/ppColumnHeaders.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,7 +181,8 @@ void ppColumnHeaders::LoadRowSets() {
         }
     }
     if (columns) {
-        m_oEditor->LoadRowSets(*columns);
+        m_oEditor->LoadRowSets(*columns, m_oList ? m_oList->ColumnHeaders()->Count()
+                                                 : std::numeric_limits<int32_t>::max());
     }
     m_oLoadedColumns = std::move(columns);
 }

@@ -260,3 +260,31 @@ TEST_F(ChangedList, HeadersChangedWhileTheFormRunsAreFollowedWhenTheHostSaysSo) 
     EXPECT_EQ(StoredColumns(), (std::vector<std::string>{"A 1 1100 -1 2", "B 0 1200 -1 3", "C 3 1300 0 1",
                                                          "D 4 1400 -1 4", "E 5 1500 -1 1", "X 2 1440 -1 3"}));
 }
+
+// A keyless list that lost columns since its layout was saved: the chooser offers the columns
+// the list has, and those past its last header wait in the file for a list that has them.
+TEST_F(ChangedList, AKeylessListWithFewerColumnsOffersOnlyItsOwnAndKeepsTheRest) {
+    Store({{"", "A", 1, 1100, -1, 1, ""},
+           {"", "B", 2, 1200, -1, 2, ""},
+           {"", "C", 3, 1300, 0, 1, ""},
+           {"", "D", 4, 1400, -1, 3, ""},
+           {"", "E", 5, 1500, -1, 4, ""}});
+    LoadWith({{"", "A"}, {"", "B"}, {"", "C"}});
+    std::vector<std::string> listed;
+    ui.ExpectPopup([](kx::forms::Menu& mn, kx::headless::ScriptedUser& user) {
+        user.ChooseItem(mn, "miFieldChooser");
+    });
+    ui.ExpectModal("frmFieldChooser", [&](kx::forms::Form& frm, kx::headless::ScriptedUser& user) {
+        auto& dlg = dynamic_cast<kolvex::frmFieldChooser&>(frm);
+        for (const auto& item : *dlg.lvColumns->ListItems()) {
+            listed.push_back(item->Text() + " " + item->Key() + (item->Checked() != 0 ? " x" : " -"));
+        }
+        user.Click(*dlg.btOk);
+    });
+    ui.User().RightClickHeader(*lv, 1);
+    ui.Verify();
+    EXPECT_EQ(listed, (std::vector<std::string>{"A ~1 x", "B ~2 x", "C ~3 -"}));
+    EXPECT_EQ(Shown(), "C:0 A:1100 B:1200");
+    LoadWith({{"", "A"}, {"", "B"}, {"", "C"}, {"", "D"}, {"", "E"}});
+    EXPECT_EQ(Shown(), "C:0 A:1100 B:1200 D:1400 E:1500");
+}
