@@ -5,6 +5,7 @@
 // column above it (choosing one shows or hides that column at once, then RefreshList), and
 // "Reset Columns" after it (ResetColumns). The form itself is never shown.
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -121,7 +122,7 @@ private:
     std::shared_ptr<kx::forms::Menu> m_miSizeColumn;
     std::shared_ptr<kx::forms::Menu> m_miSizeAll;
     std::vector<std::string> m_aAlwaysShown;
-    int32_t m_nHeaderCount = 0;
+    int32_t m_nHeaderCount = std::numeric_limits<int32_t>::max(); // unset: every column the model has
     kx::EventSource<Events> m_oEvents;
 };
 

@@ -60,8 +60,9 @@ TEST(KeylessColumnsPage, EachHeaderShowsAndTakesTheWidthOfTheKeylessColumnAtItsI
                          EXPECT_EQ(shown(), "4|H4|1000"); // no column stood on it: it joined, the header's own
                          user.Click(*sheet.OkButton());
                      });
-    // The header no column stood on joins the model, as on a keyed list.
+    // The header no column stood on joins the model, as on a keyed list; C7, past the list's
+    // headers, had no entry and keeps its own place.
     EXPECT_EQ(kxtest::ModelState(columns),
-              (std::vector<std::string>{"C3 -1 3 2100", "C1 -1 1 1500", "C2 -1 2 50", "C7 -1 5 700",
+              (std::vector<std::string>{"C3 -1 3 2100", "C1 -1 1 1500", "C2 -1 2 50", "C7 -1 7 700",
                                         "H4 -1 4 1000"}));
 }
