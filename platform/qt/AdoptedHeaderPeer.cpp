@@ -77,13 +77,8 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
 
-    QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
-        if (Applying() || m_bModelChanging) {
-            return;
-        }
-        m_oBridge.SectionPressed();
-        HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
-    });
+    QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(),
+                     [this](int p_nLogical) { SectionPressed(p_nLogical); });
     QObject::connect(&m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
         if (Applying() || m_bModelChanging || p_nLogical < 0 ||
             p_nLogical >= static_cast<int>(m_aProgramHidden.size()) || p_nLogical >= m_lv.ColumnHeaders()->Count()) {
@@ -375,6 +370,14 @@ void AdoptedHeaderPeer::WhenIdle(std::function<void()> p_fn) {
     m_fnWhenIdle = std::move(p_fn);
 }
 
+void AdoptedHeaderPeer::SectionPressed(int p_nLogical) {
+    if (Applying() || m_bModelChanging) {
+        return;
+    }
+    m_oBridge.SectionPressed();
+    HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
+}
+
 void AdoptedHeaderPeer::CancelUser() {
     const int section = m_oBridge.ResizedSection();
     m_oBridge.EndDrag(); // the coming release is no end of a drag of the list's
@@ -393,6 +396,13 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     case QEvent::MouseButtonDblClick:
         if (auto* e = static_cast<QMouseEvent*>(p_pEvent); e->button() == Qt::LeftButton) {
             m_oBridge.Press(*e); // Qt's own divider drag, or a press on a section
+            // Qt says sectionPressed of clickable sections only (a QTreeView's are not, unless
+            // it sorts), yet moves the others all the same: their drop is the user's too.
+            if (m_oBridge.Drag() == HeaderBridge::EDrag::edDown && !m_wHeader.sectionsClickable()) {
+                if (const int l = m_wHeader.logicalIndexAt(e->position().toPoint()); l >= 0) {
+                    SectionPressed(l);
+                }
+            }
         }
         break;
     case QEvent::MouseMove:

@@ -74,6 +74,8 @@ private:
     // False when the peer went meanwhile.
     bool HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
+    // The left button down on section p_nLogical, away from a divider.
+    void SectionPressed(int p_nLogical);
     bool ViewEvent(QEvent* p_pEvent);
     // The right click on column p_nColumn (0: beside the sections), from the event loop.
     void QueueRightClick(int p_nColumn);
