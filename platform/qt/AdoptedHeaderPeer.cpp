@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -304,8 +305,7 @@ void AdoptedHeaderPeer::ReadSections() {
         // A hidden section is closed by the list (width 0) or hidden by the program, for which
         // the list keeps its width.
         const auto& hidden = m_aProgramHidden[static_cast<size_t>(l)];
-        const float width = !m_wHeader.isSectionHidden(l) ? TwipsFromPixels(m_wHeader.sectionSize(l), dpi)
-                                                           : hidden.value_or(0.0f);
+        const float width = !m_wHeader.isSectionHidden(l) ? TwipsFromPixels(OwnSize(l), dpi) : hidden.value_or(0.0f);
         const QString caption = model != nullptr ? model->headerData(l, Qt::Horizontal).toString() : QString();
         fresh.ColumnHeaders()->Add(0, FromQString(KeyOf(l)), FromQString(caption), width);
     }
@@ -534,8 +534,8 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
         m_wHeader.showSection(l);
     }
     // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
-    // section takes a width of its own, which Qt keeps as the least it stretches to, but not
-    // the stretched width the list read from it.
+    // section takes a width of its own, which Qt keeps as the least it stretches to, unless it
+    // is the own width the list read from it.
     if (!interactive || l == m_oBridge.ResizedSection() ||
         (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
         return;
@@ -577,6 +577,19 @@ int AdoptedHeaderPeer::UserWidth(int p_nShown) const {
     // user gave it, which Qt keeps as the least it stretches to, is Qt's own reckoning.
     return std::clamp(m_oBridge.DraggedWidth(), m_wHeader.minimumSectionSize(),
                       std::max(m_wHeader.minimumSectionSize(), m_wHeader.maximumSectionSize()));
+}
+
+int AdoptedHeaderPeer::OwnSize(int p_nLogical) {
+    if (!StretchedLast(p_nLogical)) {
+        return m_wHeader.sectionSize(p_nLogical);
+    }
+    // Qt keeps that width to itself and shows it once the stretch is off: off for this read
+    // alone, unheard, the header stretching again as it was.
+    const QSignalBlocker unheard(m_wHeader);
+    m_wHeader.setStretchLastSection(false);
+    const int own = m_wHeader.sectionSize(p_nLogical);
+    m_wHeader.setStretchLastSection(true);
+    return own;
 }
 
 bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {
