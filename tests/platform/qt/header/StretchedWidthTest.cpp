@@ -77,4 +77,38 @@ TEST_F(StretchedWidth, IsNotTheWidthOfASectionThatLeftTheEnd) {
     EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
 }
 
+// The same from the program's own saveState bytes, taken over as the first layout: Qt's
+// restoreState gives a stretched section its own width back once it stops being last.
+TEST_F(StretchedWidth, IsNotTakenFromTheProgramsSavedState) {
+    kx::qt::QtBackend ui(g_nArgc, nullptr);
+    QByteArray state;
+    {
+        kxqttest::OwnView plain(true, {"a", "b", "c", "d"}, 3);
+        plain.view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(plain.view.get()));
+        ASSERT_GT(plain.header->sectionSize(3), 200);
+        state = plain.header->saveState();
+    }
+    {
+        kxqttest::OwnView own(true, {"a", "b", "c", "d"}, 3);
+        own.view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(own.view.get()));
+        kx::qt::HeaderAddonOptions o = Options();
+        o.aHeaderState = state;
+        kx::qt::HeaderAddon columns(own.header, o);
+        QCoreApplication::processEvents();
+    } // the view's end saves
+    kxqttest::OwnView again(true, {"a", "b", "c", "d"}, 3);
+    again.view->setGeometry(40, 40, 900, 300);
+    again.header->setFirstSectionMovable(true);
+    again.view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.view.get()));
+    kx::qt::HeaderAddon restored(again.header, Options());
+    QCoreApplication::processEvents();
+    DragToFront(*again.header, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Widths(*again.header), "d:100 a:100 b:100 c:*");
+    EXPECT_TRUE(ui.Errors().empty()) << ui.Errors().front();
+}
+
 } // namespace
