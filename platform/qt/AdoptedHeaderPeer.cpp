@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -77,13 +78,8 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
     }
     m_wHeader.viewport()->installEventFilter(&m_oViewportHook);
 
-    QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(), [this](int p_nLogical) {
-        if (Applying() || m_bModelChanging) {
-            return;
-        }
-        m_oBridge.SectionPressed();
-        HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
-    });
+    QObject::connect(&m_wHeader, &QHeaderView::sectionPressed, Context(),
+                     [this](int p_nLogical) { SectionPressed(p_nLogical); });
     QObject::connect(&m_wHeader, &QHeaderView::sectionResized, Context(), [this](int p_nLogical, int, int p_nSize) {
         if (Applying() || m_bModelChanging || p_nLogical < 0 ||
             p_nLogical >= static_cast<int>(m_aProgramHidden.size()) || p_nLogical >= m_lv.ColumnHeaders()->Count()) {
@@ -309,8 +305,7 @@ void AdoptedHeaderPeer::ReadSections() {
         // A hidden section is closed by the list (width 0) or hidden by the program, for which
         // the list keeps its width.
         const auto& hidden = m_aProgramHidden[static_cast<size_t>(l)];
-        const float width = !m_wHeader.isSectionHidden(l) ? TwipsFromPixels(m_wHeader.sectionSize(l), dpi)
-                                                           : hidden.value_or(0.0f);
+        const float width = !m_wHeader.isSectionHidden(l) ? TwipsFromPixels(OwnSize(l), dpi) : hidden.value_or(0.0f);
         const QString caption = model != nullptr ? model->headerData(l, Qt::Horizontal).toString() : QString();
         fresh.ColumnHeaders()->Add(0, FromQString(KeyOf(l)), FromQString(caption), width);
     }
@@ -375,6 +370,14 @@ void AdoptedHeaderPeer::WhenIdle(std::function<void()> p_fn) {
     m_fnWhenIdle = std::move(p_fn);
 }
 
+void AdoptedHeaderPeer::SectionPressed(int p_nLogical) {
+    if (Applying() || m_bModelChanging) {
+        return;
+    }
+    m_oBridge.SectionPressed();
+    HeaderAction({EHeaderAction::haLeftDown, p_nLogical < 0 ? 0 : p_nLogical + 1});
+}
+
 void AdoptedHeaderPeer::CancelUser() {
     const int section = m_oBridge.ResizedSection();
     m_oBridge.EndDrag(); // the coming release is no end of a drag of the list's
@@ -393,6 +396,13 @@ bool AdoptedHeaderPeer::ViewportEvent(QEvent* p_pEvent) {
     case QEvent::MouseButtonDblClick:
         if (auto* e = static_cast<QMouseEvent*>(p_pEvent); e->button() == Qt::LeftButton) {
             m_oBridge.Press(*e); // Qt's own divider drag, or a press on a section
+            // Qt says sectionPressed of clickable sections only (a QTreeView's are not, unless
+            // it sorts), yet moves the others all the same: their drop is the user's too.
+            if (m_oBridge.Drag() == HeaderBridge::EDrag::edDown && !m_wHeader.sectionsClickable()) {
+                if (const int l = m_wHeader.logicalIndexAt(e->position().toPoint()); l >= 0) {
+                    SectionPressed(l);
+                }
+            }
         }
         break;
     case QEvent::MouseMove:
@@ -524,8 +534,8 @@ void AdoptedHeaderPeer::ApplySection(const listview::ColumnHeader& p_oHeader) {
         m_wHeader.showSection(l);
     }
     // A width Qt gives (a stretched or fitted section) is never forced; the stretched last
-    // section takes a width of its own, which Qt keeps as the least it stretches to, but not
-    // the stretched width the list read from it.
+    // section takes a width of its own, which Qt keeps as the least it stretches to, unless it
+    // is the own width the list read from it.
     if (!interactive || l == m_oBridge.ResizedSection() ||
         (l == m_nStretchedRead && p_oHeader.Width() == m_fStretchedRead)) {
         return;
@@ -567,6 +577,19 @@ int AdoptedHeaderPeer::UserWidth(int p_nShown) const {
     // user gave it, which Qt keeps as the least it stretches to, is Qt's own reckoning.
     return std::clamp(m_oBridge.DraggedWidth(), m_wHeader.minimumSectionSize(),
                       std::max(m_wHeader.minimumSectionSize(), m_wHeader.maximumSectionSize()));
+}
+
+int AdoptedHeaderPeer::OwnSize(int p_nLogical) {
+    if (!StretchedLast(p_nLogical)) {
+        return m_wHeader.sectionSize(p_nLogical);
+    }
+    // Qt keeps that width to itself and shows it once the stretch is off: off for this read
+    // alone, unheard, the header stretching again as it was.
+    const QSignalBlocker unheard(m_wHeader);
+    m_wHeader.setStretchLastSection(false);
+    const int own = m_wHeader.sectionSize(p_nLogical);
+    m_wHeader.setStretchLastSection(true);
+    return own;
 }
 
 bool AdoptedHeaderPeer::StretchedLast(int p_nLogical) const {

@@ -74,6 +74,8 @@ private:
     // False when the peer went meanwhile.
     bool HeaderAction(const listview::HeaderAction& p_oAction);
     bool ViewportEvent(QEvent* p_pEvent);
+    // The left button down on section p_nLogical, away from a divider.
+    void SectionPressed(int p_nLogical);
     bool ViewEvent(QEvent* p_pEvent);
     // The right click on column p_nColumn (0: beside the sections), from the event loop.
     void QueueRightClick(int p_nColumn);
@@ -96,6 +98,9 @@ private:
     void ApplyPending();
     // The last shown section of a header that stretches it.
     bool StretchedLast(int p_nLogical) const;
+    // The section's own width: for the stretched last section, the one Qt gives back when it
+    // stops being last, not the stretched one it shows.
+    int OwnSize(int p_nLogical);
     // The width the user's divider drag gives the grabbed section, shown p_nShown wide.
     int UserWidth(int p_nShown) const;
 
@@ -119,7 +124,7 @@ private:
     bool m_bModelChanging = false;  // the model's columns are changing: the sections shift
     bool m_bQuiet = false;          // the program's own write is being taken into the list
     int m_nStretchedRead = -1;      // the stretched section as the list read it, and its width
-    float m_fStretchedRead = 0.0f;  // then (Qt's, not the section's own)
+    float m_fStretchedRead = 0.0f;  // then (its own, not the one stretched)
     HeaderBridge m_oBridge;         // the list's writes, the order and the user's drag
     float m_fResizedFrom = 0.0f;    // the resized section's width in the list before the drag
     int m_nActing = 0;              // user actions running, nested
