@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-#define QTEST_QPA_MOUSE_HANDLING // mouse events go through the window system, as a user's do
+// Mouse events go through the window system, as a user's do: defined for the whole test
+// program (tests/CMakeLists.txt), since a file including <QTest> before this one would differ.
+#ifndef QTEST_QPA_MOUSE_HANDLING
+#error "the Qt tests are built with QTEST_QPA_MOUSE_HANDLING (tests/CMakeLists.txt)"
+#endif
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QHeaderView>
