@@ -9,12 +9,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTimer>
 
 #include <kolvex/listview/internal/ListChanges.h>
 #include <kolvex/qt/internal/QtBackendImpl.h>
 #include <kolvex/qt/internal/QtConvert.h>
+#include <kolvex/qt/internal/SavedSections.h>
 
 namespace kx::qt {
 
@@ -23,27 +23,6 @@ using listview::EHeaderAction;
 namespace {
 // What a write of the list left to the header for when it is done: the order and the hides.
 constexpr std::string_view kPending = "Pending";
-
-// The width Qt keeps for each hidden section (0 for a shown one), which its showSection gives
-// back. Qt has no getter for it: it is read off the header's saved state restored on a header
-// of our own, so that the program's header, its view and its signals are left alone.
-std::vector<int> HiddenWidths(const QHeaderView& p_wHeader) {
-    const int count = p_wHeader.count();
-    std::vector<int> widths(static_cast<size_t>(std::max(0, count)), 0);
-    QStandardItemModel columns(0, count);
-    QHeaderView scratch(p_wHeader.orientation());
-    scratch.setModel(&columns);
-    const bool restored = scratch.restoreState(p_wHeader.saveState()) && scratch.count() == count;
-    for (int l = 0; l < count; ++l) {
-        if (p_wHeader.isSectionHidden(l) && restored) {
-            scratch.showSection(l);
-            widths[static_cast<size_t>(l)] = scratch.sectionSize(l);
-        } else if (p_wHeader.isSectionHidden(l)) {
-            widths[static_cast<size_t>(l)] = p_wHeader.defaultSectionSize(); // none read: Qt's default
-        }
-    }
-    return widths;
-}
 } // namespace
 
 AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& p_lv, QHeaderView& p_wHeader,
@@ -65,14 +44,17 @@ AdoptedHeaderPeer::AdoptedHeaderPeer(QtBackend& p_oBackend, listview::ListView& 
           return ViewEvent(p_pEvent);
       }),
       m_oBridge(p_wHeader, Context()) {
-    // A section the program hid before it adopted the header: the width Qt keeps for it.
+    // A section the program hid before it adopted the header: the width Qt keeps for it, which
+    // its showSection gives back (Qt has no getter: read off the header's own saved state),
+    // else Qt's default.
     m_aProgramHidden.assign(static_cast<size_t>(std::max(0, m_wHeader.count())), std::nullopt);
     if (m_wHeader.hiddenSectionCount() > 0) {
-        const std::vector<int> widths = HiddenWidths(m_wHeader);
+        const auto saved = SavedSections(m_wHeader, m_wHeader.saveState(), Dpi());
         for (int l = 0; l < m_wHeader.count(); ++l) {
             if (m_wHeader.isSectionHidden(l)) {
                 m_aProgramHidden[static_cast<size_t>(l)] =
-                    TwipsFromPixels(widths[static_cast<size_t>(l)], Dpi());
+                    saved ? (*saved)[static_cast<size_t>(l)].fWidth
+                          : TwipsFromPixels(m_wHeader.defaultSectionSize(), Dpi());
             }
         }
     }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QTimer>
 
 #include <optional>
@@ -20,6 +19,7 @@
 #include <kolvex/qt/internal/AdoptedHeaderPeer.h>
 #include <kolvex/qt/internal/EventHook.h>
 #include <kolvex/qt/internal/QtConvert.h>
+#include <kolvex/qt/internal/SavedSections.h>
 
 namespace kx::qt {
 
@@ -51,63 +51,6 @@ std::shared_ptr<QtBackend> SharedBackend(QtBackend*& p_oBackend) {
     }
     p_oBackend = shared.get();
     return shared;
-}
-
-// One section of a header state as a layout column takes it.
-struct SavedSection {
-    float fWidth = 0.0f; // twips
-    bool bHidden = false;
-    int nPlace = 0; // among the shown sections, from 1
-};
-
-// The sections as the bytes restore them, by column number as Qt's own restoreState goes,
-// on a header of our own, so that the program's header takes nothing of the bytes but what
-// the layout holds; none for bytes Qt refuses. Our header has spare columns: Qt restores
-// bytes of a header with more sections than its model misaligned, and a program's new
-// version may have fewer columns than the one that saved them (the last ones are then gone).
-std::optional<std::vector<SavedSection>> SavedSections(const QHeaderView& p_wHeader,
-                                                       const QByteArray& p_aState, int p_nDpi) {
-    constexpr int kSpareColumns = 1024;
-    const int count = p_wHeader.count();
-    QStandardItemModel columns(0, count + kSpareColumns);
-    QHeaderView scratch(Qt::Horizontal);
-    scratch.setModel(&columns);
-    if (!scratch.restoreState(p_aState) || scratch.orientation() != Qt::Horizontal || scratch.count() < count) {
-        return std::nullopt;
-    }
-    // The bytes hold a stretched last section at its stretched width and its own width apart,
-    // which Qt gives back to the last section of the header restoring them (here a spare one)
-    // once the stretch is off, as the program's header gives it when it stops being last.
-    int own = -1;
-    for (int v = scratch.count() - 1; v >= 0 && own < 0 && scratch.stretchLastSection(); --v) {
-        if (const int l = scratch.logicalIndex(v); !scratch.isSectionHidden(l)) {
-            scratch.setStretchLastSection(false);
-            own = scratch.sectionSize(l);
-        }
-    }
-    std::vector<SavedSection> sections(static_cast<size_t>(count));
-    int place = 0;
-    int lastShown = -1;
-    for (int v = 0; v < scratch.count(); ++v) {
-        const int l = scratch.logicalIndex(v);
-        if (l < 0 || l >= count) {
-            continue; // a column the model no longer has
-        }
-        SavedSection& s = sections[static_cast<size_t>(l)];
-        s.bHidden = scratch.isSectionHidden(l);
-        if (s.bHidden) {
-            scratch.showSection(l); // Qt gives it back the width it had when it was hidden
-        } else {
-            s.nPlace = ++place;
-            lastShown = l;
-        }
-        s.fWidth = TwipsFromPixels(scratch.sectionSize(l), p_nDpi);
-    }
-    // Qt never stretches a section below its own width: a narrower one was not the stretched.
-    if (lastShown >= 0 && own > 0 && scratch.sectionSize(lastShown) >= own) {
-        sections[static_cast<size_t>(lastShown)].fWidth = TwipsFromPixels(own, p_nDpi);
-    }
-    return sections;
 }
 
 // The add-on's properties as a stored form would hold them.
